@@ -1,0 +1,35 @@
+// The 80 x 25 text screen model and the output stream bound to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+
+// Attribute of every cell written or cleared: low 4 bits foreground colour
+// index, high 4 bits background. Public: callers save and restore it.
+extern uint8_t CurrentAttribute;
+extern bool ColorsFixed;
+
+// Writes through the output stream (128-byte buffer; each hand-over pumps
+// messages once).
+void ConsoleWrite(const std::string& text);
+void ConsoleWriteLn(const std::string& text);
+// The output primitive: bell, backspace, line feed, carriage return and
+// printable bytes; other control codes are dropped.
+void WriteChars(const char* bytes, int count);
+void ClearScreen();
+void ClearToLineEnd();
+void MoveCursor(int column, int row);  // 1-based, clamped
+int CursorColumn();                    // 1..81 (81 while a wrap is pending)
+int CursorRow();                       // 1..25
+void SetBackgroundColor(int index);
+uint8_t ScreenCharAt(int column, int row);       // 1-based
+uint8_t ScreenAttributeAt(int column, int row);  // 1-based
+void CopyToClipboard(const std::string& text);
+void PasteFromClipboard(char* buffer, int capacity);
+
+// Screen memory as the window paints it (nullptr before the window exists).
+const uint8_t* ScreenCharsData();
+const uint8_t* ScreenAttributesData();

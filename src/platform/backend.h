@@ -1,0 +1,90 @@
+// What a backend supplies to the common part of the platform layer
+// (platform.cpp). The common part owns the message queue, the one window's
+// procedure and invalid state, key states, exit procedures, profile reading
+// and path mapping; a backend owns time, events, pixels and sound.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string>
+
+namespace plat {
+
+struct BackendOps {
+  const char* name = "";
+
+  // Moves what the event source holds into the queue (PushMessage).
+  void (*gather)() = nullptr;
+  // Blocks until something may have been queued. The headless backend
+  // advances its virtual clock to the next event instead.
+  void (*wait)() = nullptr;
+  void (*sleep)(unsigned ms) = nullptr;
+  uint64_t (*tickCount)() = nullptr;
+  LocalTime (*localTime)() = nullptr;
+
+  // Window (there is only ever one).
+  bool (*createWindow)(const std::string& title, int width, int height) = nullptr;
+  void (*destroyWindow)() = nullptr;
+  void (*showWindow)(ShowMode mode) = nullptr;
+  void (*setTitle)(const std::string& title) = nullptr;
+  void (*clientSize)(int& width, int& height) = nullptr;
+  bool (*isActive)() = nullptr;
+  void (*windowRect)(int& left, int& top, int& right, int& bottom) = nullptr;
+  SystemMetrics (*metrics)() = nullptr;
+  // Pixels are shown after a paint or a direct draw ends.
+  void (*present)() = nullptr;
+
+  FontHandle (*createFont)(const std::string& face, int height, int avgWidth, int weight) = nullptr;
+  void (*deleteFont)(FontHandle f) = nullptr;
+  FontMetrics (*fontMetrics)(FontHandle f) = nullptr;
+  void (*drawText)(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb bg) = nullptr;
+  void (*fillRect)(const Rect& r, Rgb colour) = nullptr;
+  void (*copyPixels)(const Rect& src, int dstX, int dstY) = nullptr;
+  void (*captureClient)(int width, int height) = nullptr;
+  void (*stretchCaptured)(const Rect& src, const Rect& dst) = nullptr;
+  void (*releaseCaptured)() = nullptr;
+  // Caret drawn by the backend as an underline; visible false hides it.
+  void (*caret)(bool visible, int x, int y, int width, int height) = nullptr;
+
+  void (*messageBeep)() = nullptr;
+  bool (*playSoundLoop)(const uint8_t* wave, size_t size) = nullptr;
+  void (*stopSound)() = nullptr;
+
+  unsigned (*waveOpen)(const WaveFormat& format) = nullptr;
+  // Queues a prepared block; when it has sounded the backend calls
+  // WaveBlockDone(h) (from any thread).
+  unsigned (*waveWrite)(WaveHeader* h) = nullptr;
+  unsigned (*waveReset)() = nullptr;
+  unsigned (*waveClose)() = nullptr;
+
+  bool (*clipboardSet)(const std::string& cp1252) = nullptr;
+  bool (*clipboardGet)(std::string& cp1252, bool& hasText) = nullptr;
+  bool (*shellOpen)(const std::string& target) = nullptr;
+  void (*messageBox)(const std::string& text, const std::string& caption) = nullptr;
+
+  // Last words before the process ends (the headless backend writes its
+  // audio and event files here).
+  void (*finish)(int code) = nullptr;
+};
+
+// Backends, chosen by Start(). The desktop one lives in its own library,
+// which test programs need not link (the symbol is then null).
+__attribute__((weak)) const BackendOps* SdlBackend(const StartOptions& options);  // nullptr on failure
+const BackendOps* HeadlessBackend(const StartOptions& options);  // nullptr on failure
+
+// For backends: queue a message (thread-safe; wakes a waiting thread).
+void PushMessage(const Message& m);
+// For backends: the device has finished a block (thread-safe). Posts
+// MsgWaveDone to the window given at WaveOutOpen.
+void WaveBlockDone(WaveHeader* h);
+// For backends: record a key's state as it changes, so GetKeyState answers.
+void SetKeyDown(int vk, bool down);
+void SetKeyToggle(int vk, bool on);
+// The window the backend's events belong to (NoWindow before creation).
+WindowHandle TheWindow();
+// True while the message queue holds something (thread-safe).
+bool QueueHasMessages();
+// Paints now if the window is invalid (used by backends on expose).
+void InvalidateAll();
+
+}  // namespace plat

@@ -1,0 +1,22 @@
+// Windows-1252 is the text encoding of the whole program. UTF-8 appears only
+// at the edges (source literals, drawing, clipboard, key files, terminals).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cp1252 {
+
+// UTF-8 to Windows-1252. Characters that the code page lacks become '?'.
+std::string FromUtf8(const std::string& utf8);
+// Windows-1252 to UTF-8. The five unassigned codes map to U+FFFD.
+std::string ToUtf8(const std::string& text);
+// The Unicode code point of one Windows-1252 byte (0xFFFD if unassigned).
+uint32_t ToUnicode(uint8_t c);
+// The Windows-1252 byte for a code point, or -1 when there is none.
+int FromUnicode(uint32_t cp);
+
+}  // namespace cp1252
+
+// For Portuguese literals in the source: W("fácil") is the Windows-1252 text.
+inline std::string W(const char* utf8) { return cp1252::FromUtf8(utf8); }

@@ -1,0 +1,566 @@
+// The backend-independent half of the platform layer.
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+const BackendOps* g_ops = nullptr;
+
+std::mutex g_queueMutex;
+std::deque<Message> g_queue;
+
+constexpr WindowHandle kWindow = 1;
+bool g_windowExists = false;
+WindowProc g_proc = nullptr;
+bool g_invalid = false;
+bool g_painting = false;
+WindowHandle g_waveNotify = NoWindow;
+
+struct CaretState {
+  bool exists = false;
+  bool shown = false;
+  int x = 0, y = 0, w = 0, h = 0;
+} g_caret;
+
+std::atomic<uint8_t> g_keyDown[256];
+std::atomic<uint8_t> g_keyToggle[256];
+
+std::vector<ExitProc> g_exitProcs;
+ExitHook g_exitHook = nullptr;
+
+const BackendOps& Ops() {
+  if (!g_ops) {
+    std::fprintf(stderr, "teclora: platform used before Start()\n");
+    std::abort();
+  }
+  return *g_ops;
+}
+
+void ShowCaretNow() {
+  if (g_ops && g_ops->caret)
+    g_ops->caret(g_caret.exists && g_caret.shown, g_caret.x, g_caret.y, g_caret.w, g_caret.h);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+  return s.substr(b, e - b);
+}
+
+std::string ExeDir() {
+  std::string exe = ModuleFileName();
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+// Finds an existing path ignoring the case of each component, as the
+// paths in settings files were written for a case-blind file system.
+std::string ResolveCaseBlind(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty() || fs::exists(path, ec)) return path;
+  bool absolute = path[0] == '/';
+  std::string cur = absolute ? "/" : ".";
+  size_t pos = absolute ? 1 : 0;
+  std::string out = absolute ? "" : "";
+  bool first = true;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string part = path.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) {
+      if (next == path.size()) break;
+      continue;
+    }
+    std::string chosen = part;
+    fs::path candidate = fs::path(cur) / part;
+    if (!fs::exists(candidate, ec)) {
+      for (const auto& entry : fs::directory_iterator(cur, ec)) {
+        std::string name = entry.path().filename().string();
+        if (Lower(name) == Lower(part)) {
+          chosen = name;
+          break;
+        }
+      }
+    }
+    cur = (fs::path(cur) / chosen).string();
+    out += (first && !absolute) ? chosen : "/" + chosen;
+    first = false;
+    if (next == path.size()) break;
+  }
+  if (path.back() == '/') out += "/";
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- start
+
+bool Start(const StartOptions& options) {
+  for (auto& k : g_keyDown) k = 0;
+  for (auto& k : g_keyToggle) k = 0;
+  if (options.backend == Backend::Headless) {
+    g_ops = HeadlessBackend(options);
+  } else if (SdlBackend) {
+    g_ops = SdlBackend(options);
+  } else {
+    std::fprintf(stderr, "teclora: this program was built without the desktop backend\n");
+    g_ops = nullptr;
+  }
+  return g_ops != nullptr;
+}
+
+// ---------------------------------------------------------------- queue
+
+void PushMessage(const Message& m) {
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  g_queue.push_back(m);
+}
+
+bool QueueHasMessages() {
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  return !g_queue.empty();
+}
+
+bool PeekMessage(Message& out) {
+  Ops().gather();
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  if (g_queue.empty()) return false;
+  out = g_queue.front();
+  g_queue.pop_front();
+  return true;
+}
+
+void WaitMessage() {
+  Ops().gather();
+  if (QueueHasMessages()) return;
+  Ops().wait();
+}
+
+void PostMessage(WindowHandle w, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  PushMessage(Message{w, id, wParam, lParam});
+}
+
+void PostQuitMessage(int code) {
+  PushMessage(Message{NoWindow, MsgQuit, static_cast<uintptr_t>(code), 0});
+}
+
+void TranslateMessage(const Message&) {}
+
+intptr_t SendMessage(WindowHandle w, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  if (w == kWindow && g_windowExists && g_proc) return g_proc(w, id, wParam, lParam);
+  return DefaultWindowProc(w, id, wParam, lParam);
+}
+
+intptr_t DispatchMessage(const Message& m) {
+  return SendMessage(m.window, m.id, m.wParam, m.lParam);
+}
+
+intptr_t DefaultWindowProc(WindowHandle w, uint32_t id, uintptr_t wParam, intptr_t) {
+  switch (id) {
+    case MsgClose:
+      DestroyWindow(w);
+      return 0;
+    case MsgSysKeyDown:
+      if (wParam == 0x73 /* F4 */ && KeyDown(VkMenu)) PostMessage(w, MsgClose, 0, 0);
+      return 0;
+    case MsgPaint: {
+      Rect r;
+      Surface s = BeginPaint(w, r);
+      EndPaint(w, s);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+// ---------------------------------------------------------------- window
+
+SystemMetrics GetSystemMetrics() { return Ops().metrics(); }
+
+WindowHandle CreateWindow(const std::string& title, int width, int height, WindowProc proc) {
+  if (g_windowExists) return kWindow;
+  g_proc = proc;
+  g_windowExists = true;
+  MinMaxInfo info;
+  SendMessage(kWindow, MsgMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info));
+  if (!Ops().createWindow(title, width, height)) {
+    g_windowExists = false;
+    g_proc = nullptr;
+    return NoWindow;
+  }
+  SendMessage(kWindow, MsgCreate, 0, 0);
+  g_invalid = true;
+  return kWindow;
+}
+
+void DestroyWindow(WindowHandle w) {
+  if (w != kWindow || !g_windowExists) return;
+  if (g_caret.exists) DestroyCaret();
+  SendMessage(kWindow, MsgDestroy, 0, 0);
+  Ops().destroyWindow();
+  g_windowExists = false;
+  g_proc = nullptr;
+}
+
+void SetWindowProc(WindowHandle w, WindowProc proc) {
+  if (w == kWindow) g_proc = proc;
+}
+
+bool IsWindow(WindowHandle w) { return w == kWindow && g_windowExists; }
+
+WindowHandle TheWindow() { return g_windowExists ? kWindow : NoWindow; }
+
+void ShowWindow(WindowHandle w, ShowMode mode) {
+  if (IsWindow(w)) Ops().showWindow(mode);
+}
+
+namespace {
+std::string g_title;
+}
+
+void SetWindowTitle(WindowHandle w, const std::string& title) {
+  if (!IsWindow(w)) return;
+  g_title = title;
+  Ops().setTitle(title);
+}
+
+std::string GetWindowTitle(WindowHandle w) { return IsWindow(w) ? g_title : std::string(); }
+
+void GetClientSize(WindowHandle w, int& width, int& height) {
+  width = height = 0;
+  if (IsWindow(w)) Ops().clientSize(width, height);
+}
+
+bool IsActiveWindow(WindowHandle w) { return IsWindow(w) && Ops().isActive(); }
+
+void GetWindowRect(WindowHandle w, int& left, int& top, int& right, int& bottom) {
+  left = top = right = bottom = 0;
+  if (IsWindow(w)) Ops().windowRect(left, top, right, bottom);
+}
+
+void EnableCloseMenu(WindowHandle) {}
+
+void InvalidateWindow(WindowHandle w, bool) {
+  if (IsWindow(w)) g_invalid = true;
+}
+
+void InvalidateAll() { g_invalid = true; }
+
+void UpdateWindow(WindowHandle w) {
+  if (IsWindow(w) && g_invalid) SendMessage(w, MsgPaint, 0, 0);
+}
+
+Surface BeginPaint(WindowHandle w, Rect& invalid) {
+  invalid = Rect{};
+  if (!IsWindow(w)) return 0;
+  int cw = 0, ch = 0;
+  Ops().clientSize(cw, ch);
+  invalid = Rect{0, 0, cw, ch};
+  g_invalid = false;
+  g_painting = true;
+  return 1;
+}
+
+void EndPaint(WindowHandle w, Surface) {
+  if (!IsWindow(w)) return;
+  g_painting = false;
+  Ops().present();
+}
+
+Surface GetSurface(WindowHandle w) { return IsWindow(w) ? 2 : 0; }
+
+void ReleaseSurface(WindowHandle w, Surface s) {
+  if (IsWindow(w) && s == 2) Ops().present();
+}
+
+FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
+  return Ops().createFont(face, height, avgWidth, weight);
+}
+
+void DeleteFont(FontHandle f) {
+  if (f != FixedFont && f != 0) Ops().deleteFont(f);
+}
+
+FontMetrics GetFontMetrics(FontHandle f) { return Ops().fontMetrics(f); }
+
+void DrawText(Surface s, FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
+  if (s != 0 && g_windowExists) Ops().drawText(f, x, y, text, fg, bg);
+}
+
+void FillRect(Surface s, const Rect& r, Rgb colour) {
+  if (s != 0 && g_windowExists) Ops().fillRect(r, colour);
+}
+
+void CopyPixels(Surface s, const Rect& src, int dstX, int dstY) {
+  if (s != 0 && g_windowExists) Ops().copyPixels(src, dstX, dstY);
+}
+
+void CaptureClient(WindowHandle w, int width, int height) {
+  if (IsWindow(w)) Ops().captureClient(width, height);
+}
+
+void StretchCaptured(WindowHandle w, const Rect& src, const Rect& dst) {
+  if (IsWindow(w)) {
+    Ops().stretchCaptured(src, dst);
+    Ops().present();
+  }
+}
+
+void ReleaseCaptured(WindowHandle w) {
+  if (IsWindow(w)) Ops().releaseCaptured();
+}
+
+void CreateCaret(WindowHandle w, int width, int height) {
+  if (!IsWindow(w)) return;
+  g_caret.exists = true;
+  g_caret.shown = false;
+  g_caret.w = width;
+  g_caret.h = height;
+}
+
+void SetCaretPos(int x, int y) {
+  g_caret.x = x;
+  g_caret.y = y;
+  ShowCaretNow();
+}
+
+void ShowCaret(WindowHandle w) {
+  if (!IsWindow(w) || !g_caret.exists) return;
+  g_caret.shown = true;
+  ShowCaretNow();
+}
+
+void HideCaret(WindowHandle w) {
+  if (!IsWindow(w) || !g_caret.exists) return;
+  g_caret.shown = false;
+  ShowCaretNow();
+}
+
+void DestroyCaret() {
+  g_caret.shown = false;
+  ShowCaretNow();
+  g_caret.exists = false;
+}
+
+// ---------------------------------------------------------------- keys
+
+void SetKeyDown(int vk, bool down) {
+  if (vk < 0 || vk > 255) return;
+  g_keyDown[vk] = down ? 1 : 0;
+  auto either = [](int a, int b) { return g_keyDown[a] || g_keyDown[b]; };
+  switch (vk) {
+    case VkLShift: case VkRShift: g_keyDown[VkShift] = either(VkLShift, VkRShift); break;
+    case VkLControl: case VkRControl: g_keyDown[VkControl] = either(VkLControl, VkRControl); break;
+    case VkLMenu: case VkRMenu: g_keyDown[VkMenu] = either(VkLMenu, VkRMenu); break;
+    default: break;
+  }
+}
+
+void SetKeyToggle(int vk, bool on) {
+  if (vk >= 0 && vk <= 255) g_keyToggle[vk] = on ? 1 : 0;
+}
+
+int16_t GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  uint16_t v = 0;
+  if (g_keyDown[vk]) v |= 0x8000;
+  if (g_keyToggle[vk]) v |= 0x0001;
+  return static_cast<int16_t>(v);
+}
+
+// ---------------------------------------------------------------- time
+
+void Sleep(unsigned ms) { Ops().sleep(ms); }
+uint64_t TickCount() { return Ops().tickCount(); }
+LocalTime GetLocalTime() { return Ops().localTime(); }
+
+// ---------------------------------------------------------------- sound
+
+void MessageBeep() { Ops().messageBeep(); }
+bool PlaySoundLoop(const uint8_t* wave, size_t size) { return Ops().playSoundLoop(wave, size); }
+void StopSound() { Ops().stopSound(); }
+
+namespace {
+bool g_waveOpen = false;
+}
+
+unsigned WaveOutOpen(WaveOut& out, const WaveFormat& format, WindowHandle notify) {
+  out = 0;
+  if (g_waveOpen) return WaveAllocated;
+  if (format.formatTag != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
+      format.channels < 1 || format.channels > 2 || format.samplesPerSec == 0)
+    return WaveBadFormat;
+  unsigned r = Ops().waveOpen(format);
+  if (r != WaveOk) return r;
+  g_waveOpen = true;
+  g_waveNotify = notify;
+  out = 1;
+  return WaveOk;
+}
+
+unsigned WaveOutPrepareHeader(WaveOut dev, WaveHeader* h) {
+  if (dev != 1 || !g_waveOpen) return WaveInvalidHandle;
+  if (!h || !h->data) return WaveError;
+  h->flags |= WaveHdrPrepared;
+  return WaveOk;
+}
+
+unsigned WaveOutUnprepareHeader(WaveOut dev, WaveHeader* h) {
+  if (dev != 1 || !g_waveOpen) return WaveInvalidHandle;
+  if (!h) return WaveError;
+  if (h->flags & WaveHdrInQueue) return WaveStillPlaying;
+  h->flags &= ~WaveHdrPrepared;
+  return WaveOk;
+}
+
+unsigned WaveOutWrite(WaveOut dev, WaveHeader* h) {
+  if (dev != 1 || !g_waveOpen) return WaveInvalidHandle;
+  if (!h || !(h->flags & WaveHdrPrepared)) return WaveUnprepared;
+  h->flags = (h->flags & ~WaveHdrDone) | WaveHdrInQueue;
+  return Ops().waveWrite(h);
+}
+
+unsigned WaveOutReset(WaveOut dev) {
+  if (dev != 1 || !g_waveOpen) return WaveInvalidHandle;
+  return Ops().waveReset();
+}
+
+unsigned WaveOutClose(WaveOut dev) {
+  if (dev != 1 || !g_waveOpen) return WaveInvalidHandle;
+  unsigned r = Ops().waveClose();
+  if (r == WaveOk) g_waveOpen = false;
+  return r;
+}
+
+void WaveBlockDone(WaveHeader* h) {
+  h->flags = (h->flags & ~WaveHdrInQueue) | WaveHdrDone;
+  PushMessage(Message{g_waveNotify, MsgWaveDone, 0, reinterpret_cast<intptr_t>(h)});
+}
+
+// ---------------------------------------------------------------- files
+
+std::string ModuleFileName() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "teclora";
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string CurrentDirectory() {
+  std::error_code ec;
+  auto p = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : p.string();
+}
+
+std::string WindowsDirectory() {
+  const char* env = std::getenv("TECLORA_CONFIG_DIR");
+  if (env && *env) return env;
+  return ExeDir() + "/drive_c/windows";
+}
+
+std::string MapPath(const std::string& path) {
+  std::string p = path;
+  bool windowsStyle = p.find('\\') != std::string::npos ||
+                      (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':');
+  if (!windowsStyle) return p;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    // Every drive lives under one root: $TECLORA_DRIVES/<letter>, by default
+    // beside the program (drive_c for c:).
+    const char* env = std::getenv("TECLORA_DRIVES");
+    std::string root = (env && *env) ? std::string(env) : ExeDir();
+    std::string rest = p.substr(2);
+    if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
+    p = root + "/drive_" + static_cast<char>(std::tolower(static_cast<unsigned char>(p[0]))) + rest;
+  }
+  return ResolveCaseBlind(p);
+}
+
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& deflt, const std::string& file) {
+  std::string path = file;
+  if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
+    path = WindowsDirectory() + "/" + path;
+  path = MapPath(path);
+  path = ResolveCaseBlind(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return deflt;
+  std::string line;
+  bool inSection = false;
+  const std::string wantSection = Lower(section), wantKey = Lower(key);
+  while (std::getline(in, line)) {
+    std::string t = Trim(line);
+    if (t.empty() || t[0] == ';') continue;
+    if (t[0] == '[') {
+      size_t close = t.find(']');
+      std::string name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      inSection = Lower(name) == wantSection;
+      continue;
+    }
+    if (!inSection) continue;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) continue;
+    if (Lower(Trim(t.substr(0, eq))) != wantKey) continue;
+    std::string value = Trim(t.substr(eq + 1));
+    if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
+                              (value.front() == '\'' && value.back() == '\'')))
+      value = value.substr(1, value.size() - 2);
+    return value;
+  }
+  return deflt;
+}
+
+bool ClipboardSetText(const std::string& text) { return Ops().clipboardSet(text); }
+bool ClipboardGetText(std::string& text, bool& hasText) {
+  text.clear();
+  hasText = false;
+  return Ops().clipboardGet(text, hasText);
+}
+bool ShellOpen(const std::string& target) { return Ops().shellOpen(target); }
+void MessageBox(const std::string& text, const std::string& caption) { Ops().messageBox(text, caption); }
+
+// ---------------------------------------------------------------- exit
+
+void AddExitProc(ExitProc p) { g_exitProcs.push_back(p); }
+
+void SetExitHook(ExitHook hook) { g_exitHook = hook; }
+
+void Exit(int code) {
+  while (!g_exitProcs.empty()) {
+    ExitProc p = g_exitProcs.back();
+    g_exitProcs.pop_back();
+    p();
+  }
+  if (g_ops && g_ops->finish) g_ops->finish(code);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (g_exitHook) g_exitHook(code);
+  std::_Exit(code);
+}
+
+}  // namespace plat

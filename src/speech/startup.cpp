@@ -1,0 +1,4 @@
+#include "speech/startup.h"
+
+void SpeechStart(int, const std::string&) {}
+void SpeechEnd() {}
