@@ -1,0 +1,15 @@
+// The built-in diphone voice.
+#pragma once
+
+#include <string>
+
+// Settings of the open voice (filled by speech start-up before DiphoneOpen).
+extern std::string DiphoneDir;       // ends with "/" or is empty
+extern std::string DiphoneBaseName;  // at most 8 characters
+extern int DiphoneCut;
+extern int DiphoneMinimum;
+extern int WordGap;
+
+int DiphoneOpen();  // 0 success, 1 directories or database files missing, 2 rules missing
+void DiphoneClose();
+void DiphoneSpeak(const std::string& phonetic);
