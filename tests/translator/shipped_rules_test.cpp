@@ -1,0 +1,72 @@
+// The rules and exceptions we ship, on words whose sound is well known.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cp1252.h"
+#include "speech/translator.h"
+
+namespace {
+
+const std::string DataDir = std::string(TECLORA_SOURCE_DIR) + "/data/diphone/";
+
+class ShippedRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadTranslatorRules(DataDir + "regras.rgr"));
+    ASSERT_TRUE(LoadWordExceptions(DataDir + "portug.exc"));
+  }
+  void TearDown() override { FreeTranslatorRules(); }
+};
+
+TEST_F(ShippedRules, TheFileLoadsWithoutStrayRules) {
+  const TRuleLoadReport report = LastRuleLoadReport();
+  EXPECT_GT(report.rules, 150);
+  // Every letter has a rule: no word falls back to recorded letters.
+  for (char c = 'a'; c <= 'z'; ++c) {
+    const std::string out = TranslateText(std::string("a") + c + "a");
+    EXPECT_EQ(out.find("/_"), std::string::npos) << c << ": " << out;
+  }
+}
+
+TEST_F(ShippedRules, PortugueseWords) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"casa", "[k/A/z/a]"},          {"casas", "[k/A/z/a/s]"},       {"papel", "[p/a/p/E/w]"},
+      {"sol", "[s/O/w]"},             {"mar", "[m/a/r]"},             {"ele", "[E^/l/i]"},
+      {"ela", "[E/l/a]"},             {"ainda", "[a/I~/d/a]"},        {"aqui", "[a/k/I]"},
+      {"rainha", "[rr/a/I/nh/a]"},    {"cadeira", "[k/a/d/E^/y/r/a]"}, {"você", "[v/o^/s/E^]"},
+      {"d'água", "[d/A/gw/a]"},       {"ação", "[a/s/A~w]"},          {"pão", "[p/A~w]"},
+      {"mãe", "[m/A~y]"},             {"põe", "[p/O~y]"},             {"muito", "[m/U~/y/t/u]"},
+      {"cama", "[k/A^/m/a]"},         {"campo", "[k/A~/p/u]"},        {"bem", "[b/e~y]"},
+      {"também", "[t/a~/b/E~y]"},     {"falam", "[f/A/l/a~w]"},       {"gente", "[j/E~/tch/i]"},
+      {"tia", "[tch/I/a]"},           {"cidade", "[s/i/d/A/dj/i]"},   {"noite", "[n/O^/y/tch/i]"},
+      {"rato", "[rr/A/t/u]"},         {"carro", "[k/A/rr/u]"},        {"honra", "[/O~/rr/a]"},
+      {"chave", "[x/A/v/i]"},         {"filho", "[f/I/lh/u]"},        {"ninho", "[n/I/nh/u]"},
+      {"exame", "[e^/z/A^/m/i]"},     {"peixe", "[p/E^/y/x/i]"},      {"táxi", "[t/A/ks/i]"},
+      {"texto", "[t/E^/s/t/u]"},      {"guerra", "[g/E^/rr/a]"},      {"queijo", "[k/E^/y/j/u]"},
+      {"quando", "[kw/A~/d/u]"},      {"nascer", "[n/a/s/E^/r]"},     {"pessoa", "[p/e^/s/O^/a]"},
+      {"mesmo", "[m/E^/z/m/u]"},      {"hoje", "[/O^/j/i]"},          {"alto", "[A/w/t/u]"},
+      {"após", "[a/p/O/s]"},          {"tecle", "[t/E/k/l/i]"},       {"digitação", "[dj/i/j/i/t/a/s/A~w]"},
+  };
+  for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
+}
+
+TEST_F(ShippedRules, KeyNamesAreSpokenTheBrazilianWay) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"enter", "[E~/t/e^/r]"},       {"esc", "[E/s/k/i]"},           {"escape", "[e^/s/k/E^/y/p/i]"},
+      {"tab", "[t/E/b/i]"},           {"shift", "[x/I/f/tch/i]"},     {"backspace", "[b/E/k/i/s/p/e^/y/s/i]"},
+      {"delete", "[dj/i/l/I/tch/i]"}, {"del", "[d/E/w]"},             {"home", "[rr/O^/w/m/i]"},
+      {"end", "[E~/dj/i]"},           {"page", "[p/E^/y/j/i]"},       {"up", "[A/p/i]"},
+      {"down", "[d/A~/w/n]"},         {"insert", "[i~/s/E/r/tch/i]"}, {"control", "[k/o~/t/r/O^/w]"},
+      {"alt", "[A/w/tch/i]"},         {"caps", "[k/E/p/s]"},          {"lock", "[l/O/k/i]"},
+      {"windows", "[w/I~/d/o^/w/s]"}, {"Enter", "[E~/t/e^/r]"},
+  };
+  for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(word), expected) << word;
+  // One word group holding several words.
+  EXPECT_EQ(TranslateText(W("Tecle enter após a digitação")),
+            "[t/E/k/l/i][E~/t/e^/r][a/p/O/s][a][dj/i/j/i/t/a/s/A~w]");
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The translator's machinery against small rule files written by each test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp1252.h"
+#include "speech/translator.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return std::string(TECLORA_BUILD_DIR) + "/translator_test_" + name;
+}
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+  const std::string path = TempPath(name);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+bool LoadRules(const std::string& text) { return LoadTranslatorRules(WriteFile("rules.rgr", text)); }
+bool LoadExceptions(const std::string& text) { return LoadWordExceptions(WriteFile("words.exc", text)); }
+
+// Every letter stands for itself, so the stress mark shows in the output.
+std::string IdentityRules() {
+  std::string r;
+  for (char c = 'A'; c <= 'Z'; ++c) r += std::string("(") + c + ")=" + static_cast<char>(c + 32) + "|\n";
+  return r;
+}
+
+class Translator : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadExceptions("")); }
+  void TearDown() override { FreeTranslatorRules(); }
+};
+
+TEST_F(Translator, StressMarksWordsWithoutWrittenAccent) {
+  ASSERT_TRUE(LoadRules(IdentityRules()));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"casa", "[c/A/s/a]"},         {"papel", "[p/a/p/E/l]"},         {"sol", "[s/O/l]"},
+      {"mar", "[m/a/r]"},            {"ele", "[E/l/e]"},               {"ainda", "[a/I/n/d/a]"},
+      {"aqui", "[a/q/u/I]"},         {"rainha", "[r/a/I/n/h/a]"},      {"cadeira", "[c/a/d/E/i/r/a]"},
+      {"falam", "[f/A/l/a/m]"},      {"bombom", "[b/o/m/b/O/m]"},      {"lapis", "[l/a/p/I/s]"},
+      {"tatu", "[t/a/t/U]"},         {"rainhas", "[r/a/I/n/h/a/s]"},   {"CASA", "[c/A/s/a]"},
+      {"saia", "[s/A/i/a]"},         {"aguentar", "[a/g/u/e/n/t/A/r]"}, {"guia", "[g/u/I/a]"},
+  };
+  for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(word), expected) << word;
+}
+
+TEST_F(Translator, FourRuleFileGivesSegments) {
+  ASSERT_TRUE(LoadRules("(C)=k|\n(A)=a|\n#(S)#=z|\n(S)=s|\n"));
+  EXPECT_EQ(TranslateText("casa"), "[k/A/z/a]");
+  EXPECT_EQ(TranslateText("sacas"), "[s/A/k/a/s]");
+  EXPECT_EQ(TranslateText("casa sacas"), "[k/A/z/a][s/A/k/a/s]");
+  // No rule for K: the default segment.
+  EXPECT_EQ(TranslateText("ka"), "[ /_K/a]");
+  EXPECT_EQ(TranslateText(""), "");
+  EXPECT_EQ(TranslateText("   "), "");
+}
+
+TEST_F(Translator, EmptyRuleTableGivesDefaultSegments) {
+  FreeTranslatorRules();
+  EXPECT_EQ(TranslateText("asa"), "[ /_A/ /_S/ /_A]");
+}
+
+TEST_F(Translator, TextPreparation) {
+  ASSERT_TRUE(LoadRules(IdentityRules()));
+  // Written accent: no automatic stress; the marks have no rule here.
+  EXPECT_EQ(TranslateText(W("você")), "[v/o/c/e/ /_^]");
+  // The apostrophe after d goes, so d'água is one word.
+  EXPECT_EQ(TranslateText(W("d'água")), "[d/a/ /_'/g/u/a]");
+  EXPECT_EQ(TranslateText(W("ação")), "[a/s/s/a/ /_~/o]");
+  // A w or y beside a letter becomes u or i; alone it stays and is spelled.
+  EXPECT_EQ(TranslateText("www"), "[u/U/u]");
+  EXPECT_EQ(TranslateText("w"), "[ /_w]");
+  EXPECT_EQ(TranslateText("Yara"), "[i/A/r/a]");
+  // Consonants only: spelled out letter by letter.
+  EXPECT_EQ(TranslateText("BCD"), "[ /_b][ /_c][ /_d]");
+  // Bytes without a mapping become a word of the byte 1, spelled out.
+  EXPECT_EQ(TranslateText("\x9B"), "[ /_\x01]");
+  EXPECT_EQ(TranslateText("a\x01" "b"), "[a][ /_\x01][ /_b]");
+  EXPECT_EQ(TranslateText("\xA7"), "[ /_\xA7]");
+  // Digits and punctuation are words of their own.
+  EXPECT_EQ(TranslateText("ab,"), "[a/b][ /_,]");
+}
+
+TEST_F(Translator, ExceptionsServeFinalSAndM) {
+  ASSERT_TRUE(LoadRules(IdentityRules()));
+  ASSERT_TRUE(LoadExceptions("zeta=zz\n\ncasa=kaza|house\nbroken line\n"));
+  EXPECT_EQ(WordExceptionCount(), 3);
+  EXPECT_EQ(TranslateText("casa"), "[k/A/z/a]");
+  EXPECT_EQ(TranslateText("casas"), "[k/A/z/a/s]");
+  EXPECT_EQ(TranslateText("casam"), "[k/A/z/a/m]");
+  EXPECT_EQ(TranslateText("casasms"), "[k/A/z/a/s/m/s]");
+  // The vowel count is the extracted word's: zeta keeps two vowels, but zz
+  // holds only consonants and is spelled out.
+  EXPECT_EQ(TranslateText("zeta"), "[ /_z][ /_z]");
+  EXPECT_EQ(TranslateText("cas"), "[c/a/s]");
+  EXPECT_EQ(TranslateText("broken line"), "[b/r/o/k/E/n][l/I/n/e]");
+}
+
+TEST_F(Translator, RulesOfOneKeyMustBeConsecutive) {
+  ASSERT_TRUE(LoadRules("(A)B=1|\n(B)=b|\n(A)=2|\n"));
+  // The second A rule was chained into B's list, where it never fits.
+  EXPECT_EQ(TranslateText("ba"), "[b/ /_A]");
+  EXPECT_EQ(TranslateText("ab"), "[1/b]");
+}
+
+TEST_F(Translator, MalformedLinesAreMendedOrSkipped) {
+  ASSERT_TRUE(LoadRules(
+      "| a comment line\n"
+      "\n"
+      "()=x|empty match\n"
+      "(a)=x|lower-case key\n"
+      "(\x80)=x|key outside the table\n"
+      "(B\r\n"
+      "(CDEFGHI)=c|\n"
+      "(D)=0123456789ABCDEF|\n"
+      "(E)=e\r\n"));
+  const TRuleLoadReport report = LastRuleLoadReport();
+  EXPECT_EQ(report.rules, 4);
+  EXPECT_EQ(report.skippedLines, 5);
+  // (B has no parts after MATCH: its output is empty.
+  EXPECT_EQ(TranslateText("ba"), "[/ /_A]");
+  // MATCH keeps 5 characters, OUTPUT 11; CR LF line ends are fine.
+  EXPECT_EQ(TranslateText("cdefgd"), "[c/0123456789A]");
+  EXPECT_EQ(TranslateText("ee"), "[E/e]");
+}
+
+TEST_F(Translator, LoadersReportMissingFiles) {
+  ASSERT_TRUE(LoadRules("(A)=x|\n"));
+  ASSERT_TRUE(LoadExceptions("a=b\n"));
+  EXPECT_FALSE(LoadTranslatorRules(TempPath("no-such-file.rgr")));
+  EXPECT_EQ(TranslateText("e"), "[ /_E]");
+  EXPECT_FALSE(LoadWordExceptions(TempPath("no-such-file.exc")));
+  EXPECT_EQ(WordExceptionCount(), 0);
+}
+
+TEST_F(Translator, ExceptionFileStopsAt15000Entries) {
+  std::string text;
+  for (int i = 0; i < 15010; ++i) text += "w" + std::to_string(i) + "=x\n";
+  ASSERT_TRUE(LoadExceptions(text));
+  EXPECT_EQ(WordExceptionCount(), 15000);
+}
+
+struct TContextCase {
+  const char* rule;
+  const char* word;
+  bool applies;
+};
+
+// Each rule outputs 1 for X; when it does not apply, the fallback outputs 0.
+// X and x stand for the key U, so that the words are not spelled out.
+const TContextCase ContextCases[] = {
+    {"#(X)", "aex", true},    {"#(X)", "a'x", true},     {"#(X)", "x", false},
+    {"#(X)", "bx", false},    {"#B(X)", "aebx", true},    {"%(X)", "x", true},
+    {"%(X)", "ax", false},    {"%B(X)", "bx", true},      {"%B(X)", "abx", false},
+    {"](X)", "ax", true},     {"](X)", "ox", true},       {"](X)", "ex", false},
+    {"](X)", "a~x", true},    {"](X)", "x", false},       {"_(X)", "x", true},
+    {"_(X)", "ex", true},     {"_(X)", "e'x", true},      {"_(X)", "bx", false},
+    {"%_(X)", "ux", true},    {"|(X)", "nx", true},       {"|(X)", "sx", true},
+    {"|(X)", "rx", true},     {"|(X)", "tx", false},      {"|(X)", "x", false},
+    {"B(X)", "bx", true},     {"B(X)", "cx", false},      {"(X)#", "xa", true},
+    {"(X)#", "x", false},     {"(X)#", "xb", false},      {"(X)#B", "xaeb", true},
+    {"(X)%", "x", true},      {"(X)%", "xa", false},      {"(X)&", "xl", true},
+    {"(X)&", "xz", true},     {"(X)&", "xt", false},      {"(X)&", "x", false},
+    {"(X)*", "xt", true},     {"(X)*", "xr", false},      {"(X)*", "xl", false},
+    {"(X)*", "x", false},     {"(X)*", "xa", false},      {"(X)*T", "xt", true},
+    {"(X)+", "xe", true},     {"(X)+", "xi", true},       {"(X)+", "xa", false},
+    {"(X)+", "x", false},     {"(X)+B", "xe'b", true},    {"(X)[", "x", true},
+    {"(X)[", "xt", true},     {"(X)[", "xh", false},      {"(X)[", "xa", false},
+    {"(X)[T", "xt", true},    {"(X)\\%", "x", true},      {"(X)\\%", "xs", true},
+    {"(X)\\%", "xa", false},  {"(X)B", "xb", true},       {"(X)B", "xc", false},
+    {"(XA)", "xa", true},     {"(XA)", "x", false},       {"(X')", "x'", true},
+};
+
+TEST_F(Translator, ContextSymbols) {
+  for (const TContextCase& c : ContextCases) {
+    std::string rule = c.rule, word = c.word;
+    for (char& ch : rule) ch = ch == 'X' ? 'U' : ch;
+    for (char& ch : word) ch = ch == 'x' ? 'u' : ch;
+    ASSERT_TRUE(LoadRules(rule + "=1|\n(U)=0|\n"));
+    const std::string out = TranslateText(word);
+    EXPECT_NE(out.find(c.applies ? '1' : '0'), std::string::npos) << c.rule << " on " << c.word << ": " << out;
+  }
+}
+
+TEST_F(Translator, StressedVowelPassesUpperCaseToItsSegment) {
+  ASSERT_TRUE(LoadRules("(C)=k|\n(A)=yxa|\n(S)=s|\n(O)=w|\n"));
+  EXPECT_EQ(TranslateText("casa"), "[k/yxA/s/yxa]");
+  // A segment without a vowel stays as it is.
+  EXPECT_EQ(TranslateText("coso"), "[k/w/s/w]");
+}
+
+}  // namespace
