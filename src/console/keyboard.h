@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The exit code CloseConsole ends with (0 unless someone sets another).
+extern int ExitCode;
+
 // While on: Ctrl+Break ends the program, system keys go to default handling.
 extern bool SystemKeysToWindows;
 
@@ -15,3 +18,12 @@ int ReadInputLine(char* buffer, int capacity);
 [[noreturn]] void CloseConsole();
 [[noreturn]] void Terminate();
 int QueuedKeyCount();
+// Program start: an empty queue, no focus, no read waiting.
+void ResetKeyboard();
+
+// The window's message table hands these over (virtual key, character code).
+void KeyDownMessage(uint8_t vk);
+void CharMessage(uint8_t ch);
+void SetFocusMessage();
+void KillFocusMessage();
+void DestroyMessage();

@@ -30,6 +30,14 @@ uint8_t ScreenAttributeAt(int column, int row);  // 1-based
 void CopyToClipboard(const std::string& text);
 void PasteFromClipboard(char* buffer, int capacity);
 
+// For the window's create and destroy messages: screen memory filled with
+// blanks in CurrentAttribute; released with the cursor back home.
+void AllocateScreen();
+void ReleaseScreen();
+// The cursor as 0-based cell coordinates (x 0..80), for the caret.
+int CursorCellX();
+int CursorCellY();
+
 // Screen memory as the window paints it (nullptr before the window exists).
 const uint8_t* ScreenCharsData();
 const uint8_t* ScreenAttributesData();

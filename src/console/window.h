@@ -4,11 +4,21 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <string>
 
 // The console window handle (plat::NoWindow until created). Others post
 // wake-up messages to it; the sound device notifies it.
 extern plat::WindowHandle ConsoleWindow;
 extern bool Created;
+extern bool Focused;   // the window has the keyboard focus
+extern bool Reading;   // a ReadKeyCode call is waiting
+extern bool Painting;  // a paint message is being handled
+// Character cell metrics of the console font, in pixels.
+extern int CellWidth, CellHeight, TextOffsetX, CaretOffsetY;
+// The outer window size as computed at creation (the magnifier's area).
+extern int ConsoleWindowWidth, ConsoleWindowHeight;
+// The program file's path, at most 79 characters.
+extern std::string ConsoleTitle;
 extern uint8_t ColorTable[16];
 
 using WaveDoneProc = void (*)(plat::WindowHandle, uintptr_t wParam, intptr_t lParam);

@@ -202,6 +202,10 @@ intptr_t DefaultWindowProc(WindowHandle w, uint32_t id, uintptr_t wParam, intptr
 
 SystemMetrics GetSystemMetrics() { return Ops().metrics(); }
 
+namespace {
+std::string g_title;
+}
+
 WindowHandle CreateWindow(const std::string& title, int width, int height, WindowProc proc) {
   if (g_windowExists) return kWindow;
   g_proc = proc;
@@ -213,6 +217,7 @@ WindowHandle CreateWindow(const std::string& title, int width, int height, Windo
     g_proc = nullptr;
     return NoWindow;
   }
+  g_title = title;
   SendMessage(kWindow, MsgCreate, 0, 0);
   g_invalid = true;
   return kWindow;
@@ -237,10 +242,6 @@ WindowHandle TheWindow() { return g_windowExists ? kWindow : NoWindow; }
 
 void ShowWindow(WindowHandle w, ShowMode mode) {
   if (IsWindow(w)) Ops().showWindow(mode);
-}
-
-namespace {
-std::string g_title;
 }
 
 void SetWindowTitle(WindowHandle w, const std::string& title) {
@@ -442,7 +443,10 @@ unsigned WaveOutWrite(WaveOut dev, WaveHeader* h) {
   if (dev != 1 || !g_waveOpen) return WaveInvalidHandle;
   if (!h || !(h->flags & WaveHdrPrepared)) return WaveUnprepared;
   h->flags = (h->flags & ~WaveHdrDone) | WaveHdrInQueue;
-  return Ops().waveWrite(h);
+  unsigned r = Ops().waveWrite(h);
+  // A block the device refused is not queued: it can be unprepared again.
+  if (r != WaveOk) h->flags &= ~WaveHdrInQueue;
+  return r;
 }
 
 unsigned WaveOutReset(WaveOut dev) {

@@ -1,0 +1,174 @@
+// The console's look from the settings file, its start-up, the magnifier on
+// the right mouse button and the exit procedure that marks the window.
+#include "console/settings.h"
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/tones.h"
+#include "console/window.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+
+bool ScrollByCopy = false;
+int BrailleMode = 0;
+int MagnifierZoom = 2;
+bool StartMaximized = false;
+TConsoleFont ConsoleFontSettings;
+plat::FontHandle ConsoleFont = 0;
+bool RunTimeError = false;
+
+namespace {
+
+const char SettingsFile[] = "KORAVI.INI";
+bool MagnifierActive = false;
+
+// The value of a key as an 80-character buffer holds it; the default when
+// the key is missing.
+std::string Setting(const char* section, const char* key, const char* deflt, size_t room = 79) {
+  std::string v = plat::GetProfileString(section, key, deflt, SettingsFile);
+  if (v.size() > room) v.resize(room);
+  return v;
+}
+
+bool IsYes(const std::string& v) { return !v.empty() && (v[0] == 'S' || v[0] == 's'); }
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+void LoadColorTable(const std::string& value) {
+  std::string s = value + ",";
+  for (int i = 0; i < 16; ++i) {
+    size_t comma = s.find(',');
+    if (comma == std::string::npos) break;
+    s = TrimBlanks(s);
+    // The comma's place was found before the blanks went.
+    int number = 0;
+    bool whole = ParseSettingNumber(s.substr(0, comma), number);
+    ColorTable[i] = static_cast<uint8_t>(number);
+    if (!whole) break;
+    s.erase(0, std::min(comma + 1, s.size()));
+  }
+}
+
+void MagnifierDraw(intptr_t lParam) {
+  int x = static_cast<int>(lParam & 0xFFFF);
+  int y = static_cast<int>((lParam >> 16) & 0xFFFF);
+  int z = MagnifierZoom;
+  plat::Rect src{std::max(0, x - x / z), std::max(0, y - y / z), 0, 0};
+  src.right = src.left + ConsoleWindowWidth / z;
+  src.bottom = src.top + ConsoleWindowHeight / z;
+  plat::StretchCaptured(ConsoleWindow, src, plat::Rect{0, 0, ConsoleWindowWidth, ConsoleWindowHeight});
+}
+
+void ConsoleExitProc() {
+  if (!Created || RunTimeError) return;
+  plat::SetWindowTitle(ConsoleWindow, "Programa terminado");
+  plat::EnableCloseMenu(ConsoleWindow);
+  SystemKeysToWindows = false;
+  plat::SetWindowProc(ConsoleWindow, nullptr);
+}
+
+}  // namespace
+
+bool ParseSettingNumber(const std::string& text, int& number) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  size_t digitsStart = i;
+  long value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    if (value < 100000000) value = value * 10 + (text[i] - '0');
+    ++i;
+  }
+  number = static_cast<int>(negative ? -value : value);
+  return i > digitsStart && i == text.size();
+}
+
+void ReadConsoleSettings() {
+  for (int i = 0; i < 16; ++i) ColorTable[i] = static_cast<uint8_t>(i);
+  ColorsFixed = false;
+  ScrollByCopy = false;
+  int background = 0, foreground = 7;
+  BrailleMode = 0;
+  MagnifierZoom = 2;
+  ConsoleFontSettings = TConsoleFont{};
+  StartMaximized = false;
+
+  std::string v = Setting("VIDEO", "TABCORES", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
+  if (!v.empty()) LoadColorTable(v);
+  v = Setting("VIDEO", "CORESFIXAS", "N");
+  if (!v.empty()) ColorsFixed = IsYes(v);
+  v = Setting("VIDEO", "LENTO", "N");
+  if (!v.empty()) ScrollByCopy = IsYes(v);
+  v = Setting("VIDEO", "CORFUNDO", "0");
+  if (!v.empty()) ParseSettingNumber(v, background);
+  v = Setting("VIDEO", "CORLETRA", "15");
+  if (!v.empty()) ParseSettingNumber(v, foreground);
+  CurrentAttribute = static_cast<uint8_t>(background * 16 + foreground);
+  v = Setting("BRAILLE", "MODO", "0");
+  if (!v.empty()) BrailleMode = static_cast<uint8_t>(v[0]) & 3;
+  v = Setting("VIDEO", "AMPLIF", "2", 1);
+  if (!v.empty()) MagnifierZoom = static_cast<uint8_t>(v[0]) & 7;
+  if (MagnifierZoom == 0) MagnifierZoom = 2;
+  v = Setting("VIDEO", "FONTE", "Lucida Console");
+  if (!v.empty()) ConsoleFontSettings.face = v;
+  v = Setting("VIDEO", "LARGURALETRA", "9");
+  if (!v.empty()) ParseSettingNumber(v, ConsoleFontSettings.width);
+  v = Setting("VIDEO", "ALTURALETRA", "22");
+  if (!v.empty()) ParseSettingNumber(v, ConsoleFontSettings.height);
+  v = Setting("VIDEO", "PESOLETRA", "700");
+  if (!v.empty()) ParseSettingNumber(v, ConsoleFontSettings.weight);
+  v = Setting("VIDEO", "CANTOTELA", "SIM");
+  if (!v.empty()) StartMaximized = !IsYes(v);
+
+  ReleaseConsoleFont();
+  ConsoleFont = plat::CreateFont(ConsoleFontSettings.face, ConsoleFontSettings.height,
+                                 ConsoleFontSettings.width, ConsoleFontSettings.weight);
+}
+
+void ReleaseConsoleFont() {
+  if (ConsoleFont != 0) plat::DeleteFont(ConsoleFont);
+  ConsoleFont = 0;
+}
+
+void ConsoleStartup() {
+  ConsoleWindow = plat::NoWindow;
+  Created = false;
+  ReleaseScreen();
+  ResetKeyboard();
+  ReleaseConsoleFont();
+  BrailleMode = 0;
+  MagnifierActive = false;
+  MagnifierZoom = 2;
+  InstallWaveDoneHandler(nullptr);
+  StopTone();
+  for (int i = 0; i < 16; ++i) ColorTable[i] = static_cast<uint8_t>(i);
+  SystemKeysToWindows = true;
+  RunTimeError = false;
+  ConsoleTitle = plat::ModuleFileName().substr(0, 79);
+  plat::AddExitProc(ConsoleExitProc);
+}
+
+void MagnifierButtonDown(intptr_t lParam) {
+  if (MagnifierActive || !Created) return;
+  MagnifierActive = true;
+  plat::CaptureClient(ConsoleWindow, ConsoleWindowWidth, ConsoleWindowHeight);
+  MagnifierDraw(lParam);
+}
+
+void MagnifierMouseMove(intptr_t lParam) {
+  if (MagnifierActive) MagnifierDraw(lParam);
+}
+
+void MagnifierButtonUp() {
+  if (!MagnifierActive) return;
+  MagnifierActive = false;
+  plat::ReleaseCaptured(ConsoleWindow);
+  plat::InvalidateWindow(ConsoleWindow, true);
+}

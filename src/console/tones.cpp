@@ -1,0 +1,93 @@
+// A looping square-wave tone through the simple sound player, the pause that
+// keeps the window answering, and the local clock.
+#include "console/tones.h"
+
+#include "console/keyboard.h"
+#include "platform/platform.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int ToneBufferSize = 11071;
+constexpr int HeaderSize = 44;
+constexpr int SampleRate = 11025;
+std::vector<uint8_t> ToneBuffer;  // empty: no tone
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void WriteHeader(uint8_t* h, uint32_t dataLength) {
+  std::memcpy(h, "RIFF", 4);
+  Put32(h + 4, dataLength + 36);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  Put32(h + 16, 16);
+  Put16(h + 20, 1);
+  Put16(h + 22, 1);
+  Put32(h + 24, SampleRate);
+  Put32(h + 28, SampleRate);
+  Put16(h + 32, 1);
+  Put16(h + 34, 8);
+  std::memcpy(h + 36, "data", 4);
+  Put32(h + 40, dataLength);
+}
+
+}  // namespace
+
+void StartTone(unsigned frequency) {
+  if (!ToneBuffer.empty()) StopTone();
+  // Outside 1..11025 Hz the period is undefined or zero.
+  if (frequency == 0 || frequency > SampleRate) return;
+  ToneBuffer.assign(ToneBufferSize, 128);
+  uint8_t* b = ToneBuffer.data();
+  const int period = SampleRate / frequency;
+  const int half = period / 2;
+  int n = 0;
+  int start = HeaderSize;
+  while (start <= SampleRate - period) {
+    for (int i = 0; i < half; ++i) b[start + i] = 96;
+    for (int i = half; i <= period; ++i) b[start + i] = 160;
+    ++n;
+    start = HeaderSize + static_cast<int>(static_cast<long>(n) * SampleRate / frequency);
+  }
+  b[start - 1] = 128;
+  WriteHeader(b, static_cast<uint32_t>(start - HeaderSize));
+  plat::PlaySoundLoop(b, static_cast<size_t>(start));
+}
+
+void StopTone() {
+  if (ToneBuffer.empty()) return;
+  plat::StopSound();
+  ToneBuffer.clear();
+  ToneBuffer.shrink_to_fit();
+}
+
+void Pause(unsigned milliseconds) {
+  plat::Sleep(milliseconds);
+  PumpMessages();
+}
+
+void ReadClockDate(int& year, int& month, int& day, int& weekday) {
+  plat::LocalTime t = plat::GetLocalTime();
+  year = t.year;
+  month = t.month;
+  day = t.day;
+  weekday = t.weekday;
+}
+
+void ReadClockTime(int& hour, int& minute, int& second, int& hundredths) {
+  plat::LocalTime t = plat::GetLocalTime();
+  hour = t.hour;
+  minute = t.minute;
+  second = t.second;
+  hundredths = t.milliseconds / 10;
+}
+
+const uint8_t* ToneBufferData() { return ToneBuffer.empty() ? nullptr : ToneBuffer.data(); }

@@ -1,0 +1,854 @@
+// The headless backend: virtual clock, scripted keys, cell-grid screen and
+// recorded sound. Everything runs on the caller's thread.
+#include "platform/headless/headless.h"
+
+#include "platform/backend.h"
+#include "platform/cp1252.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/mixdown.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace plat {
+
+namespace headless {
+namespace {
+
+constexpr int64_t kQuietUs = 500'000;           // quiet before an untimed item
+constexpr int64_t kStallUs = 600'000'000;        // sleeping with nothing happening
+constexpr int kIdlePollsPerStep = 1000;          // busy polls that cost virtual time
+constexpr int64_t kIdleStepUs = 10'000;
+constexpr int kMaxGridCells = 1000;              // per side; guards against wild coordinates
+
+constexpr SystemMetrics kMetrics{4, 4, 20, 1024, 768};
+constexpr FontMetrics kFixedFont{8, 16, 0, 0, 12};
+
+// One message of scripted input and the key state it carries; the state is
+// applied when the message enters the queue, so GetKeyState matches the
+// message being handled.
+struct InputStep {
+  Message m;
+  int vk = -1;
+  bool down = false;
+  bool flipToggle = false;
+};
+
+struct QueuedBlock {
+  WaveHeader* header = nullptr;
+  size_t record = 0;
+  int64_t startUs = 0, endUs = 0;
+};
+
+struct State {
+  StartOptions options;
+  int64_t nowUs = 0;
+  int64_t lastSoundEndUs = 0;
+  int64_t lastItemUs = 0;
+  int64_t lastActivityUs = 0;
+  int idlePolls = 0;
+
+  bool scriptLoaded = false;
+  std::vector<ScriptItem> items;
+  size_t nextItem = 0;
+  std::deque<InputStep> input;
+  std::array<uint8_t, 256> keyDown{};  // the keyboard as pressed, ahead of the queue
+  std::array<uint8_t, 256> keyToggle{};
+
+  std::vector<Event> events;
+  std::vector<ToneRecord> tones;
+  bool toneOn = false;
+  std::vector<WaveRecord> waves;
+  std::deque<QueuedBlock> blocks;
+  WaveFormat format;
+  unsigned waveFailResult = WaveOk;
+  int waveFailTimes = 0;
+  unsigned writeFailResult = WaveOk;
+  int writeFailTimes = 0;
+
+  bool windowCreated = false;
+  bool everCreated = false;
+  int outerW = 0, outerH = 0;
+  bool maximized = false;
+  bool focused = false;
+  std::map<int, FontMetrics> fonts;
+  int nextFont = 1;
+  bool fontsAvailable = true;
+  int cellW = kFixedFont.avgCharWidth, cellH = kFixedFont.height;
+  std::vector<Cell> grid;
+  int gridCols = 0, gridRows = 0;
+  size_t drawCalls = 0;
+  CaretInfo caret;
+
+  std::string clipboard;
+  bool clipboardHasText = false;
+  bool clipboardFails = false;
+  bool shellOpenResult = true;
+  LocalTime clockStart{2024, 1, 15, 1, 9, 0, 0, 0};
+};
+
+State g;
+
+void AddEvent(int64_t us, const std::string& what) {
+  g.events.push_back(Event{static_cast<uint64_t>(us / 1000), what});
+}
+
+double Ms(int64_t us) { return static_cast<double>(us) / 1000.0; }
+
+bool Sounding() { return g.toneOn || !g.blocks.empty(); }
+
+[[noreturn]] void Stall(const std::string& why) {
+  std::string msg = why + " (at " + std::to_string(g.nowUs / 1000) + " ms of virtual time)";
+  std::fprintf(stderr, "teclora: %s; ending the run\n", msg.c_str());
+  AddEvent(g.nowUs, "stalled: " + why);
+  plat::Exit(ExitStalled);
+}
+
+std::string WaitingReason() {
+  if (g.nextItem < g.items.size()) {
+    const ScriptItem& it = g.items[g.nextItem];
+    if (!it.timed && g.toneOn)
+      return "a tone sounds without end and the next key (line " + std::to_string(it.line) +
+             ") waits for quiet";
+    return "the next key (line " + std::to_string(it.line) + ") never comes";
+  }
+  if (!g.scriptLoaded) return "no key script, and the program waits for input";
+  return "the key script is exhausted and the program waits for input";
+}
+
+// ------------------------------------------------------------ key input
+
+bool SimDown(int vk) { return g.keyDown[vk] != 0; }
+bool SimAlt() { return SimDown(VkLMenu) || SimDown(VkRMenu); }
+bool SimCtrl() { return SimDown(VkLControl) || SimDown(VkRControl); }
+bool SimShift() { return SimDown(VkLShift) || SimDown(VkRShift); }
+
+bool IsToggleKey(int vk) { return vk == VkCapital || vk == VkNumLock || vk == VkScroll; }
+
+uintptr_t MessageKey(int vk) {
+  switch (vk) {
+    case VkLShift: case VkRShift: return VkShift;
+    case VkLControl: case VkRControl: return VkControl;
+    case VkLMenu: case VkRMenu: return VkMenu;
+    default: return static_cast<uintptr_t>(vk);
+  }
+}
+
+intptr_t KeyLParam(int vk, bool alt, bool up) {
+  uint32_t l = 1;
+  if (IsExtendedKey(vk)) l |= 1u << 24;
+  if (alt) l |= 1u << 29;
+  if (up) l |= (1u << 30) | (1u << 31);
+  return static_cast<intptr_t>(l);
+}
+
+// The desktop sends the system variant while Alt is held without Ctrl
+// (Ctrl+Alt is AltGr, which types), and for F10.
+bool IsSystemKey(int vk, bool alt, bool ctrl) { return !ctrl && (alt || vk == VkF10); }
+
+// forcedChar: the character to send after the key-down (typed text), or -1
+// to send what the layout gives.
+void PressDown(int vk, int forcedChar = -1) {
+  g.keyDown[vk] = 1;
+  bool flip = IsToggleKey(vk);
+  if (flip) g.keyToggle[vk] ^= 1;
+  const bool alt = SimAlt(), ctrl = SimCtrl(), shift = SimShift();
+  InputStep s;
+  s.m.id = IsSystemKey(vk, alt, ctrl) ? MsgSysKeyDown : MsgKeyDown;
+  s.m.wParam = MessageKey(vk);
+  s.m.lParam = KeyLParam(vk, alt, false);
+  s.vk = vk;
+  s.down = true;
+  s.flipToggle = flip;
+  g.input.push_back(s);
+  int ch = forcedChar >= 0 ? forcedChar
+                           : KeyChar(vk, shift, ctrl, alt, g.keyToggle[VkCapital] != 0,
+                                     g.keyToggle[VkNumLock] != 0);
+  if (ch >= 0) {
+    InputStep c;
+    c.m.id = MsgChar;
+    c.m.wParam = static_cast<uintptr_t>(ch & 0xFF);
+    c.m.lParam = s.m.lParam;
+    g.input.push_back(c);
+  }
+}
+
+void Release(int vk) {
+  const bool alt = SimAlt(), ctrl = SimCtrl();
+  g.keyDown[vk] = 0;
+  InputStep s;
+  s.m.id = IsSystemKey(vk, alt, ctrl) ? MsgSysKeyUp : MsgKeyUp;
+  s.m.wParam = MessageKey(vk);
+  s.m.lParam = KeyLParam(vk, alt, true);
+  s.vk = vk;
+  s.down = false;
+  g.input.push_back(s);
+}
+
+void PartDown(const KeyPart& k) {
+  AddEvent(g.nowUs, "key down " + k.name);
+  for (uint8_t vk : k.vks) PressDown(vk);
+}
+
+void PartUp(const KeyPart& k) {
+  AddEvent(g.nowUs, "key up " + k.name);
+  for (auto it = k.vks.rbegin(); it != k.vks.rend(); ++it) Release(*it);
+}
+
+void TypeText(const ScriptItem& item) {
+  AddEvent(g.nowUs, "type \"" + item.textUtf8 + "\"");
+  for (char c : item.text) {
+    uint8_t ch = static_cast<uint8_t>(c);
+    TypedKey k = KeyForChar(ch);
+    bool addShift = k.shift && !SimShift();
+    if (addShift) PressDown(VkLShift);
+    PressDown(k.vk, ch);
+    Release(k.vk);
+    if (addShift) Release(VkLShift);
+  }
+}
+
+void FireItem() {
+  const ScriptItem& item = g.items[g.nextItem++];
+  g.lastItemUs = g.nowUs;
+  g.lastActivityUs = g.nowUs;
+  switch (item.kind) {
+    case ItemKind::Press:
+      for (const KeyPart& k : item.keys) PartDown(k);
+      for (auto it = item.keys.rbegin(); it != item.keys.rend(); ++it) PartUp(*it);
+      break;
+    case ItemKind::Type:
+      TypeText(item);
+      break;
+    case ItemKind::Hold:
+      PartDown(item.keys[0]);
+      break;
+    case ItemKind::Release:
+      PartUp(item.keys[0]);
+      break;
+    case ItemKind::Pause:
+      break;
+  }
+}
+
+void MoveOneInput() {
+  if (g.input.empty()) return;
+  InputStep s = g.input.front();
+  g.input.pop_front();
+  if (s.vk >= 0) {
+    SetKeyDown(s.vk, s.down);
+    if (s.flipToggle) SetKeyToggle(s.vk, (GetKeyState(s.vk) & 1) == 0);
+  }
+  s.m.window = TheWindow();
+  PushMessage(s.m);
+}
+
+// ------------------------------------------------------------ the clock
+
+// When the next script item is due, or -1 while it waits for quiet that
+// has not begun.
+int64_t ItemDueUs() {
+  if (g.nextItem >= g.items.size()) return -1;
+  const ScriptItem& it = g.items[g.nextItem];
+  if (it.timed) return std::max(g.nowUs, g.lastItemUs + static_cast<int64_t>(it.waitMs) * 1000);
+  if (Sounding()) return -1;
+  return std::max(g.nowUs, std::max(g.lastSoundEndUs, g.lastItemUs) + kQuietUs);
+}
+
+int64_t NextEventUs() {
+  int64_t t = -1;
+  if (!g.blocks.empty()) t = g.blocks.front().endUs;
+  int64_t due = ItemDueUs();
+  if (due >= 0 && (t < 0 || due < t)) t = due;
+  return t;
+}
+
+void BlockDone() {
+  QueuedBlock b = g.blocks.front();
+  g.blocks.pop_front();
+  WaveRecord& r = g.waves[b.record];
+  r.done = true;
+  AddEvent(b.endUs, "wave done");
+  g.lastActivityUs = b.endUs;
+  if (g.blocks.empty()) g.lastSoundEndUs = b.endUs;
+  WaveBlockDone(b.header);
+}
+
+// Everything due at the current time.
+void FireDue() {
+  for (;;) {
+    if (!g.blocks.empty() && g.blocks.front().endUs <= g.nowUs) {
+      BlockDone();
+      continue;
+    }
+    int64_t due = ItemDueUs();
+    if (due >= 0 && due <= g.nowUs) {
+      FireItem();
+      continue;
+    }
+    break;
+  }
+}
+
+void AdvanceTo(int64_t target) {
+  FireDue();
+  for (;;) {
+    int64_t t = NextEventUs();
+    if (t < 0 || t > target) break;
+    g.nowUs = std::max(g.nowUs, t);
+    FireDue();
+  }
+  g.nowUs = std::max(g.nowUs, target);
+}
+
+// A program that only sleeps (or polls) while nothing can happen would run
+// forever on the virtual clock.
+void CheckSleepingStall() {
+  if (g.nowUs - g.lastActivityUs < kStallUs || !g.blocks.empty()) return;
+  if (g.nextItem < g.items.size() && g.items[g.nextItem].timed) return;
+  Stall("nothing happened for " + std::to_string(kStallUs / 1'000'000) +
+        " s while the program slept; " + WaitingReason());
+}
+
+void IdlePoll() {
+  if (++g.idlePolls < kIdlePollsPerStep) return;
+  g.idlePolls = 0;
+  CheckSleepingStall();
+  AdvanceTo(g.nowUs + kIdleStepUs);
+}
+
+// ------------------------------------------------------------ operations
+
+void OpGather() {
+  if (QueueHasMessages()) return;
+  if (!g.input.empty()) {
+    g.idlePolls = 0;
+    MoveOneInput();
+    return;
+  }
+  IdlePoll();
+  if (!QueueHasMessages()) MoveOneInput();
+}
+
+void OpWait() {
+  g.idlePolls = 0;
+  while (!QueueHasMessages() && g.input.empty()) {
+    int64_t t = NextEventUs();
+    if (t < 0) Stall(WaitingReason());
+    AdvanceTo(t);
+  }
+  if (!QueueHasMessages()) MoveOneInput();
+}
+
+void OpSleep(unsigned ms) {
+  g.idlePolls = 0;
+  CheckSleepingStall();
+  AdvanceTo(g.nowUs + static_cast<int64_t>(ms) * 1000);
+}
+
+uint64_t OpTickCount() {
+  IdlePoll();
+  return static_cast<uint64_t>(g.nowUs / 1000);
+}
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+int64_t DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+LocalTime OpLocalTime() {
+  const LocalTime& s = g.clockStart;
+  int64_t startMs = DaysFromCivil(s.year, s.month, s.day) * 86'400'000 +
+                    ((s.hour * 60 + s.minute) * 60 + s.second) * 1000LL + s.milliseconds;
+  int64_t ms = startMs + g.nowUs / 1000;
+  int64_t days = ms / 86'400'000;
+  int64_t inDay = ms % 86'400'000;
+  LocalTime t;
+  CivilFromDays(days, t.year, t.month, t.day);
+  t.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  t.hour = static_cast<int>(inDay / 3'600'000);
+  t.minute = static_cast<int>(inDay / 60'000 % 60);
+  t.second = static_cast<int>(inDay / 1000 % 60);
+  t.milliseconds = static_cast<int>(inDay % 1000);
+  return t;
+}
+
+bool OpCreateWindow(const std::string&, int width, int height) {
+  g.windowCreated = true;
+  g.everCreated = true;
+  g.outerW = std::max(width, 0);
+  g.outerH = std::max(height, 0);
+  g.maximized = false;
+  g.focused = false;
+  return true;
+}
+
+void OpDestroyWindow() {
+  g.windowCreated = false;
+  g.focused = false;
+  g.caret = CaretInfo{};
+}
+
+void PostFocus(bool focused) {
+  if (g.focused == focused || !g.windowCreated) return;
+  g.focused = focused;
+  PostMessage(TheWindow(), focused ? MsgSetFocus : MsgKillFocus, 0, 0);
+}
+
+void OpShowWindow(ShowMode mode) {
+  if (mode == ShowMinimized) {
+    PostFocus(false);
+    return;
+  }
+  g.maximized = mode == ShowMaximized;
+  PostFocus(true);
+}
+
+void OpSetTitle(const std::string&) {}
+
+void OpClientSize(int& width, int& height) {
+  if (g.maximized) {
+    width = kMetrics.screenW - 2 * kMetrics.frameW;
+    height = kMetrics.screenH - 2 * kMetrics.frameH - kMetrics.captionH;
+  } else {
+    width = std::max(0, g.outerW - 2 * kMetrics.frameW);
+    height = std::max(0, g.outerH - 2 * kMetrics.frameH - kMetrics.captionH);
+  }
+}
+
+bool OpIsActive() { return g.windowCreated && g.focused; }
+
+void OpWindowRect(int& left, int& top, int& right, int& bottom) {
+  left = top = 0;
+  right = g.maximized ? kMetrics.screenW : g.outerW;
+  bottom = g.maximized ? kMetrics.screenH : g.outerH;
+}
+
+SystemMetrics OpMetrics() { return kMetrics; }
+void OpPresent() {}
+
+FontHandle OpCreateFont(const std::string& face, int height, int avgWidth, int) {
+  if (!g.fontsAvailable || face.empty()) return 0;
+  FontMetrics m;
+  m.height = height > 0 ? height : kFixedFont.height;
+  m.avgCharWidth = avgWidth > 0 ? avgWidth : std::max(1, m.height / 2);
+  m.ascent = m.height * 4 / 5;
+  int id = g.nextFont++;
+  g.fonts[id] = m;
+  return id;
+}
+
+void OpDeleteFont(FontHandle f) { g.fonts.erase(f); }
+
+// An unknown handle measures as the fixed font, as text drawn with it would.
+FontMetrics OpFontMetrics(FontHandle f) {
+  auto it = g.fonts.find(f);
+  return it == g.fonts.end() ? kFixedFont : it->second;
+}
+
+void EnsureGrid(int cols, int rows) {
+  cols = std::min(cols, kMaxGridCells);
+  rows = std::min(rows, kMaxGridCells);
+  if (cols <= g.gridCols && rows <= g.gridRows) return;
+  int nc = std::max(cols, g.gridCols), nr = std::max(rows, g.gridRows);
+  std::vector<Cell> grid(static_cast<size_t>(nc) * nr);
+  for (int r = 0; r < g.gridRows; ++r)
+    for (int c = 0; c < g.gridCols; ++c)
+      grid[static_cast<size_t>(r) * nc + c] = g.grid[static_cast<size_t>(r) * g.gridCols + c];
+  g.grid.swap(grid);
+  g.gridCols = nc;
+  g.gridRows = nr;
+}
+
+Cell* CellPtr(int c, int r) {
+  if (c < 0 || r < 0 || c >= g.gridCols || r >= g.gridRows) return nullptr;
+  return &g.grid[static_cast<size_t>(r) * g.gridCols + c];
+}
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
+
+void OpDrawText(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
+  ++g.drawCalls;
+  FontMetrics m = OpFontMetrics(f);
+  g.cellW = std::max(1, m.avgCharWidth);
+  g.cellH = std::max(1, m.height + m.externalLeading);
+  int col = FloorDiv(x, g.cellW), row = FloorDiv(y, g.cellH);
+  if (row < 0 || text.empty()) return;
+  EnsureGrid(col + static_cast<int>(text.size()), row + 1);
+  for (size_t i = 0; i < text.size(); ++i)
+    if (Cell* cell = CellPtr(col + static_cast<int>(i), row)) *cell = Cell{text[i], fg, bg};
+}
+
+void OpFillRect(const Rect& r, Rgb colour) {
+  int c0 = std::max(0, FloorDiv(r.left, g.cellW)), c1 = CeilDiv(r.right, g.cellW);
+  int r0 = std::max(0, FloorDiv(r.top, g.cellH)), r1 = CeilDiv(r.bottom, g.cellH);
+  if (c1 <= c0 || r1 <= r0) return;
+  EnsureGrid(c1, r1);
+  for (int rr = r0; rr < r1; ++rr)
+    for (int c = c0; c < c1; ++c)
+      if (Cell* cell = CellPtr(c, rr)) *cell = Cell{' ', colour, colour};
+}
+
+void OpCopyPixels(const Rect& src, int dstX, int dstY) {
+  int c0 = FloorDiv(src.left, g.cellW), c1 = CeilDiv(src.right, g.cellW);
+  int r0 = FloorDiv(src.top, g.cellH), r1 = CeilDiv(src.bottom, g.cellH);
+  int dc = FloorDiv(dstX, g.cellW) - c0, dr = FloorDiv(dstY, g.cellH) - r0;
+  if (c1 <= c0 || r1 <= r0) return;
+  std::vector<std::pair<std::pair<int, int>, Cell>> moved;
+  for (int r = r0; r < r1; ++r)
+    for (int c = c0; c < c1; ++c) {
+      const Cell* from = CellPtr(c, r);
+      moved.push_back({{c + dc, r + dr}, from ? *from : Cell{}});
+    }
+  for (auto& [pos, cell] : moved)
+    if (Cell* to = CellPtr(pos.first, pos.second)) *to = cell;
+}
+
+void OpCaptureClient(int, int) {}
+void OpStretchCaptured(const Rect&, const Rect&) {}
+void OpReleaseCaptured() {}
+
+void OpCaret(bool visible, int x, int y, int width, int height) {
+  CaretInfo c{visible, x, y, width, height};
+  const CaretInfo& o = g.caret;
+  if (visible && (!o.visible || o.x != x || o.y != y || o.width != width || o.height != height))
+    AddEvent(g.nowUs, "caret show at " + std::to_string(x) + "," + std::to_string(y) + " size " +
+                          std::to_string(width) + "x" + std::to_string(height));
+  else if (!visible && o.visible)
+    AddEvent(g.nowUs, "caret hide");
+  g.caret = c;
+}
+
+void OpMessageBeep() { AddEvent(g.nowUs, "message beep"); }
+
+void ToneStops() {
+  ToneRecord& t = g.tones.back();
+  t.stop = Ms(g.nowUs);
+  t.playing = false;
+  g.toneOn = false;
+  g.lastSoundEndUs = g.nowUs;
+  g.lastActivityUs = g.nowUs;
+  AddEvent(g.nowUs, "tone stop");
+}
+
+bool OpPlaySoundLoop(const uint8_t* wave, size_t size) {
+  WaveImage img;
+  if (!wave || !ParseWaveImage(wave, size, img) || img.size == 0) {
+    AddEvent(g.nowUs, "tone refused");
+    return false;
+  }
+  if (g.toneOn) ToneStops();
+  ToneRecord t;
+  t.start = Ms(g.nowUs);
+  t.playing = true;
+  t.hz = EstimateToneHz(img);
+  t.image.assign(wave, wave + size);
+  g.tones.push_back(std::move(t));
+  g.toneOn = true;
+  g.lastActivityUs = g.nowUs;
+  AddEvent(g.nowUs, "tone start " + std::to_string(g.tones.back().hz) + " Hz");
+  return true;
+}
+
+void OpStopSound() {
+  if (g.toneOn) ToneStops();
+}
+
+unsigned OpWaveOpen(const WaveFormat& format) {
+  if (g.waveFailTimes > 0) {
+    --g.waveFailTimes;
+    AddEvent(g.nowUs, "wave open failed " + std::to_string(g.waveFailResult));
+    return g.waveFailResult;
+  }
+  g.format = format;
+  return WaveOk;
+}
+
+unsigned OpWaveWrite(WaveHeader* h) {
+  const uint64_t bytesPerSec =
+      uint64_t{g.format.samplesPerSec} * g.format.channels * (g.format.bitsPerSample / 8);
+  if (bytesPerSec == 0) return WaveBadFormat;
+  if (g.writeFailTimes > 0) {
+    --g.writeFailTimes;
+    AddEvent(g.nowUs, "wave write failed " + std::to_string(g.writeFailResult));
+    return g.writeFailResult;
+  }
+  QueuedBlock b;
+  b.header = h;
+  b.startUs = g.blocks.empty() ? g.nowUs : std::max(g.nowUs, g.blocks.back().endUs);
+  b.endUs = b.startUs + static_cast<int64_t>(
+                            std::llround(static_cast<double>(h->bufferLength) * 1e6 / bytesPerSec));
+  WaveRecord r;
+  r.format = g.format;
+  r.bytes.assign(h->data, h->data + h->bufferLength);
+  r.queued = Ms(g.nowUs);
+  r.start = Ms(b.startUs);
+  r.end = Ms(b.endUs);
+  b.record = g.waves.size();
+  g.waves.push_back(std::move(r));
+  g.blocks.push_back(b);
+  g.lastActivityUs = g.nowUs;
+  AddEvent(g.nowUs, "wave queued " + std::to_string(g.format.samplesPerSec) + " Hz " +
+                        std::to_string(g.format.bitsPerSample) + " bit " +
+                        std::to_string(g.format.channels) + " ch " +
+                        std::to_string(h->bufferLength) + " bytes");
+  return WaveOk;
+}
+
+unsigned OpWaveReset() {
+  int64_t cutUs = 0;
+  std::deque<QueuedBlock> blocks;
+  blocks.swap(g.blocks);
+  for (const QueuedBlock& b : blocks) {
+    WaveRecord& r = g.waves[b.record];
+    int64_t from = std::max(b.startUs, g.nowUs);
+    if (b.endUs > from) {
+      cutUs += b.endUs - from;
+      r.cut = true;
+      r.end = Ms(from);
+    }
+    r.done = true;
+  }
+  if (!blocks.empty()) g.lastSoundEndUs = g.nowUs;
+  g.lastActivityUs = g.nowUs;
+  AddEvent(g.nowUs, "wave reset cut " + std::to_string((cutUs + 500) / 1000) + " ms");
+  for (const QueuedBlock& b : blocks) WaveBlockDone(b.header);
+  return WaveOk;
+}
+
+unsigned OpWaveClose() { return g.blocks.empty() ? WaveOk : WaveStillPlaying; }
+
+bool OpClipboardSet(const std::string& text) {
+  if (g.clipboardFails) return false;
+  g.clipboard = text;
+  g.clipboardHasText = true;
+  return true;
+}
+
+bool OpClipboardGet(std::string& text, bool& hasText) {
+  if (g.clipboardFails) return false;
+  hasText = g.clipboardHasText;
+  text = g.clipboardHasText ? g.clipboard : std::string();
+  return true;
+}
+
+bool OpShellOpen(const std::string& target) {
+  AddEvent(g.nowUs, "shell open " + cp1252::ToUtf8(target));
+  return g.shellOpenResult;
+}
+
+void OpMessageBox(const std::string& text, const std::string& caption) {
+  std::string t = cp1252::ToUtf8(text), c = cp1252::ToUtf8(caption);
+  std::fprintf(stderr, "teclora: message box \"%s\": %s\n", c.c_str(), t.c_str());
+  AddEvent(g.nowUs, "message box " + c + ": " + t);
+}
+
+void OpFinish(int code) {
+  AddEvent(g.nowUs, "exit " + std::to_string(code));
+  if (!g.options.eventsFile.empty()) {
+    std::ofstream out(g.options.eventsFile, std::ios::binary | std::ios::trunc);
+    out << EventsText();
+    if (!out) std::fprintf(stderr, "teclora: cannot write the events file %s\n",
+                           g.options.eventsFile.c_str());
+  }
+  if (!g.options.audioOutFile.empty() && !WriteAudio(g.options.audioOutFile))
+    std::fprintf(stderr, "teclora: cannot write the audio file %s\n",
+                 g.options.audioOutFile.c_str());
+  if (g.everCreated) std::fputs(ScreenText().c_str(), stdout);
+}
+
+BackendOps MakeOps() {
+  BackendOps o;
+  o.name = "headless";
+  o.gather = OpGather;
+  o.wait = OpWait;
+  o.sleep = OpSleep;
+  o.tickCount = OpTickCount;
+  o.localTime = OpLocalTime;
+  o.createWindow = OpCreateWindow;
+  o.destroyWindow = OpDestroyWindow;
+  o.showWindow = OpShowWindow;
+  o.setTitle = OpSetTitle;
+  o.clientSize = OpClientSize;
+  o.isActive = OpIsActive;
+  o.windowRect = OpWindowRect;
+  o.metrics = OpMetrics;
+  o.present = OpPresent;
+  o.createFont = OpCreateFont;
+  o.deleteFont = OpDeleteFont;
+  o.fontMetrics = OpFontMetrics;
+  o.drawText = OpDrawText;
+  o.fillRect = OpFillRect;
+  o.copyPixels = OpCopyPixels;
+  o.captureClient = OpCaptureClient;
+  o.stretchCaptured = OpStretchCaptured;
+  o.releaseCaptured = OpReleaseCaptured;
+  o.caret = OpCaret;
+  o.messageBeep = OpMessageBeep;
+  o.playSoundLoop = OpPlaySoundLoop;
+  o.stopSound = OpStopSound;
+  o.waveOpen = OpWaveOpen;
+  o.waveWrite = OpWaveWrite;
+  o.waveReset = OpWaveReset;
+  o.waveClose = OpWaveClose;
+  o.clipboardSet = OpClipboardSet;
+  o.clipboardGet = OpClipboardGet;
+  o.shellOpen = OpShellOpen;
+  o.messageBox = OpMessageBox;
+  o.finish = OpFinish;
+  return o;
+}
+
+const BackendOps kOps = MakeOps();
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return !in.bad();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ test API
+
+void Reset() {
+  // A fresh backend first: blocks still queued belong to code that has gone
+  // and are dropped unreturned, and the teardown below touches nothing old.
+  StartOptions o;
+  o.backend = Backend::Headless;
+  Start(o);
+  if (WindowHandle w = TheWindow()) {
+    SetWindowProc(w, nullptr);
+    DestroyWindow(w);
+  }
+  WaveOutClose(1);  // the device's only handle
+  Message m;
+  while (PeekMessage(m)) {
+  }
+  g.idlePolls = 0;
+}
+
+bool LoadScript(const std::string& text, std::string& error) {
+  std::vector<ScriptItem> items;
+  bool ok = ParseKeyScript(text, items, error);
+  g.items = std::move(items);
+  g.nextItem = 0;
+  g.lastItemUs = g.nowUs;
+  g.scriptLoaded = true;
+  return ok;
+}
+
+bool ScriptDone() { return g.nextItem >= g.items.size() && g.input.empty(); }
+
+uint64_t Now() { return static_cast<uint64_t>(g.nowUs / 1000); }
+
+const std::vector<Event>& Events() { return g.events; }
+
+std::string EventsText() {
+  std::string out;
+  for (const Event& e : g.events) out += std::to_string(e.ms) + " " + e.what + "\n";
+  return out;
+}
+
+const std::vector<ToneRecord>& Tones() { return g.tones; }
+const std::vector<WaveRecord>& Waves() { return g.waves; }
+
+void FailWaveOpen(unsigned result, int times) {
+  g.waveFailResult = result;
+  g.waveFailTimes = times;
+}
+
+void FailWaveWrite(unsigned result, int times) {
+  g.writeFailResult = result;
+  g.writeFailTimes = times;
+}
+
+Cell CellAt(int column, int row) {
+  const Cell* c = CellPtr(column, row);
+  return c ? *c : Cell{};
+}
+
+std::string RowText(int row) {
+  std::string s;
+  for (int c = 0; c < g.gridCols; ++c) s += CellAt(c, row).ch;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string ScreenText() {
+  std::vector<std::string> rows;
+  for (int r = 0; r < g.gridRows; ++r) rows.push_back(RowText(r));
+  std::string out;
+  for (const std::string& r : rows) out += cp1252::ToUtf8(r) + "\n";
+  return out;
+}
+
+size_t DrawTextCalls() { return g.drawCalls; }
+CaretInfo Caret() { return g.caret; }
+void SetFocus(bool focused) { PostFocus(focused); }
+void SetFontsAvailable(bool available) { g.fontsAvailable = available; }
+
+void SetClipboard(const std::string& text) {
+  g.clipboard = text;
+  g.clipboardHasText = true;
+}
+
+void ClearClipboard() {
+  g.clipboard.clear();
+  g.clipboardHasText = false;
+}
+
+void SetClipboardFails(bool fails) { g.clipboardFails = fails; }
+bool ClipboardHasText() { return g.clipboardHasText; }
+std::string ClipboardText() { return g.clipboard; }
+void SetShellOpenResult(bool ok) { g.shellOpenResult = ok; }
+void SetClockStart(const LocalTime& start) { g.clockStart = start; }
+
+}  // namespace headless
+
+const BackendOps* HeadlessBackend(const StartOptions& options) {
+  using namespace headless;
+  g = State{};
+  g.options = options;
+  if (!options.keyFile.empty()) {
+    std::string text, error;
+    if (!ReadFile(options.keyFile, text)) {
+      std::fprintf(stderr, "teclora: cannot read the key file %s\n", options.keyFile.c_str());
+      return nullptr;
+    }
+    if (!LoadScript(text, error)) {
+      std::fprintf(stderr, "teclora: %s: %s\n", options.keyFile.c_str(), error.c_str());
+      return nullptr;
+    }
+  }
+  return &kOps;
+}
+
+}  // namespace plat

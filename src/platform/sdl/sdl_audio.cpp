@@ -1,0 +1,328 @@
+#include "platform/sdl/sdl_audio.h"
+
+#include "platform/backend.h"
+
+#include <SDL2/SDL.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace sdlaudio {
+
+namespace {
+
+struct Block {
+  plat::WaveHeader* header = nullptr;
+  std::vector<int16_t> samples;
+  size_t pos = 0;
+};
+
+SDL_AudioDeviceID g_device = 0;
+uint32_t g_wakeEvent = 0;
+
+// Everything below is shared with the audio thread and guarded by the
+// device lock.
+std::vector<int16_t> g_loop;
+size_t g_loopPos = 0;
+int g_beepLeft = 0;
+uint32_t g_beepPhase = 0;
+std::deque<Block> g_queue;
+std::vector<Block> g_done;
+std::atomic<uint64_t> g_blockStart{0};
+std::atomic<uint64_t> g_callbacks{0};
+
+bool g_waveOpen = false;
+plat::WaveFormat g_format;
+
+struct Lock {
+  Lock() { if (g_device) SDL_LockAudioDevice(g_device); }
+  ~Lock() { if (g_device) SDL_UnlockAudioDevice(g_device); }
+};
+
+void Wake() {
+  SDL_Event e{};
+  e.type = g_wakeEvent;
+  SDL_PushEvent(&e);
+}
+
+int16_t Clamp(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+void Mix(void*, Uint8* stream, int len) {
+  const int n = len / 2;
+  int32_t acc[kDeviceSamples * 4];
+  int32_t* mix = acc;
+  std::vector<int32_t> big;
+  if (n > static_cast<int>(std::size(acc))) {
+    big.assign(static_cast<size_t>(n), 0);
+    mix = big.data();
+  } else {
+    std::fill(acc, acc + n, 0);
+  }
+  if (!g_loop.empty()) {
+    for (int i = 0; i < n; ++i) {
+      mix[i] += g_loop[g_loopPos];
+      if (++g_loopPos == g_loop.size()) g_loopPos = 0;
+    }
+  }
+  // The beep: a soft 880 Hz square for about 120 ms.
+  for (int i = 0; i < n && g_beepLeft > 0; ++i, --g_beepLeft) {
+    mix[i] += ((g_beepPhase++ / (kDeviceRate / 1760)) & 1) ? 6000 : -6000;
+  }
+  bool finished = false;
+  int at = 0;
+  while (at < n && !g_queue.empty()) {
+    Block& b = g_queue.front();
+    if (b.pos == 0) g_blockStart = SDL_GetPerformanceCounter();
+    size_t take = std::min(b.samples.size() - b.pos, static_cast<size_t>(n - at));
+    for (size_t i = 0; i < take; ++i) mix[at + static_cast<int>(i)] += b.samples[b.pos + i];
+    b.pos += take;
+    at += static_cast<int>(take);
+    if (b.pos >= b.samples.size()) {
+      g_done.push_back(std::move(b));
+      g_queue.pop_front();
+      finished = true;
+    }
+  }
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  for (int i = 0; i < n; ++i) out[i] = Clamp(mix[i]);
+  ++g_callbacks;
+  if (finished) Wake();
+}
+
+float Sample(const uint8_t* p, int bits) {
+  if (bits == 8) return (static_cast<int>(p[0]) - 128) / 128.0f;
+  int16_t v = static_cast<int16_t>(p[0] | (p[1] << 8));
+  return v / 32768.0f;
+}
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+bool IdIs(const uint8_t* p, const char* id) {
+  for (int i = 0; i < 4; ++i)
+    if (std::tolower(p[i]) != id[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseWave(const uint8_t* image, size_t size, WaveImage& out) {
+  if (!image || size < 12 || !IdIs(image, "riff")) return false;
+  size_t pos = 12;
+  bool haveFormat = false;
+  while (pos + 8 <= size) {
+    const uint8_t* chunk = image + pos;
+    uint32_t len = Le32(chunk + 4);
+    size_t body = pos + 8;
+    size_t avail = size - body;
+    if (IdIs(chunk, "fmt ")) {
+      if (len < 16 || avail < 16) return false;
+      out.format.formatTag = Le16(image + body);
+      out.format.channels = Le16(image + body + 2);
+      out.format.samplesPerSec = Le32(image + body + 4);
+      out.format.bitsPerSample = Le16(image + body + 14);
+      out.format.blockAlign = static_cast<uint16_t>(out.format.channels * out.format.bitsPerSample / 8);
+      out.format.avgBytesPerSec = out.format.blockAlign * out.format.samplesPerSec;
+      haveFormat = true;
+    } else if (IdIs(chunk, "data")) {
+      if (!haveFormat) return false;
+      const auto& f = out.format;
+      if (f.formatTag != 1 || (f.bitsPerSample != 8 && f.bitsPerSample != 16) || f.channels < 1 ||
+          f.channels > 2 || f.samplesPerSec == 0)
+        return false;
+      out.data = image + body;
+      out.size = std::min<size_t>(len, avail);
+      return true;
+    }
+    if (len > avail) return false;
+    pos = body + len + (len & 1);
+  }
+  return false;
+}
+
+std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveFormat& f,
+                             int outRate) {
+  std::vector<int16_t> result;
+  const int bytes = f.bitsPerSample / 8;
+  const int frameBytes = bytes * f.channels;
+  if (!data || frameBytes <= 0 || f.samplesPerSec == 0 || outRate <= 0) return result;
+  const size_t frames = size / static_cast<size_t>(frameBytes);
+  std::vector<float> mono(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    const uint8_t* p = data + i * frameBytes;
+    float s = Sample(p, f.bitsPerSample);
+    if (f.channels == 2) s = (s + Sample(p + bytes, f.bitsPerSample)) * 0.5f;
+    mono[i] = s;
+  }
+  auto toInt = [](float s) { return Clamp(static_cast<int32_t>(std::lround(s * 32768.0f))); };
+  if (static_cast<uint32_t>(outRate) % f.samplesPerSec == 0) {
+    const size_t factor = static_cast<uint32_t>(outRate) / f.samplesPerSec;
+    result.reserve(frames * factor);
+    for (float s : mono) result.insert(result.end(), factor, toInt(s));
+    return result;
+  }
+  if (frames == 0) return result;
+  const double ratio = static_cast<double>(outRate) / f.samplesPerSec;
+  std::vector<float> out(static_cast<size_t>(std::ceil(frames * ratio)) + 16);
+  size_t done = 0;
+  soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+  soxr_error_t err = soxr_oneshot(f.samplesPerSec, outRate, 1, mono.data(), frames, nullptr,
+                                  out.data(), out.size(), &done, &io, &q, nullptr);
+  if (err) {
+    std::fprintf(stderr, "teclora: resampling failed: %s\n", err);
+    return result;
+  }
+  result.reserve(done);
+  for (size_t i = 0; i < done; ++i) result.push_back(toInt(out[i]));
+  return result;
+}
+
+bool Open() {
+  if (g_device) return true;
+  if (!g_wakeEvent) g_wakeEvent = SDL_RegisterEvents(1);
+  std::string why;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = SDL_GetError();
+  } else {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kDeviceRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kDeviceSamples;
+    want.callback = Mix;
+    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!g_device) {
+      why = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+  if (!g_device) {
+    std::string tried;
+    const char* env = std::getenv("SDL_AUDIODRIVER");
+    if (env && *env) {
+      tried = env;
+    } else {
+      for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        std::string name = SDL_GetAudioDriver(i);
+        if (name == "disk" || name == "dummy") continue;  // never chosen on their own
+        tried += (tried.empty() ? "" : ", ") + name;
+      }
+    }
+    std::fprintf(stderr, "teclora: no sound device could be opened (audio drivers tried: %s): %s; "
+                 "running without sound\n", tried.empty() ? "none" : tried.c_str(), why.c_str());
+    return false;
+  }
+  SDL_PauseAudioDevice(g_device, 0);
+  return true;
+}
+
+void Close() {
+  if (!g_device) return;
+  SDL_CloseAudioDevice(g_device);  // joins the device thread
+  g_device = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  g_loop.clear();
+  g_queue.clear();
+  g_done.clear();
+  g_waveOpen = false;
+}
+
+bool Available() { return g_device != 0; }
+uint32_t WakeEventType() { return g_wakeEvent; }
+
+bool PlayLoop(const uint8_t* wave, size_t size) {
+  if (!g_device) return false;
+  WaveImage img;
+  if (!ParseWave(wave, size, img)) {
+    StopLoop();
+    return false;
+  }
+  std::vector<int16_t> loop = Convert(img.data, img.size, img.format, kDeviceRate);
+  Lock lock;
+  g_loop.swap(loop);
+  g_loopPos = 0;
+  return !g_loop.empty();
+}
+
+void StopLoop() {
+  std::vector<int16_t> old;
+  {
+    Lock lock;
+    old.swap(g_loop);
+    g_loopPos = 0;
+  }
+}
+
+void Beep() {
+  if (!g_device) return;
+  Lock lock;
+  g_beepLeft = kDeviceRate * 12 / 100;
+  g_beepPhase = 0;
+}
+
+unsigned WaveOpen(const plat::WaveFormat& format) {
+  if (!g_device) return plat::WaveNoDriver;
+  g_format = format;
+  g_waveOpen = true;
+  return plat::WaveOk;
+}
+
+unsigned WaveWrite(plat::WaveHeader* h) {
+  if (!g_waveOpen) return plat::WaveInvalidHandle;
+  Block b;
+  b.header = h;
+  b.samples = Convert(h->data, h->bufferLength, g_format, kDeviceRate);
+  Lock lock;
+  g_queue.push_back(std::move(b));
+  return plat::WaveOk;
+}
+
+unsigned WaveReset() {
+  if (!g_waveOpen) return plat::WaveInvalidHandle;
+  {
+    Lock lock;
+    for (Block& b : g_queue) g_done.push_back(std::move(b));
+    g_queue.clear();
+  }
+  DeliverDone();
+  return plat::WaveOk;
+}
+
+unsigned WaveClose() {
+  if (!g_waveOpen) return plat::WaveInvalidHandle;
+  {
+    Lock lock;
+    if (!g_queue.empty()) return plat::WaveStillPlaying;
+  }
+  DeliverDone();
+  g_waveOpen = false;
+  return plat::WaveOk;
+}
+
+void DeliverDone() {
+  std::vector<Block> done;
+  {
+    Lock lock;
+    if (g_done.empty()) return;
+    done.swap(g_done);
+  }
+  for (Block& b : done) plat::WaveBlockDone(b.header);
+}
+
+uint64_t LastBlockStartCounter() { return g_blockStart; }
+uint64_t CallbackCount() { return g_callbacks; }
+
+size_t QueuedBlocks() {
+  Lock lock;
+  return g_queue.size();
+}
+
+}  // namespace sdlaudio

@@ -1,0 +1,62 @@
+// Sound of the desktop backend: one SDL audio device that mixes the looping
+// tone, a short beep and the wave-out queue. The device stays open and
+// running for the whole program so that a sound starts within one device
+// buffer (256 samples) and a reset is silent within the next one.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sdlaudio {
+
+constexpr int kDeviceRate = 44100;
+constexpr int kDeviceSamples = 256;
+
+// Opens the device. False when there is none; the reason and the drivers
+// tried are then written once to standard error and every sound is silent.
+bool Open();
+// Stops the device thread and closes the audio subsystem.
+void Close();
+bool Available();
+// The SDL event type the audio thread pushes to wake the main thread.
+uint32_t WakeEventType();
+
+bool PlayLoop(const uint8_t* wave, size_t size);
+void StopLoop();
+void Beep();
+
+unsigned WaveOpen(const plat::WaveFormat& format);
+unsigned WaveWrite(plat::WaveHeader* h);
+unsigned WaveReset();
+unsigned WaveClose();
+// Main thread: hands the blocks that have finished sounding back through
+// plat::WaveBlockDone, in the order they were written.
+void DeliverDone();
+
+// A RIFF/WAVE image split into its format and samples. False when it is not
+// a PCM wave of 8 or 16 bits, 1 or 2 channels.
+struct WaveImage {
+  plat::WaveFormat format;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+bool ParseWave(const uint8_t* image, size_t size, WaveImage& out);
+
+// PCM samples in the given format as mono 16-bit samples at outRate. Rates
+// that divide outRate are repeated sample by sample (a tone keeps its square
+// edges and its exact length); others go through the resampler.
+std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveFormat& format,
+                             int outRate);
+
+// For the latency benchmark: the performance counter at which the device
+// took the first sample of the most recently started block (0 before any),
+// and the number of blocks written and not yet finished.
+uint64_t LastBlockStartCounter();
+size_t QueuedBlocks();
+// Device buffers mixed so far.
+uint64_t CallbackCount();
+
+}  // namespace sdlaudio

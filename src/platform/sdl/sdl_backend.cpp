@@ -1,0 +1,366 @@
+// The desktop backend: SDL2 events, time, window, sound and the desktop
+// services (clipboard, opening documents, message boxes).
+#include "platform/backend.h"
+#include "platform/cp1252.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_video.h"
+
+#include <SDL2/SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+uint64_t g_startTicks = 0;
+bool g_scrollLock = false;
+bool g_paintQueued = false;
+// Keys seen down whose "previous state" bit the next key-down reports.
+bool g_wasDown[256] = {};
+
+// Alt held without Ctrl: such keys are system keys and give no characters.
+bool PlainAlt() { return KeyDown(VkMenu) && !KeyDown(VkControl); }
+
+void UpdateToggles() {
+  SDL_Keymod mod = SDL_GetModState();
+  SetKeyToggle(VkCapital, (mod & KMOD_CAPS) != 0);
+  SetKeyToggle(VkNumLock, (mod & KMOD_NUM) != 0);
+  SetKeyToggle(VkScroll, g_scrollLock || (mod & KMOD_SCROLL) != 0);
+}
+
+void QueuePaint() {
+  InvalidateAll();
+  if (g_paintQueued || TheWindow() == NoWindow) return;
+  g_paintQueued = true;
+  PushMessage(Message{TheWindow(), MsgPaint, 0, 0});
+}
+
+intptr_t MouseParam(int x, int y) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | (x & 0xFFFF));
+}
+
+uintptr_t MouseButtons() {
+  return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) ? 2 : 0;
+}
+
+// Key-down and key-up. The key state table changes before the message is
+// queued, and the caller stops gathering after it, so the state the
+// console reads while handling a key is the state at that key.
+void KeyEvent(const SDL_KeyboardEvent& k) {
+  const bool down = k.type == SDL_KEYDOWN;
+  UpdateToggles();
+  const bool ctrlBefore = KeyDown(VkControl);
+  int vk = sdlkeys::VirtualKey(k.keysym.scancode, k.keysym.sym, GetKeyState(VkNumLock) & 1,
+                               ctrlBefore);
+  if (vk == 0) return;
+  const int side = sdlkeys::SideKey(k.keysym.scancode);
+  const bool altGr = k.keysym.sym == SDLK_MODE;
+  const bool altHeldBefore = KeyDown(VkMenu);
+  if (side) {
+    SetKeyDown(side, down);
+    // A layout's AltGr key is Ctrl+Alt, as the console expects of it.
+    if (altGr) SetKeyDown(VkLControl, down);
+  } else {
+    SetKeyDown(vk, down);
+  }
+  if (vk == VkScroll && down && !k.repeat) g_scrollLock = !g_scrollLock;
+  UpdateToggles();
+
+  uint32_t lParam = 1u | (static_cast<uint32_t>(k.keysym.scancode & 0xFF) << 16);
+  if (down && g_wasDown[vk]) lParam |= 1u << 30;
+  if (!down) lParam |= (1u << 30) | (1u << 31);
+  g_wasDown[vk] = down;
+
+  const bool ctrl = KeyDown(VkControl);
+  WindowHandle w = TheWindow();
+  if (down) {
+    bool sys = (KeyDown(VkMenu) && !ctrl) || (vk == VkF10 && !ctrl);
+    PushMessage(Message{w, sys ? MsgSysKeyDown : MsgKeyDown, static_cast<uintptr_t>(vk),
+                        static_cast<intptr_t>(lParam)});
+    int c = sdlkeys::ControlChar(vk, ctrl, PlainAlt());
+    if (c >= 0) PushMessage(Message{w, MsgChar, static_cast<uintptr_t>(c), 1});
+  } else {
+    bool sys = ((altHeldBefore || vk == VkMenu) && !ctrl) || (vk == VkF10 && !ctrl);
+    PushMessage(Message{w, sys ? MsgSysKeyUp : MsgKeyUp, static_cast<uintptr_t>(vk),
+                        static_cast<intptr_t>(lParam)});
+  }
+}
+
+void TextEvent(const char* utf8) {
+  // Alt alone gives system characters and Ctrl alone only the control
+  // characters made at the key-down; Ctrl+Alt (AltGr) characters are kept.
+  if (PlainAlt() || (KeyDown(VkControl) && !KeyDown(VkMenu))) return;
+  std::string text = cp1252::FromUtf8(utf8);
+  for (unsigned char c : text)
+    if (c >= 32) PushMessage(Message{TheWindow(), MsgChar, c, 1});
+}
+
+// Turns one SDL event into messages. True when it was a key event.
+bool Translate(const SDL_Event& e) {
+  WindowHandle w = TheWindow();
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (w == NoWindow) return false;
+      KeyEvent(e.key);
+      return true;
+    case SDL_TEXTINPUT:
+      if (w != NoWindow) TextEvent(e.text.text);
+      return true;
+    case SDL_MOUSEMOTION:
+      if (w != NoWindow) PushMessage(Message{w, MsgMouseMove, MouseButtons(), MouseParam(e.motion.x, e.motion.y)});
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (w != NoWindow && e.button.button == SDL_BUTTON_RIGHT)
+        PushMessage(Message{w, e.type == SDL_MOUSEBUTTONDOWN ? MsgRButtonDown : MsgRButtonUp,
+                            MouseButtons(), MouseParam(e.button.x, e.button.y)});
+      return false;
+    case SDL_WINDOWEVENT:
+      if (w == NoWindow) return false;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          sdlvideo::Present();
+          QueuePaint();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          sdlvideo::Resized();
+          QueuePaint();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          UpdateToggles();
+          PushMessage(Message{w, MsgSetFocus, 0, 0});
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          PushMessage(Message{w, MsgKillFocus, 0, 0});
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          PushMessage(Message{w, MsgClose, 0, 0});
+          break;
+        default:
+          break;
+      }
+      return false;
+    case SDL_QUIT:
+      if (w != NoWindow) PushMessage(Message{w, MsgClose, 0, 0});
+      return false;
+    default:
+      return false;  // also the audio thread's wake-up
+  }
+}
+
+void Gather() {
+  sdlaudio::DeliverDone();
+  // Keys are taken one at a time, and only when nothing is waiting, so that
+  // each is handled with the key states of its own moment.
+  if (QueueHasMessages()) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (Translate(e) && QueueHasMessages()) break;
+  sdlaudio::DeliverDone();
+}
+
+void Wait() {
+  // Other threads queue messages without an SDL event, so the wait looks
+  // at the queue every few milliseconds as well.
+  for (;;) {
+    sdlaudio::DeliverDone();
+    if (QueueHasMessages()) return;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 5)) Translate(e);
+  }
+}
+
+void SleepMs(unsigned ms) { SDL_Delay(ms); }
+
+uint64_t Ticks() { return SDL_GetTicks64() - g_startTicks; }
+
+LocalTime Local() {
+  LocalTime t;
+  struct timeval tv {};
+  gettimeofday(&tv, nullptr);
+  time_t secs = tv.tv_sec;
+  struct tm tm {};
+  localtime_r(&secs, &tm);
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.weekday = tm.tm_wday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  t.milliseconds = static_cast<int>(tv.tv_usec / 1000);
+  return t;
+}
+
+void Present() {
+  g_paintQueued = false;
+  sdlvideo::Present();
+}
+
+bool ClipboardSet(const std::string& text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  return SDL_SetClipboardText(cp1252::ToUtf8(lines).c_str()) == 0;
+}
+
+bool ClipboardGet(std::string& text, bool& hasText) {
+  text.clear();
+  hasText = false;
+  if (!SDL_HasClipboardText()) return true;
+  char* utf8 = SDL_GetClipboardText();
+  if (!utf8) return false;
+  std::string t = cp1252::FromUtf8(utf8);
+  SDL_free(utf8);
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\n' && (i == 0 || t[i - 1] != '\r')) text += '\r';
+    text += t[i];
+  }
+  hasText = !text.empty();
+  return true;
+}
+
+// Starts xdg-open with the target as its only argument: no shell sees the
+// text. The grandchild is adopted by init, so nothing is left to reap, and
+// a pipe closed on exec tells whether the program could be started at all.
+bool ShellOpenTarget(const std::string& target) {
+  if (target.empty()) return false;
+  std::string arg = target;
+  bool url = arg.find("://") != std::string::npos || arg.rfind("mailto:", 0) == 0;
+  if (!url) arg = MapPath(arg);
+  arg = cp1252::ToUtf8(arg);
+  if (!url && arg[0] == '-') arg = "./" + arg;  // never taken as an option
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    setsid();
+    pid_t grandchild = fork();
+    if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(arg.c_str()), nullptr};
+    execvp(argv[0], argv);
+    int err = errno;
+    ssize_t ignored = write(fds[1], &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int err = 0;
+  ssize_t n;
+  while ((n = read(fds[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  close(fds[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+void MessageBoxShow(const std::string& text, const std::string& caption) {
+  std::string t = cp1252::ToUtf8(text), c = cp1252::ToUtf8(caption);
+  std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), sdlvideo::Window());
+}
+
+unsigned WaveOpenOp(const WaveFormat& f) { return sdlaudio::WaveOpen(f); }
+unsigned WaveWriteOp(WaveHeader* h) { return sdlaudio::WaveWrite(h); }
+unsigned WaveResetOp() { return sdlaudio::WaveReset(); }
+unsigned WaveCloseOp() { return sdlaudio::WaveClose(); }
+
+void Finish(int) {
+  sdlaudio::Close();
+  sdlvideo::Quit();
+  SDL_Quit();
+}
+
+BackendOps MakeOps() {
+  BackendOps o;
+  o.name = "sdl";
+  o.gather = Gather;
+  o.wait = Wait;
+  o.sleep = SleepMs;
+  o.tickCount = Ticks;
+  o.localTime = Local;
+  o.createWindow = sdlvideo::CreateWindow;
+  o.destroyWindow = sdlvideo::DestroyWindow;
+  o.showWindow = sdlvideo::Show;
+  o.setTitle = sdlvideo::SetTitle;
+  o.clientSize = sdlvideo::ClientSize;
+  o.isActive = sdlvideo::IsActive;
+  o.windowRect = sdlvideo::WindowRect;
+  o.metrics = sdlvideo::Metrics;
+  o.present = Present;
+  o.createFont = sdlvideo::CreateFont;
+  o.deleteFont = sdlvideo::DeleteFont;
+  o.fontMetrics = sdlvideo::FontMetrics;
+  o.drawText = sdlvideo::DrawText;
+  o.fillRect = sdlvideo::FillRect;
+  o.copyPixels = sdlvideo::CopyPixels;
+  o.captureClient = sdlvideo::CaptureClient;
+  o.stretchCaptured = sdlvideo::StretchCaptured;
+  o.releaseCaptured = sdlvideo::ReleaseCaptured;
+  o.caret = sdlvideo::Caret;
+  o.messageBeep = sdlaudio::Beep;
+  o.playSoundLoop = sdlaudio::PlayLoop;
+  o.stopSound = sdlaudio::StopLoop;
+  o.waveOpen = WaveOpenOp;
+  o.waveWrite = WaveWriteOp;
+  o.waveReset = WaveResetOp;
+  o.waveClose = WaveCloseOp;
+  o.clipboardSet = ClipboardSet;
+  o.clipboardGet = ClipboardGet;
+  o.shellOpen = ShellOpenTarget;
+  o.messageBox = MessageBoxShow;
+  o.finish = Finish;
+  return o;
+}
+
+BackendOps g_ops;
+bool g_started = false;
+
+}  // namespace
+
+const BackendOps* SdlBackend(const StartOptions&) {
+  if (g_started) return &g_ops;
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "teclora: cannot start SDL: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  if (!sdlvideo::Init()) {
+    SDL_Quit();
+    return nullptr;
+  }
+  sdlaudio::Open();  // without sound the program still runs
+  g_startTicks = SDL_GetTicks64();
+  UpdateToggles();
+  g_ops = MakeOps();
+  g_started = true;
+  return &g_ops;
+}
+
+}  // namespace plat

@@ -1,0 +1,46 @@
+// The window, its off-screen canvas and the fonts of the desktop backend.
+// Drawing goes to the canvas; Present() shows it with the caret on top.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <SDL2/SDL.h>
+
+#include <string>
+
+namespace sdlvideo {
+
+bool Init();  // video subsystem and font renderer; false (with a message) when unavailable
+void Quit();
+
+bool CreateWindow(const std::string& title, int width, int height);
+void DestroyWindow();
+SDL_Window* Window();  // nullptr when there is none
+void Show(plat::ShowMode mode);
+void SetTitle(const std::string& title);
+void ClientSize(int& width, int& height);
+bool IsActive();
+void WindowRect(int& left, int& top, int& right, int& bottom);
+plat::SystemMetrics Metrics();
+// The window's size changed: the canvas follows (what was drawn is kept).
+void Resized();
+void Present();
+
+plat::FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight);
+void DeleteFont(plat::FontHandle f);
+plat::FontMetrics FontMetrics(plat::FontHandle f);
+// The file the font was loaded from (empty for an invalid handle).
+std::string FontFile(plat::FontHandle f);
+void DrawText(plat::FontHandle f, int x, int y, const std::string& text, plat::Rgb fg, plat::Rgb bg);
+void FillRect(const plat::Rect& r, plat::Rgb colour);
+void CopyPixels(const plat::Rect& src, int dstX, int dstY);
+void CaptureClient(int width, int height);
+void StretchCaptured(const plat::Rect& src, const plat::Rect& dst);
+void ReleaseCaptured();
+void Caret(bool visible, int x, int y, int width, int height);
+
+// The canvas as drawn (without the caret), for tests: 0x00RRGGBB, or 0
+// outside it.
+uint32_t CanvasPixel(int x, int y);
+
+}  // namespace sdlvideo

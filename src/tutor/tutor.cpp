@@ -1,0 +1,236 @@
+// The tutor's one fixed course. Every line it gives is written and spoken.
+#include "tutor/tutor.h"
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/settings.h"
+#include "console/tones.h"
+#include "platform/cp1252.h"
+#include "platform/platform.h"
+#include "speech/field_editor.h"
+#include "speech/speech.h"
+#include "speech/startup.h"
+#include "tutor/exploration.h"
+
+#include <cstdio>
+
+namespace {
+
+// The text being said; replaced before every Say.
+std::string Phrase;
+TLessonFile LessonFiles[5];
+
+struct TBlock {
+  const char* lines[5];
+};
+
+const TBlock FingerBlocks[6] = {
+    {{"1: a letra   a, deve ser teclada sempre com o dedo mínimo da mão esquerda.",
+      "2  A letra   s  deve ser teclada sempre com o dedo  2, que é o anelar.",
+      "3  A letra   d deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+      "4  A letra  f  deve ser teclada sempre com o dedo  4, que é o indicador.",
+      "5  A letra  g  deve ser teclada sempre com o dedo  4, que é o indicador."}},
+    {{"1: a letra   q, deve ser teclada sempre com o dedo mínimo da mão esquerda.",
+      "2  A letra   w  deve ser teclada sempre com o dedo  2, que é o anelar.",
+      "3  A letra   ee deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+      "4  A letra  r  deve ser teclada sempre com o dedo  4, que é o indicador.",
+      "5  A letra  t  deve ser teclada sempre com o dedo  4, que é o indicador."}},
+    {{"1: a letra   z, deve ser teclada sempre com o dedo mínimo da mão esquerda.",
+      "2  A letra   x  deve ser teclada sempre com o dedo  2, que é o anelar.",
+      "3  A letra   c deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+      "4  A letra  v  deve ser teclada sempre com o dedo  4, que é o indicador.",
+      "5  A letra  b  deve ser teclada sempre com o dedo  4, que é o indicador."}},
+    {{"1: a letra   ç, deve ser teclada sempre com o dedo mínimo da mão direita.",
+      "2  A letra   l  deve ser teclada sempre com o dedo  2, que é o anelar.",
+      "3  A letra   k deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+      "4  A letra  j  deve ser teclada sempre com o dedo  4, que é o indicador.",
+      "5  A letra  h  deve ser teclada sempre com o dedo  4, que é o indicador."}},
+    {{"1: a letra   p, deve ser teclada sempre com o dedo mínimo da mão direita.",
+      "2  A letra   oo  deve ser teclada sempre com o dedo  2, que é o anelar.",
+      "3  A letra   i deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+      "4  A letra  u  deve ser teclada sempre com o dedo  4, que é o indicador.",
+      "5  A letra  y  deve ser teclada sempre com o dedo  4, que é o indicador."}},
+    {{"1: a letra  ;  deve ser teclada sempre com o dedo mínimo da mão direita.",
+      "2  A letra   .  deve ser teclada sempre com o dedo  2, que é o anelar.",
+      "3  A letra   , deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+      "4  A letra  m  deve ser teclada sempre com o dedo  4, que é o indicador.",
+      "5  A letra  n  deve ser teclada sempre com o dedo  4, que é o indicador."}},
+};
+
+const char* const NumberLines[10] = {
+    "1: o número  1  deve ser digitado com o dedo 1 da mão esquerda.",
+    "2: o número  2  deve ser digitado com o dedo  2.",
+    "3: O número  3  deve ser digitado com o dedo  3.",
+    "4: O número  4  deve ser digitado com o dedo  4.",
+    "5: O número  5  deve ser digitado com o dedo  4.",
+    "1: o número  0  deve ser digitado com o dedo 1 da mão direita.",
+    "2: o número  9  deve ser digitado com o dedo  2.",
+    "3: O número  8  deve ser digitado com o dedo  3.",
+    "4: O número  7  deve ser digitado com o dedo  4.",
+    "5: O número  6  deve ser digitado com o dedo  4.",
+};
+
+const char* const PhaseTitles[5] = {"Fase 1.", "Fase 2.", "Fase 3.", "Fase 4.", "Fase 5."};
+
+void SayW(const char* utf8) { Say(W(utf8)); }
+
+void FingerInstructions() {
+  for (int block = 0; block < 6; ++block) {
+    SayW("Atenção,");
+    if (block == 0) SayW("Você precisa decorar os seguintes tópicos:");
+    SayW(FingerBlocks[block].lines[0]);
+    SayW("Este é o dedo 1.");
+    for (int line = 1; line < 5; ++line) SayW(FingerBlocks[block].lines[line]);
+    SayW("6  A barra de espaços deve ser teclada sempre com o dedo  5, que é o polegar.");
+    SayW("Para repetir os tópicos, ");
+    SayW("Tecle  r;");
+    SayW("Para continuar, tecle enter.");
+    ClearScreen();
+  }
+  SayW("Atenção para os números:");
+  for (const char* line : NumberLines) SayW(line);
+}
+
+// A lesson file that cannot be read stops the program, as any run-time
+// input/output error does; the user is told which file and why first.
+[[noreturn]] void LessonFileError(const TLessonFile& file) {
+  std::string report = W("Erro de entrada e saída: arquivo ") + file.name + W(" não encontrado.");
+  std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(report).c_str());
+  Say(report);
+  Say("Tecle enter.");
+  while (ReadKeyCode() != 13) {
+  }
+  RunTimeError = true;
+  plat::Exit(2);
+}
+
+void DictationPhase(int n) {
+  Say(PhaseTitles[n - 1]);
+  Say(" escreva as palavras que eu falar:");
+  Say("PARA REPETIR A PALAVRA, TECLE enter.");
+  ReadySignal();
+  TLessonFile& file = LessonFiles[n - 1];
+  if (!OpenLesson(file)) LessonFileError(file);
+  while (!LessonAtEnd(file)) {
+    std::string item = ReadLessonItem(file);
+    if (file.in.bad()) LessonFileError(file);
+    std::string answer;
+    do {
+      Say(item);
+      SayW("Tecle enter após a digitação.");
+      answer = ReadLine();
+    } while (answer != item);
+  }
+  CloseLesson(file);
+}
+
+}  // namespace
+
+void Say(const std::string& text) {
+  Phrase = text;
+  SpeakWriteLn(Phrase);
+}
+
+void BeepLow() {
+  StartTone(500);
+  Pause(30);
+  StopTone();
+}
+
+void BeepHigh() {
+  StartTone(1000);
+  Pause(30);
+  StopTone();
+}
+
+void ReadySignal() {
+  BeepLow();
+  BeepHigh();
+}
+
+void TutorStart() {
+  ClearScreen();
+  SpeechStart(0, "");
+}
+
+void TutorEnd() {
+  SpeechEnd();
+  Phrase.clear();
+  CloseConsole();
+}
+
+void Farewell() {
+  Say("Fim de programa");
+  Say("Vexilor agradece!");
+  TutorEnd();
+}
+
+bool OpenLesson(TLessonFile& file) {
+  file.in.close();
+  file.in.clear();
+  file.in.open(file.name, std::ios::binary);
+  return file.in.is_open();
+}
+
+bool LessonAtEnd(TLessonFile& file) {
+  int c = file.in.peek();
+  return c == std::char_traits<char>::eof() || c == 26;
+}
+
+std::string ReadLessonItem(TLessonFile& file) {
+  std::string line;
+  for (;;) {
+    int c = file.in.peek();
+    if (c == std::char_traits<char>::eof() || c == 26) break;
+    file.in.get();
+    if (c == '\r') {
+      if (file.in.peek() == '\n') file.in.get();
+      break;
+    }
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  // The answer field holds 255 characters and never keeps trailing blanks:
+  // an item beyond either could never be matched and the phase would never
+  // end.
+  if (line.size() > static_cast<size_t>(LessonItemLimit)) line.resize(LessonItemLimit);
+  size_t end = line.find_last_not_of(' ');
+  line.erase(end == std::string::npos ? 0 : end + 1);
+  return line;
+}
+
+void CloseLesson(TLessonFile& file) {
+  file.in.close();
+  file.in.clear();
+}
+
+void TutorMain() {
+  for (int i = 0; i < 5; ++i) LessonFiles[i].name = "DIGITA" + std::to_string(i + 1) + ".DAT";
+  TutorStart();
+  Say("TECLORA,");
+  SayW("Versão 1.0");
+  Say("Produzido por Vexilor ");
+  ClearScreen();
+  Say("Para reconhecer e treinar o teclado, tecle enter.");
+  Say("Para sair, tecle Esc");
+  if (ReadKeyCode() == 27) Farewell();
+  ReadySignal();
+  KeyboardExploration();
+  SayW("Agora que você já reconheceu o teclado,");
+  for (;;) {
+    FingerInstructions();
+    uint8_t key = ReadKeyCode();
+    if (key == 'r' || key == 'R') continue;
+    if (key == 27) Farewell();
+    break;
+  }
+  for (;;) {
+    ReadySignal();
+    Say("Escolha a fase que quer treinar, ");
+    Say("De  1  a  5  ");
+    SayW("Tecle Esc para sair.");
+    uint8_t key = ReadKeyCode();
+    if (key == 27) Farewell();
+    DictationPhase(key >= '2' && key <= '5' ? key - '0' : 1);
+  }
+}

@@ -1,0 +1,33 @@
+// The tutor's course: greeting, keyboard exploration, finger placement, the
+// phase menu and the dictation phases.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+// Writes the text on the console, speaks it and ends the line.
+void Say(const std::string& text);
+void BeepLow();
+void BeepHigh();
+// A rising pair of short tones: the tutor is ready for the user.
+void ReadySignal();
+void TutorStart();
+[[noreturn]] void TutorEnd();
+[[noreturn]] void Farewell();
+// The whole course; ends the program.
+[[noreturn]] void TutorMain();
+
+// One lesson file, open for one phase.
+struct TLessonFile {
+  std::string name;
+  std::ifstream in;
+};
+constexpr int LessonItemLimit = 255;
+bool OpenLesson(TLessonFile& file);
+// At the end of the file or at a Ctrl+Z.
+bool LessonAtEnd(TLessonFile& file);
+// The next line (ended by CR, LF or CR LF), cut to what an answer can hold:
+// at most 255 characters and no trailing blanks, so that every item can be
+// typed.
+std::string ReadLessonItem(TLessonFile& file);
+void CloseLesson(TLessonFile& file);

@@ -1,0 +1,120 @@
+// The console's keys in the settings file, read when the window is made.
+#include "console_fixture.h"
+
+namespace {
+
+using Settings = ConsoleTest;
+
+struct Expected {
+  uint8_t attribute = 15;
+  std::vector<int> colours = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  bool fixed = false, slow = false, maximized = false;
+  int braille = 0, zoom = 2;
+  std::string face = "Lucida Console";
+  int width = 9, height = 22, weight = 700;
+};
+
+TEST_F(Settings, KeysAndTheirDefaults) {
+  struct Case {
+    const char* name;
+    std::string ini;  // empty: no file
+    Expected want;
+  };
+  auto with = [](auto f) {
+    Expected e;
+    f(e);
+    return e;
+  };
+  const Case cases[] = {
+      {"no file", "", Expected{}},
+      {"empty sections", "[VIDEO]\n[BRAILLE]\n", Expected{}},
+      {"empty foreground keeps light grey", "[VIDEO]\nCORLETRA=\n", with([](Expected& e) { e.attribute = 7; })},
+      {"colours", "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n", with([](Expected& e) { e.attribute = 0x1E; })},
+      {"foreground not masked", "[VIDEO]\nCORFUNDO=1\nCORLETRA=20\n", with([](Expected& e) { e.attribute = 36; })},
+      {"leading digits count", "[VIDEO]\nCORLETRA=12abc\n", with([](Expected& e) { e.attribute = 12; })},
+      {"no digits is 0", "[VIDEO]\nCORLETRA=x\n", with([](Expected& e) { e.attribute = 0; })},
+      {"colour table prefix", "[VIDEO]\nTABCORES=4,1\n",
+       with([](Expected& e) { e.colours[0] = 4; e.colours[1] = 1; })},
+      {"blank after a comma ends the list", "[VIDEO]\nTABCORES=9, 9,9,9\n",
+       with([](Expected& e) { e.colours[0] = 9; e.colours[1] = 9; })},
+      {"bad entry ends the list", "[VIDEO]\nTABCORES=3,x,9\n",
+       with([](Expected& e) { e.colours[0] = 3; e.colours[1] = 0; })},
+      {"entry above 15 kept", "[VIDEO]\nTABCORES=0,20\n", with([](Expected& e) { e.colours[1] = 20; })},
+      {"fixed colours", "[VIDEO]\nCORESFIXAS=sim\n", with([](Expected& e) { e.fixed = true; })},
+      {"slow scrolling", "[VIDEO]\nLENTO=S\n", with([](Expected& e) { e.slow = true; })},
+      {"not slow", "[VIDEO]\nLENTO=nao\n", Expected{}},
+      {"braille mode 1", "[BRAILLE]\nMODO=1\n", with([](Expected& e) { e.braille = 1; })},
+      {"braille mode 3", "[BRAILLE]\nMODO=3\n", with([](Expected& e) { e.braille = 3; })},
+      {"braille mode masked", "[BRAILLE]\nMODO=6\n", with([](Expected& e) { e.braille = 2; })},
+      {"zoom 4", "[VIDEO]\nAMPLIF=4\n", with([](Expected& e) { e.zoom = 4; })},
+      {"zoom reads one character", "[VIDEO]\nAMPLIF=10\n", with([](Expected& e) { e.zoom = 1; })},
+      {"zoom 8 gives 2", "[VIDEO]\nAMPLIF=8\n", Expected{}},
+      {"zoom 0 gives 2", "[VIDEO]\nAMPLIF=0\n", Expected{}},
+      {"maximised", W("[VIDEO]\nCANTOTELA=NÃO\n"), with([](Expected& e) { e.maximized = true; })},
+      {"computed size", "[VIDEO]\nCANTOTELA=S\n", Expected{}},
+      {"font", "[VIDEO]\nFONTE=DejaVu Sans Mono\nLARGURALETRA=10\nALTURALETRA=20\nPESOLETRA=400\n",
+       with([](Expected& e) { e.face = "DejaVu Sans Mono"; e.width = 10; e.height = 20; e.weight = 400; })},
+      {"empty font keys keep their start values", "[VIDEO]\nFONTE=\nALTURALETRA=\n",
+       with([](Expected& e) { e.face = ""; e.height = 0; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.ini.empty()) WriteSettings(c.ini);
+    plat::headless::Reset();
+    ConsoleStartup();
+    EnsureConsoleWindow();
+    EXPECT_EQ(CurrentAttribute, c.want.attribute);
+    EXPECT_EQ(std::vector<int>(ColorTable, ColorTable + 16), c.want.colours);
+    EXPECT_EQ(ColorsFixed, c.want.fixed);
+    EXPECT_EQ(ScrollByCopy, c.want.slow);
+    EXPECT_EQ(StartMaximized, c.want.maximized);
+    EXPECT_EQ(BrailleMode, c.want.braille);
+    EXPECT_EQ(MagnifierZoom, c.want.zoom);
+    EXPECT_EQ(ConsoleFontSettings.face, c.want.face);
+    EXPECT_EQ(ConsoleFontSettings.width, c.want.width);
+    EXPECT_EQ(ConsoleFontSettings.height, c.want.height);
+    EXPECT_EQ(ConsoleFontSettings.weight, c.want.weight);
+    std::remove((configDir_ + "/KORAVI.INI").c_str());
+    ColorsFixed = false;
+  }
+}
+
+TEST_F(Settings, FixedColoursIgnoreBackgroundChanges) {
+  WriteSettings("[VIDEO]\nCORESFIXAS=S\nCORFUNDO=2\n");
+  EnsureConsoleWindow();
+  SetBackgroundColor(4);
+  EXPECT_EQ(CurrentAttribute, 0x2F);
+  ColorsFixed = false;
+}
+
+TEST_F(Settings, ExitProcedureMarksTheWindow) {
+  EnsureConsoleWindow();
+  EXPECT_EQ(ExitCodeOf([] { Terminate(); }), 255);
+  EXPECT_TRUE(plat::IsWindow(ConsoleWindow));
+  EXPECT_EQ(plat::GetWindowTitle(ConsoleWindow), "Programa terminado");
+  EXPECT_FALSE(SystemKeysToWindows);
+}
+
+TEST_F(Settings, RunTimeErrorLeavesTheWindowAlone) {
+  EnsureConsoleWindow();
+  RunTimeError = true;
+  EXPECT_EQ(ExitCodeOf([] { plat::Exit(2); }), 2);
+  EXPECT_NE(plat::GetWindowTitle(ConsoleWindow), "Programa terminado");
+  EXPECT_TRUE(SystemKeysToWindows);
+}
+
+TEST_F(Settings, MagnifierStretchesAroundThePointer) {
+  WriteSettings("[VIDEO]\nAMPLIF=2\n");
+  EnsureConsoleWindow();
+  ConsoleWrite("abc");
+  const intptr_t at = (100 << 16) | 200;
+  plat::PostMessage(ConsoleWindow, plat::MsgRButtonDown, 0, at);
+  plat::PostMessage(ConsoleWindow, plat::MsgMouseMove, 0, at);
+  plat::PostMessage(ConsoleWindow, plat::MsgRButtonUp, 0, at);
+  PumpMessages();
+  plat::UpdateWindow(ConsoleWindow);
+  // Released: the normal screen is back.
+  EXPECT_EQ(plat::headless::RowText(0), "abc");
+}
+
+}  // namespace

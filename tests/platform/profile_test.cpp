@@ -1,0 +1,102 @@
+// Settings files and Windows paths as the common half of the platform
+// layer reads them.
+#include "headless_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    root_ = fs::path(TECLORA_BUILD_DIR) / ("profile_test_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "drive_c" / "KVSYS" / "Som" / "Letras");
+    fs::create_directories(root_ / "windows");
+    std::ofstream(root_ / "drive_c" / "KVSYS" / "Som" / "Letras" / "_65.WAV") << "x";
+    setenv("TECLORA_DRIVES", root_.c_str(), 1);
+    setenv("TECLORA_CONFIG_DIR", (root_ / "windows").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TECLORA_DRIVES");
+    unsetenv("TECLORA_CONFIG_DIR");
+    fs::remove_all(root_);
+  }
+  void WriteIni(const std::string& name, const std::string& text) {
+    std::ofstream(root_ / "windows" / name, std::ios::binary) << text;
+  }
+  fs::path root_;
+};
+
+TEST_F(Files, WindowsPathsMapUnderTheDrivesCaseBlind) {
+  const std::string letters = (root_ / "drive_c" / "KVSYS" / "Som" / "Letras").string();
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"c:\\kvsys\\som\\letras\\", letters + "/"},
+      {"C:\\KVSYS\\SOM\\LETRAS\\_65.wav", letters + "/_65.WAV"},
+      // What does not exist keeps the case it was written in.
+      {"c:\\kvsys\\som\\letras\\_66.wav", letters + "/_66.wav"},
+      {"c:\\kvsys\\nada\\x.wav", (root_ / "drive_c" / "KVSYS").string() + "/nada/x.wav"},
+      {"d:", (root_ / "drive_d").string()},
+      {"/usr/share/x.wav", "/usr/share/x.wav"},
+      {"DIGITA1.DAT", "DIGITA1.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(plat::MapPath(c.in), c.out);
+  }
+}
+
+TEST_F(Files, ProfileStringsWithTheirDefaults) {
+  WriteIni("KORAVI.INI",
+           "; settings\r\n"
+           "Stray=before any section\r\n"
+           "[Video]\r\n"
+           "  Cores = 1F  \r\n"
+           "Fonte=\"Lucida Console\"\r\n"
+           "Vazio=\r\n"
+           "[TRADUTOR]\r\n"
+           "DIRDIF=c:\\kvsys\\som\r\n"
+           "[braille\r\n"
+           "Modo=2\r\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* file;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"VIDEO", "CORES", "KORAVI.INI", "1F"},
+      {"video", "fonte", "koravi.ini", "Lucida Console"},  // quotes dropped, names case-blind
+      {"VIDEO", "VAZIO", "KORAVI.INI", ""},                 // present but empty is not missing
+      {"VIDEO", "NADA", "KORAVI.INI", "default"},
+      {"VIDEO", "Stray", "KORAVI.INI", "default"},
+      {"NADA", "CORES", "KORAVI.INI", "default"},
+      {"TRADUTOR", "DIRDIF", "KORAVI.INI", "c:\\kvsys\\som"},
+      {"BRAILLE", "MODO", "KORAVI.INI", "2"},  // a section line without its bracket
+      {"VIDEO", "CORES", "FALTA.INI", "default"},
+      {"VIDEO", "CORES", "c:\\kvsys\\falta.ini", "default"},
+      {"VIDEO", "CORES", "", "default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key + " in " + c.file);
+    EXPECT_EQ(plat::GetProfileString(c.section, c.key, "default", c.file), c.want);
+  }
+}
+
+TEST_F(Files, ProfileFilesGivenByWindowsPath) {
+  std::ofstream(root_ / "drive_c" / "KVSYS" / "Prog.ini") << "[A]\nB=c\n";
+  EXPECT_EQ(plat::GetProfileString("A", "B", "", "C:\\kvsys\\PROG.INI"), "c");
+  EXPECT_EQ(plat::WindowsDirectory(), (root_ / "windows").string());
+}
+
+}  // namespace
