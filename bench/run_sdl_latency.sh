@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Key-to-sound latency of the desktop backend, with SDL's off-screen video
+# and its disk audio driver (which paces itself like a real device).
+# Usage: bench/run_sdl_latency.sh [BUILD_DIR]
+set -euo pipefail
+BUILD=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
+cmake --build "$BUILD" --target bench_sdl_latency >/dev/null
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+  "$BUILD/bench_sdl_latency" 2> >(grep -v '^CRITICAL' >&2)

@@ -1,0 +1,59 @@
+# Shared by the window tests: a private virtual X server for one test.
+# Sourced; sets DISPLAY and stops the server when the test ends.
+xvfb_start() {
+  command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+  local n tries=0
+  while :; do
+    n=$(( 97 + RANDOM % 400 ))
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
+    tries=$((tries + 1)); [ $tries -lt 50 ] || { echo "no free display"; exit 1; }
+  done
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  trap 'xvfb_stop' EXIT
+  export DISPLAY=:$n
+  for _ in $(seq 100); do
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  # No server-side key actions (zap, VT switches): keys are the program's.
+  setxkbmap -option srvrkeys:none 2>/dev/null || true
+}
+
+xvfb_stop() {
+  [ -n "${PROG_PID:-}" ] && kill "$PROG_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  return 0
+}
+
+# Waits for a window whose title matches $1; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# Fraction (0..1) of near-white pixels in a rectangle of a screenshot.
+white_fraction() {  # file w h x y
+  convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 90% -format '%[fx:mean]' info:
+}
+
+# Waits up to $2 seconds for process $1 (a child of this shell) to end and
+# sets EXIT_CODE to its exit code, or to "timeout".
+wait_exit() {
+  local pid=$1 secs=$2
+  EXIT_CODE=timeout
+  for _ in $(seq $((secs * 20))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      EXIT_CODE=$?
+      return 0
+    fi
+    sleep 0.05
+  done
+}
