@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libsoxr-dev
-  espeak-ng espeak-ng-data wbrazilian sox
+  espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox
   xvfb xdotool x11-xkb-utils x11-apps imagemagick
 )
 

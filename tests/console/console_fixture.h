@@ -2,6 +2,7 @@
 // becomes an exception carrying the exit code.
 #pragma once
 
+#include <unistd.h>
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/settings.h"
@@ -26,7 +27,7 @@ class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // No settings file: every key takes its default.
-    configDir_ = ::testing::TempDir() + "/console_test_config";
+    configDir_ = ::testing::TempDir() + "/console_test_config-" + std::to_string(getpid());
     std::string cmd = "mkdir -p '" + configDir_ + "' && rm -f '" + configDir_ + "/KORAVI.INI'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     setenv("TECLORA_CONFIG_DIR", configDir_.c_str(), 1);

@@ -1,5 +1,6 @@
 // The whole program run headless from key files: what the course shows,
 // which tones it sounds and how it ends.
+#include <unistd.h>
 #include "platform/cp1252.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class Course : public ::testing::Test {
  protected:
-  std::string dir_ = ::testing::TempDir() + "/course_test";
+  std::string dir_ = ::testing::TempDir() + "/course_test-" + std::to_string(getpid());
 
   // A silent voice: the real translator files and an empty diphone
   // database, so the course runs the same whatever voice data is built.

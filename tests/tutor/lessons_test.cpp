@@ -1,5 +1,6 @@
 // The shipped lessons can all be typed, and the lesson reader never hands
 // the course an item that no answer could match.
+#include <unistd.h>
 #include "platform/cp1252.h"
 #include "tutor/tutor.h"
 
@@ -85,7 +86,7 @@ TEST(Lessons, ShippedLessonsAreBesideTheProgram) {
 
 class LessonReader : public ::testing::Test {
  protected:
-  std::string path_ = ::testing::TempDir() + "/lesson_reader_test.dat";
+  std::string path_ = ::testing::TempDir() + "/lesson_reader_test-" + std::to_string(getpid()) + ".dat";
   void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
   void TearDown() override { std::remove(path_.c_str()); }
 };

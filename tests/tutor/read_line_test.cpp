@@ -1,4 +1,5 @@
 // The line reader every answer comes through.
+#include <unistd.h>
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/settings.h"
@@ -28,7 +29,7 @@ std::string Row(int row) {
 class ReadLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string dir = ::testing::TempDir() + "/read_line_config";
+    std::string dir = ::testing::TempDir() + "/read_line_config-" + std::to_string(getpid());
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
     setenv("TECLORA_CONFIG_DIR", dir.c_str(), 1);
     plat::headless::Reset();

@@ -1,0 +1,18 @@
+# The engine's data files. They are kept in UTF-8 here and written in
+# Windows-1252, the engine's encoding, to its default data directory
+# (\kvsys\lirafontts\ on drive c:).
+set(TTS_DATA_DIR ${DRIVE_C}/kvsys/lirafontts)
+set(TTS_DATA_OUT)
+foreach(name portug.nrl portug.exc portug.abr portug.pro portug.dfn)
+  set(src ${CMAKE_CURRENT_SOURCE_DIR}/tts/${name})
+  if(name STREQUAL "portug.dfn" AND NOT EXISTS ${src})
+    # Until the voice build writes the real list, the test list stands in.
+    set(src ${CMAKE_SOURCE_DIR}/tests/tts/fixtures/portug.dfn)
+  endif()
+  add_custom_command(OUTPUT ${TTS_DATA_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TTS_DATA_DIR}
+    COMMAND iconv -f UTF-8 -t WINDOWS-1252 ${src} -o ${TTS_DATA_DIR}/${name}
+    DEPENDS ${src} VERBATIM)
+  list(APPEND TTS_DATA_OUT ${TTS_DATA_DIR}/${name})
+endforeach()
+add_custom_target(tts_data ALL DEPENDS ${TTS_DATA_OUT})

@@ -1,0 +1,193 @@
+#include "tts/letter_to_sound.h"
+
+#include <algorithm>
+#include <array>
+
+#include "tts/charset.h"
+#include "tts/text_file.h"
+
+namespace {
+
+constexpr size_t MaxContext = 5;
+constexpr size_t MaxOutput = 20;
+constexpr size_t MaxExceptions = 15000;
+constexpr size_t MaxExceptionLine = 255;
+
+std::array<std::vector<TEngineRule>, RuleKeyCount> Rules;
+std::vector<palavra_alias> Exceptions;
+const std::vector<TEngineRule> NoRules;
+
+// LEFT(MATCH)RIGHT=OUTPUT|comment; a missing delimiter leaves the parts
+// after it empty.
+TEngineRule ParseRule(const std::string& line) {
+  TEngineRule r;
+  size_t open = line.find('(');
+  r.left = line.substr(0, open);
+  if (open != std::string::npos) {
+    size_t close = line.find(')', open + 1);
+    r.match = line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    if (close != std::string::npos) {
+      size_t eq = line.find('=', close + 1);
+      r.right = line.substr(close + 1, eq == std::string::npos ? std::string::npos : eq - close - 1);
+      if (eq != std::string::npos) {
+        size_t bar = line.find('|', eq + 1);
+        r.output = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
+      }
+    }
+  }
+  r.left = r.left.substr(0, MaxContext);
+  r.match = r.match.substr(0, MaxContext);
+  r.right = r.right.substr(0, MaxContext);
+  r.output = r.output.substr(0, MaxOutput);
+  return r;
+}
+
+bool LoadRules(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!ReadTextLines(path, lines)) return false;
+  for (const std::string& line : lines) {
+    if (!line.empty() && line[0] == ';') continue;
+    TEngineRule r = ParseRule(line);
+    // A rule without a match part would never move on.
+    if (r.match.empty()) continue;
+    unsigned char key = static_cast<unsigned char>(r.match[0]);
+    if (key < FirstRuleKey) continue;
+    Rules[key - FirstRuleKey].push_back(r);
+  }
+  return true;
+}
+
+bool LoadExceptions(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!ReadTextLines(path, lines)) return false;
+  for (const std::string& raw : lines) {
+    if (raw.empty()) continue;
+    if (Exceptions.size() >= MaxExceptions) break;
+    std::string line = TtsUpper(raw.substr(0, MaxExceptionLine));
+    size_t eq = line.find('=');
+    // Without "=" no word could match the entry.
+    if (eq == std::string::npos || eq == 0) continue;
+    size_t bar = line.find('|', eq + 1);
+    palavra_alias e;
+    e.palavra = line.substr(0, eq);
+    e.alias = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
+    Exceptions.push_back(e);
+  }
+  std::stable_sort(Exceptions.begin(), Exceptions.end(),
+                   [](const palavra_alias& a, const palavra_alias& b) { return a.palavra < b.palavra; });
+  return true;
+}
+
+const palavra_alias* FindException(const std::string& word) {
+  auto it = std::lower_bound(Exceptions.begin(), Exceptions.end(), word,
+                             [](const palavra_alias& e, const std::string& w) { return e.palavra < w; });
+  if (it != Exceptions.end() && it->palavra == word) return &*it;
+  return nullptr;
+}
+
+}  // namespace
+
+bool LoadLetterToSound(const std::string& rulesPath, const std::string& exceptionsPath) {
+  Exceptions.clear();
+  FreeLetterToSound();
+  if (!LoadRules(rulesPath)) return false;
+  return LoadExceptions(exceptionsPath);
+}
+
+void FreeLetterToSound() {
+  for (auto& list : Rules) list.clear();
+}
+
+const std::vector<TEngineRule>& RulesFor(char key) {
+  unsigned char k = static_cast<unsigned char>(key);
+  if (k < FirstRuleKey) return NoRules;
+  return Rules[k - FirstRuleKey];
+}
+
+size_t ExceptionCount() { return Exceptions.size(); }
+
+void ApplyEngineExceptions(std::string& word) {
+  std::string stem = word, suffix;
+  while (!stem.empty()) {
+    if (const palavra_alias* e = FindException(stem)) {
+      word = e->alias + suffix;
+      return;
+    }
+    char last = stem.back();
+    if (last != 'S' && last != 'M') return;
+    suffix.insert(suffix.begin(), last);
+    stem.pop_back();
+  }
+}
+
+int FindStressPosition(const std::string& upperWord) {
+  const std::string w = TtsLower(upperWord);
+  const int n = static_cast<int>(w.size());
+  for (int k = n; k >= 1; --k)
+    if (TtsAccentVowels.Has(w[k - 1])) return k;
+  if (std::none_of(w.begin(), w.end(), [](char c) { return TtsPlainVowels.Has(c); })) return 0;
+
+  enum { Q0, Q1, Q2, Q3, Q4, Q5, Q10, Q20, Q21, Q30, Q40, End } q = Q0;
+  int result = 0;
+  auto aeo = [](char c) { return c == 'a' || c == 'e' || c == 'o'; };
+  auto gq = [](char c) { return c == 'g' || c == 'q'; };
+  for (int k = n; k >= 1 && q != End; --k) {
+    char c = w[k - 1];
+    switch (q) {
+      case Q0:
+        if (aeo(c)) { result = k; q = Q1; }
+        else if (c == 'u') { result = k; q = Q10; }
+        else if (c == 'i') { result = k; q = Q20; }
+        else if (c == 's') {}
+        else if (c == 'm') q = Q40;
+        else q = Q30;
+        break;
+      case Q1:
+        if (c == 'u') q = Q4;
+        else if (TtsPlainVowels.Has(c)) { result = k; q = End; }
+        else q = Q2;
+        break;
+      case Q2:
+        if (aeo(c)) { result = k; q = End; }
+        else if (c == 'i' || c == 'u') { result = k; q = Q3; }
+        break;
+      case Q3:
+        if (aeo(c)) { result = k; q = End; }
+        else if (c == 'u') q = Q5;
+        else q = End;
+        break;
+      case Q4:
+        if (gq(c)) { result = k + 2; q = Q2; }
+        else { result = k + 1; q = End; }
+        break;
+      case Q5:
+        result = gq(c) ? k + 2 : k + 1;
+        q = End;
+        break;
+      case Q10:
+        if (aeo(c) || c == 'i') result = k;
+        q = End;
+        break;
+      case Q20:
+        if (aeo(c)) result = k;
+        else if (c == 'u') q = Q21;
+        else q = End;
+        break;
+      case Q21:
+        result = gq(c) ? k + 2 : k + 1;
+        q = End;
+        break;
+      case Q30:
+        if (TtsPlainVowels.Has(c)) { result = k; q = End; }
+        break;
+      case Q40:
+        if (c == 'i' || c == 'o' || c == 'u') { result = k; q = End; }
+        else if (c == 'a' || c == 'e') { result = k; q = Q1; }
+        else q = Q0;
+        break;
+      case End:
+        break;
+    }
+  }
+  return result;
+}

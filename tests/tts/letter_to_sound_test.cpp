@@ -1,0 +1,92 @@
+#include "tts/letter_to_sound.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp1252.h"
+#include "tts/transcribe.h"
+#include "tts_files.h"
+
+namespace {
+
+TEST(FindStressPosition, AccentScanAndStateMachine) {
+  const std::pair<const char*, int> cases[] = {
+      {"CASA", 2},   {"CASAS", 2}, {"PAPEL", 4},   {"ANIMAL", 5}, {"CAFÉ", 4},
+      {"PARQUE", 2}, {"AQUI", 4},  {"HOMEM", 2},   {"JARDIM", 5}, {"DIA", 2},
+      {"CAIXA", 2},  {"VIDA", 2},  {"RUIVO", 2},   {"SEGUIDA", 5}, {"RAINHA", 2},
+      {"PST", 0},    {"ÔNIBUS", 1}, {"LÂMPADA", 2}, {"caneta", 4},  {"TATU", 4},
+      {"JUIZ", 3},   {"FALAM", 2},  {"", 0},
+  };
+  for (auto [word, pos] : cases) EXPECT_EQ(FindStressPosition(W(word)), pos) << word;
+}
+
+class Rules : public ::testing::Test {
+ protected:
+  static TPhonemeList Transcribe(const char* word, int stress) {
+    TPhonemeList list;
+    TranscribeWord(W(word), stress, list);
+    return list;
+  }
+};
+
+TEST_F(Rules, FileSyntaxCommentsAndSpreadKeys) {
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("spread.nrl",
+                                          "; a comment line (A)=never\n"
+                                          "(C)=k|first C rule\n"
+                                          "(A)%=@|\n"
+                                          "(S)=s\n"
+                                          "(CH)=never reached: the plain C rule is first\n"
+                                          "(Á)=a|accented key\n"
+                                          "#(S)#=z|after the plain S rule, so never used\n"
+                                          "(A)=a|second A rule, far from the first\n"
+                                          "no parenthesis at all\n"
+                                          "()=empty match is skipped\n"),
+                                WriteFile("spread.exc", "")));
+  ASSERT_EQ(RulesFor('A').size(), 2u);
+  EXPECT_EQ(RulesFor('A')[0].right, "%");
+  EXPECT_EQ(RulesFor('A')[1].output, "a");
+  EXPECT_EQ(RulesFor('C').size(), 2u);
+  EXPECT_EQ(RulesFor(W("Á")[0]).size(), 1u);
+  EXPECT_TRUE(RulesFor('\x10').empty());
+  EXPECT_EQ(Transcribe("CASA", 2), (TPhonemeList{"k", ">a", "s", "@", ""}));
+  EXPECT_EQ(Transcribe("CHÁ", 3), (TPhonemeList{"k", ">a", ""}));  // H has no rule: silent
+}
+
+TEST_F(Rules, OutputIsCutTo20WhenReadAnd11WhenApplied) {
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("long.nrl",
+                                          "(B)=a&b&c&d&e&f&g&h|fifteen characters\n"
+                                          "(C)=abcdefghijklmnopqrstuvwxyz\n"),
+                                WriteFile("long.exc", "")));
+  EXPECT_EQ(RulesFor('C')[0].output, "abcdefghijklmnopqrst");
+  EXPECT_EQ(Transcribe("B", 0), (TPhonemeList{"a", "b", "c", "d", "e", "f", ""}));
+  EXPECT_EQ(Transcribe("C", 0), (TPhonemeList{"abcdefghijk", ""}));
+}
+
+TEST_F(Rules, MissingFilesFail) {
+  EXPECT_FALSE(LoadLetterToSound(TestDir() + "/none.nrl", WriteFile("x.exc", "")));
+  EXPECT_TRUE(RulesFor('A').empty());
+  EXPECT_FALSE(LoadLetterToSound(WriteFile("x.nrl", "(A)=a\n"), TestDir() + "/none.exc"));
+  EXPECT_EQ(ExceptionCount(), 0u);
+}
+
+TEST(Exceptions, UpperCasedSortedAndFoundWithoutFinalSAndM) {
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("e.nrl", ""),
+                                WriteFile("e.exc",
+                                          "porque=porquê|comment\n"
+                                          "\n"
+                                          "line without equals sign\n"
+                                          "táxi=tácsi\n"
+                                          "ab=xy\n")));
+  EXPECT_EQ(ExceptionCount(), 3u);
+  const std::pair<const char*, const char*> cases[] = {
+      {"PORQUE", "PORQUÊ"},  {"TÁXIS", "TÁCSIS"}, {"ABSM", "XYSM"},
+      {"PORQUES", "PORQUÊS"}, {"CASA", "CASA"},   {"S", "S"},
+      {"LINE WITHOUT EQUALS SIGN", "LINE WITHOUT EQUALS SIGN"},
+  };
+  for (auto [word, result] : cases) {
+    std::string w = W(word);
+    ApplyEngineExceptions(w);
+    EXPECT_EQ(cp1252::ToUtf8(w), result) << word;
+  }
+}
+
+}  // namespace

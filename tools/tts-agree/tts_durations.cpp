@@ -1,0 +1,82 @@
+// tts-durations: measures phoneme durations of espeak-ng's Brazilian
+// Portuguese voice from its phoneme events while it synthesizes words.
+//
+//   tts-durations WORDS
+//
+// WORDS holds one UTF-8 word a line. Prints, for each espeak phoneme, the
+// number of occurrences and the median duration in milliseconds, for
+// stressed and unstressed syllables apart.
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TEvent {
+  std::string phoneme;
+  int position;  // ms
+};
+std::vector<TEvent> Events;
+
+int OnSynth(short*, int, espeak_EVENT* events) {
+  for (espeak_EVENT* e = events; e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+    if (e->type == espeakEVENT_PHONEME) {
+      char name[9] = {};
+      std::memcpy(name, e->id.string, 8);
+      Events.push_back({name, e->audio_position});
+    } else if (e->type == espeakEVENT_END || e->type == espeakEVENT_MSG_TERMINATED) {
+      Events.push_back({"|", e->audio_position});
+    }
+  }
+  return 0;
+}
+
+int Median(std::vector<int> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: tts-durations WORDS\n");
+    return 2;
+  }
+  if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS) < 0 ||
+      espeak_SetVoiceByName("pt-br") != EE_OK) {
+    std::fprintf(stderr, "tts-durations: espeak-ng pt-br is not available\n");
+    return 1;
+  }
+  espeak_SetSynthCallback(OnSynth);
+  std::map<std::string, std::vector<int>> durations;
+  std::ifstream words(argv[1]);
+  std::string word;
+  while (std::getline(words, word)) {
+    Events.clear();
+    std::string text = word + ".";
+    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    espeak_Synchronize();
+    bool stressed = false;
+    for (size_t i = 0; i + 1 < Events.size(); ++i) {
+      const std::string& p = Events[i].phoneme;
+      if (p == "'") { stressed = true; continue; }
+      if (p == "|" || p == "_:" || p == "_" || p == ",") continue;
+      int d = Events[i + 1].position - Events[i].position;
+      if (d <= 0) continue;
+      durations[(stressed ? "'" : "") + p].push_back(d);
+      // The stress of a syllable lasts up to its vowel.
+      if (std::strchr("aeiouEO&", p[0])) stressed = false;
+    }
+  }
+  for (const auto& [name, values] : durations)
+    std::printf("%-6s %6zu %4d\n", name.c_str(), values.size(), Median(values));
+  espeak_Terminate();
+  return 0;
+}
