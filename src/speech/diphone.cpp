@@ -1,13 +1,693 @@
-// The diphone voice. Until the database reader is in, the voice opens and
-// says nothing.
+// The diphone voice: phonetic text from the translator is cut into units,
+// each unit looked up in the database (index in memory, samples read from
+// the open data file), missing units fall back to shorter ones, a recorded
+// letter or a burst of noise, and the result is played in 64000-byte pieces.
 #include "speech/diphone.h"
 
-std::string DiphoneDir;
+#include "platform/platform.h"
+#include "speech/diphone_trace.h"
+#include "speech/speech.h"
+#include "speech/translator.h"
+#include "speech/wave.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 std::string DiphoneBaseName;
 int DiphoneCut = 0;
 int DiphoneMinimum = 0;
 int WordGap = 0;
+std::string DiphoneDir;
 
-int DiphoneOpen() { return 0; }
-void DiphoneClose() {}
-void DiphoneSpeak(const std::string&) {}
+std::function<void(const TUnitReport&)> DiphoneUnitReport;
+std::function<bool(const std::string&)> DiphoneLookup;
+std::function<void(const uint8_t*, size_t)> DiphoneSampleSink;
+
+namespace {
+
+constexpr size_t BufferSize = 64000;
+constexpr size_t HeaderSize = 44;
+constexpr size_t MaxUnitBytes = BufferSize - HeaderSize;  // 63956
+constexpr size_t EntrySize = 15;
+constexpr size_t MaxNextUnit = 40;
+
+struct TIndexEntry {
+  uint8_t nameLength = 0;
+  char name[8] = {};
+  uint16_t length = 0;
+  uint32_t offset = 0;
+};
+
+std::vector<TIndexEntry> Index;
+std::FILE* DataFile = nullptr;
+uint64_t DataFileSize = 0;
+TWaveBuffer Output;
+size_t WritePos = HeaderSize;
+int StressState = 1;
+int ReportDepth = 0;
+std::minstd_rand NoiseSource(20050);
+
+bool IsUnitVowel(char c) { return std::strchr("AEIOUaeiouwy", c) && c; }
+bool IsUnitConsonant(char c) { return c && std::strchr("bcdfgjklmnpqrstvxz", c); }
+bool IsSemivowel(char c) { return c == 'w' || c == 'y'; }
+bool IsNasalMark(char c) { return c == '^' || c == '~'; }
+bool IsStressedVowel(char c) { return c && std::strchr("AEIOU", c); }
+
+bool EndsWith(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+bool StartsWith(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
+
+std::string UpperAZ(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A directory from the settings, with the separator its style uses.
+std::string WithSeparator(std::string dir) {
+  if (dir.empty() || dir.back() == '\\' || dir.back() == '/') return dir;
+  bool plain = dir.find('\\') == std::string::npos &&
+               !(dir.size() >= 2 && dir[1] == ':') && dir.find('/') != std::string::npos;
+  return dir + (plain ? "/" : "\\");
+}
+
+bool IsDirectory(const std::string& dir) {
+  std::error_code ec;
+  return std::filesystem::is_directory(plat::MapPath(dir), ec);
+}
+
+void Report(const std::string& name, TUnitOutcome outcome, const std::string& into = {}) {
+  if (DiphoneUnitReport) DiphoneUnitReport(TUnitReport{name, outcome, into, ReportDepth});
+}
+
+// ------------------------------------------------------------------ index
+
+bool LoadIndex(const std::string& path) {
+  Index.clear();
+  std::ifstream in(plat::MapPath(path), std::ios::binary);
+  if (!in) return false;
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t count = bytes.size() / EntrySize;
+  Index.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data()) + i * EntrySize;
+    TIndexEntry& e = Index[i];
+    e.nameLength = std::min<uint8_t>(p[0], 8);
+    std::memcpy(e.name, p + 1, 8);
+    e.length = static_cast<uint16_t>(p[9] | (p[10] << 8));
+    e.offset = static_cast<uint32_t>(p[11] | (p[12] << 8) | (p[13] << 16)) |
+               (static_cast<uint32_t>(p[14]) << 24);
+  }
+  return true;
+}
+
+int CompareName(const TIndexEntry& e, const std::string& name) {
+  size_t n = std::min<size_t>(e.nameLength, name.size());
+  int c = std::memcmp(e.name, name.data(), n);
+  if (c != 0) return c;
+  if (e.nameLength == name.size()) return 0;
+  return e.nameLength < name.size() ? -1 : 1;
+}
+
+// The entry of an upper-cased name; an entry whose samples lie outside the
+// data file is no use and counts as missing.
+const TIndexEntry* FindEntry(const std::string& upper) {
+  if (upper.size() > 8) return nullptr;
+  size_t lo = 0, hi = Index.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int c = CompareName(Index[mid], upper);
+    if (c == 0) {
+      const TIndexEntry& e = Index[mid];
+      if (static_cast<uint64_t>(e.offset) + e.length > DataFileSize) return nullptr;
+      return &e;
+    }
+    if (c < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return nullptr;
+}
+
+std::string LetterPath(const std::string& name) {
+  return plat::MapPath(SynthLettersDir + name + ".wav");
+}
+
+bool LetterExists(const std::string& name) {
+  if (DiphoneLookup) return DiphoneLookup(name);
+  std::error_code ec;
+  return std::filesystem::is_regular_file(LetterPath(name), ec);
+}
+
+bool UnitExists(const std::string& name) {
+  if (!name.empty() && name[0] == '_') return LetterExists(name);
+  std::string upper = UpperAZ(name);
+  if (DiphoneLookup) return DiphoneLookup(upper);
+  return FindEntry(upper) != nullptr;
+}
+
+// ----------------------------------------------------------------- buffer
+
+void Flush() {
+  if (WritePos <= HeaderSize) return;
+  if (Output.size() < BufferSize) Output.assign(BufferSize, 128);
+  FillWaveHeader(Output.data(), static_cast<uint32_t>(WritePos - HeaderSize), 11025, 8, 1);
+  if (DiphoneSampleSink) DiphoneSampleSink(Output.data() + HeaderSize, WritePos - HeaderSize);
+  else PlayBufferAndWait(Output);
+  WritePos = HeaderSize;
+}
+
+// Makes room for n more bytes (n at most MaxUnitBytes) and returns where they go.
+uint8_t* Reserve(size_t n) {
+  if (Output.size() < BufferSize) Output.assign(BufferSize, 128);
+  if (WritePos + n >= BufferSize) Flush();
+  uint8_t* at = Output.data() + WritePos;
+  WritePos += n;
+  return at;
+}
+
+void AppendSilence(int n) {
+  if (DiphoneLookup) return;
+  for (int blocks = n / 100; blocks > 0; --blocks) std::memset(Reserve(100), 128, 100);
+}
+
+void AppendNoise() {
+  if (DiphoneLookup) return;
+  uint8_t* p = Reserve(300);
+  std::uniform_int_distribution<int> value(88, 167);
+  for (int i = 0; i < 300; ++i) p[i] = static_cast<uint8_t>(value(NoiseSource));
+}
+
+bool AppendDiphone(const std::string& name, int stress, double f) {
+  std::string upper = UpperAZ(name);
+  if (DiphoneLookup) return DiphoneLookup(upper);
+  const TIndexEntry* e = FindEntry(upper);
+  if (!e || !DataFile) return false;
+  long long length = e->length;
+  if (stress < 2 && name.size() > 2) {
+    length -= DiphoneCut;
+    if (length < DiphoneMinimum) length = std::min<long long>(e->length, DiphoneMinimum);
+  }
+  long long n = static_cast<long long>(static_cast<double>(length) * f);
+  n = std::clamp<long long>(n, 0, static_cast<long long>(MaxUnitBytes));
+  if (n == 0) return true;
+  uint8_t* at = Reserve(static_cast<size_t>(n));
+  size_t got = 0;
+  if (std::fseek(DataFile, static_cast<long>(e->offset), SEEK_SET) == 0)
+    got = std::fread(at, 1, static_cast<size_t>(n), DataFile);
+  if (got < static_cast<size_t>(n)) std::memset(at + got, 128, static_cast<size_t>(n) - got);
+  return true;
+}
+
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The data chunk of a recorded letter, copied unchanged.
+bool AppendLetter(const std::string& name) {
+  if (DiphoneLookup) return DiphoneLookup(name);
+  std::ifstream in(LetterPath(name), std::ios::binary);
+  if (!in) return false;
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.size() < 20 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
+      std::memcmp(file.data() + 8, "WAVE", 4) != 0 || std::memcmp(file.data() + 12, "fmt ", 4) != 0)
+    return false;
+  uint64_t pos = 20 + static_cast<uint64_t>(Le32(file.data() + 16));
+  while (pos + 8 <= file.size()) {
+    uint32_t size = Le32(file.data() + pos + 4);
+    if (std::memcmp(file.data() + pos, "data", 4) == 0) {
+      uint64_t available = file.size() - (pos + 8);
+      size_t n = static_cast<size_t>(std::min<uint64_t>({size, available, MaxUnitBytes}));
+      if (n > 0) std::memcpy(Reserve(n), file.data() + pos + 8, n);
+      return true;
+    }
+    pos += 8 + static_cast<uint64_t>(size);
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ fall-backs
+
+// Whether the written fall-backs alone would speak every part of a name:
+// each part found, none left to noise or silence.
+bool FallBackComplete(const std::string& name) {
+  if (UnitExists(name)) return true;
+  if (name.size() <= 2 || name[0] == '_') return false;
+  char last = name.back();
+  if (IsUnitVowel(last))
+    return FallBackComplete(name.substr(0, name.size() - 1)) && FallBackComplete(std::string("$") + last);
+  if (EndsWith(name, "CIRC") && name.size() > 6)
+    return FallBackComplete(name.substr(0, name.size() - 5)) &&
+           FallBackComplete("$" + name.substr(name.size() - 5));
+  if (EndsWith(name, "TIL")) {
+    std::string rest = name.substr(0, name.size() - 3);
+    char r = rest.back();
+    bool head = (r == 'I' || r == 'U' || r == 'i' || r == 'u') ? FallBackComplete(rest)
+                                                                 : FallBackComplete(rest + "CIRC");
+    return head && FallBackComplete("$nn");
+  }
+  return false;
+}
+
+void SpeakUnit(const std::string& name, int stress, double f);
+
+// Tokens of a syllable-building kind: consonants (digraphs whole) and
+// nuclei (a vowel with its CIRC or TIL, and a following semivowel).
+struct TToken {
+  std::string text;
+  bool nucleus = false;
+};
+
+std::vector<TToken> Tokens(const std::string& body) {
+  std::string s = body, tail;
+  if (EndsWith(s, "CIRC")) tail = "CIRC";
+  else if (EndsWith(s, "TIL")) tail = "TIL";
+  s.resize(s.size() - tail.size());
+  std::vector<TToken> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c && std::strchr("AEIOUaeiou", c)) {
+      out.push_back({std::string(1, c), true});
+      ++i;
+      continue;
+    }
+    if (IsSemivowel(c)) {
+      bool afterNucleus = !out.empty() && out.back().nucleus && out.back().text.size() == 1;
+      bool beforeVowel = i + 1 < s.size() && std::strchr("AEIOUaeiou", s[i + 1]);
+      if (afterNucleus && !beforeVowel) out.back().text += c;
+      else out.push_back({std::string(1, c), !beforeVowel});
+      ++i;
+      continue;
+    }
+    size_t n = 1;
+    for (const char* d : {"tch", "dj", "nh", "lh", "rr"})
+      if (s.compare(i, std::strlen(d), d) == 0) n = std::strlen(d);
+    out.push_back({s.substr(i, n), false});
+    i += n;
+  }
+  if (!tail.empty()) {
+    if (!out.empty()) out.back().text += tail;
+    else out.push_back({tail, true});
+  }
+  return out;
+}
+
+bool OnsetCluster(const std::string& a, const std::string& b) {
+  return a.size() == 1 && std::strchr("pbtdkgfv", a[0]) && (b == "r" || b == "l");
+}
+
+struct TSyllable {
+  std::vector<TToken> tokens;
+};
+
+std::vector<TSyllable> Syllabify(const std::vector<TToken>& tokens) {
+  std::vector<size_t> nuclei;
+  for (size_t i = 0; i < tokens.size(); ++i)
+    if (tokens[i].nucleus) nuclei.push_back(i);
+  std::vector<TSyllable> out;
+  if (nuclei.empty()) {
+    for (const auto& t : tokens) out.push_back({{t}});
+    return out;
+  }
+  size_t start = 0;
+  for (size_t k = 0; k < nuclei.size(); ++k) {
+    size_t end;  // one past the last token of this syllable
+    if (k + 1 == nuclei.size()) {
+      end = tokens.size();
+    } else {
+      size_t a = nuclei[k] + 1, b = nuclei[k + 1];  // consonants between
+      size_t between = b - a;
+      if (between <= 1) end = a;
+      else if (OnsetCluster(tokens[b - 2].text, tokens[b - 1].text)) end = b - 2;
+      else end = b - 1;
+    }
+    TSyllable syl;
+    for (size_t i = start; i < end; ++i) syl.tokens.push_back(tokens[i]);
+    out.push_back(syl);
+    start = end;
+  }
+  return out;
+}
+
+std::string Text(const std::vector<TToken>& tokens, size_t from, size_t to) {
+  std::string s;
+  for (size_t i = from; i < to; ++i) s += tokens[i].text;
+  return s;
+}
+
+bool HasStressedVowel(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), IsStressedVowel);
+}
+
+// The pieces a syllable falls to when it is missing: lone onset consonants,
+// then the last onset with its vowel (and coda, when that exists), then
+// each coda consonant.
+std::vector<std::string> SyllablePieces(const std::vector<TToken>& t) {
+  size_t nucleus = 0;
+  while (nucleus < t.size() && !t[nucleus].nucleus) ++nucleus;
+  std::vector<std::string> pieces;
+  if (nucleus == t.size()) {
+    for (const auto& x : t) pieces.push_back("$" + x.text);
+    return pieces;
+  }
+  size_t first = nucleus > 0 ? nucleus - 1 : 0;
+  for (size_t i = 0; i < first; ++i) pieces.push_back("$" + t[i].text);
+  std::string whole = "$" + Text(t, first, t.size());
+  if (t.size() > nucleus + 1 && FallBackComplete(whole)) {
+    pieces.push_back(whole);
+    return pieces;
+  }
+  std::string core = "$" + Text(t, first, nucleus + 1);
+  if (FallBackComplete(core)) {
+    pieces.push_back(core);
+  } else {
+    for (size_t i = first; i <= nucleus; ++i) pieces.push_back("$" + t[i].text);
+  }
+  for (size_t i = nucleus + 1; i < t.size(); ++i) pieces.push_back("$" + t[i].text);
+  return pieces;
+}
+
+// A unit whose written fall-backs leave part of it unspoken: the longest
+// runs of whole syllables the database has, else the syllable's pieces.
+std::vector<std::string> SyllableFallBack(const std::string& name) {
+  std::vector<TSyllable> syl = Syllabify(Tokens(name.substr(1)));
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < syl.size()) {
+    size_t took = 0;
+    for (size_t j = syl.size(); j > i; --j) {
+      if (i == 0 && j == syl.size()) continue;  // the whole name is known to fail
+      std::string piece = "$";
+      for (size_t k = i; k < j; ++k) piece += Text(syl[k].tokens, 0, syl[k].tokens.size());
+      if (FallBackComplete(piece)) {
+        out.push_back(piece);
+        took = j - i;
+        break;
+      }
+    }
+    if (took == 0) {
+      for (auto& p : SyllablePieces(syl[i].tokens)) out.push_back(p);
+      took = 1;
+    }
+    i += took;
+  }
+  if (out.size() == 1 && out[0] == name) out.clear();
+  return out;
+}
+
+struct TPiece {
+  std::string name;
+  int stress;
+  double f;
+};
+
+void SpeakPieces(const std::string& name, const std::vector<TPiece>& pieces) {
+  std::string into;
+  for (const auto& p : pieces) into += (into.empty() ? "" : " ") + p.name;
+  Report(name, TUnitOutcome::FellBack, into);
+  ++ReportDepth;
+  for (const auto& p : pieces) SpeakUnit(p.name, p.stress, p.f);
+  --ReportDepth;
+}
+
+void SpeakUnit(const std::string& name, int stress, double f) {
+  if (name.empty()) return;
+  bool found = name[0] == '_' ? AppendLetter(name) : AppendDiphone(name, stress, f);
+  if (found) {
+    Report(name, TUnitOutcome::Found);
+    return;
+  }
+  if (name.size() <= 2) {
+    AppendNoise();
+    Report(name, TUnitOutcome::Noise);
+    return;
+  }
+  if (name[0] == '_') {
+    Report(name, TUnitOutcome::Lost);
+    return;
+  }
+  const char last = name.back();
+  if (FallBackComplete(name)) {
+    if (IsUnitVowel(last)) {
+      SpeakPieces(name, {{name.substr(0, name.size() - 1), stress, 0.9 * f},
+                         {std::string("$") + last, stress, f}});
+    } else if (EndsWith(name, "CIRC") && name.size() > 6) {
+      SpeakPieces(name, {{name.substr(0, name.size() - 5), stress, 0.9 * f},
+                         {"$" + name.substr(name.size() - 5), stress, f}});
+    } else {  // ends with TIL
+      std::string rest = name.substr(0, name.size() - 3);
+      char r = rest.back();
+      if (r == 'I' || r == 'U' || r == 'i' || r == 'u')
+        SpeakPieces(name, {{rest, stress, 0.9 * f}, {"$nn", 1, 0.9}});
+      else
+        SpeakPieces(name, {{rest + "CIRC", 2, 0.9 * f}, {"$nn", 1, 0.9}});
+    }
+    return;
+  }
+  // The written fall-backs would drop part of this name (a consonant left
+  // at its end has nowhere to go): speak it by syllables instead.
+  std::vector<std::string> names = SyllableFallBack(name);
+  if (names.empty()) {
+    Report(name, TUnitOutcome::Lost);
+    return;
+  }
+  std::vector<TPiece> pieces;
+  for (const auto& p : names)
+    pieces.push_back({p, (stress == 2 && !HasStressedVowel(p)) ? 0 : stress, f});
+  SpeakPieces(name, pieces);
+}
+
+// ------------------------------------------------------------- syllables
+
+void SpeakSyllable(const std::string& s, double f) {
+  if (s.empty()) return;
+  if (s[0] == '_') {
+    if (s.size() >= 2) SpeakUnit("_" + std::to_string(static_cast<uint8_t>(s[1])), StressState, f);
+    return;
+  }
+  std::string unit = "$";
+  bool stressed = false;
+  for (char c : s) {
+    if (IsStressedVowel(c)) {
+      StressState = 2;
+      stressed = true;
+      unit += c;
+    } else if (c == '^') {
+      SpeakUnit(unit + "CIRC", StressState, f);
+      unit = "$";
+    } else if (c == '~') {
+      SpeakUnit(unit + "TIL", StressState, f);
+      unit = "$";
+    } else {
+      unit += c;
+    }
+  }
+  if (unit.size() > 1) SpeakUnit(unit, StressState, f);
+  if (stressed) StressState = 0;
+}
+
+void SpeakGroup(const std::string& g, double f) {
+  if (g.empty()) return;
+  if (g.size() == 1) {
+    SpeakSyllable(g, f);
+    return;
+  }
+  const size_t n = g.size();
+  const char last = g[n - 1];
+  if (n > 2) {
+    if (IsUnitConsonant(g[0]) && IsUnitConsonant(g[1]) && !StartsWith(g, "dj") &&
+        !StartsWith(g, "nh") && !StartsWith(g, "rr") && !StartsWith(g, "ks") && !StartsWith(g, "tch")) {
+      SpeakSyllable(g.substr(0, 1), 1.0);
+      SpeakGroup(g.substr(1), f);
+      return;
+    }
+    if (EndsWith(g, "rr")) {
+      SpeakGroup(g.substr(0, n - 2), f);
+      SpeakSyllable("rr", f);
+      return;
+    }
+    if (IsUnitConsonant(last)) {
+      SpeakGroup(g.substr(0, n - 1), f);
+      SpeakGroup(g.substr(n - 1), f);
+      return;
+    }
+  }
+  if (IsSemivowel(last)) {
+    const char before = g[n - 2];
+    if (IsUnitVowel(before) && n > 2) {
+      SpeakGroup(g.substr(0, n - 1), 0.6);
+      SpeakSyllable(g.substr(n - 2), f);
+      return;
+    }
+    if (IsNasalMark(before)) {
+      if (n > 3) {
+        SpeakGroup(g.substr(0, n - 2) + "^", 0.6);
+        SpeakSyllable(std::string{g[n - 3], last, before}, f);
+        return;
+      }
+      if (n == 3) {
+        SpeakSyllable(std::string{g[0], g[2], g[1]}, f);
+        return;
+      }
+    }
+  }
+  if (g != "_s" && last == 's') {
+    SpeakGroup(g.substr(0, n - 1), 0.7);
+    SpeakSyllable("s", f);
+    return;
+  }
+  SpeakSyllable(g, f);
+}
+
+// A segment that can only begin a syllable's onset: consonants alone.
+bool OnsetSegment(const std::string& seg) {
+  if (seg.empty()) return false;
+  if (seg == "nh" || seg == "lh") return true;
+  return std::all_of(seg.begin(), seg.end(), IsUnitConsonant);
+}
+
+// Whether the segment at pos goes on a syllable begun before it: a vowel,
+// or the r or l of a cluster.
+bool StartsSyllableBody(const std::string& text, size_t pos) {
+  if (pos >= text.size()) return false;
+  char c = text[pos];
+  if (c && std::strchr("AEIOUaeiou", c)) return true;
+  bool ends = pos + 1 >= text.size() || std::strchr("/] ", text[pos + 1]);
+  return (c == 'r' || c == 'l') && ends;
+}
+
+// The next unit at the cursor (0-based); the cursor ends past the character
+// that closed it.
+std::string NextUnit(const std::string& text, size_t& cursor) {
+  std::string unit;
+  if (cursor < text.size() && text[cursor] == '[') {
+    StressState = 1;
+    ++cursor;
+  }
+  bool full = false;
+  size_t lastSlash = std::string::npos, unitAtSlash = 0;
+  while (cursor < text.size()) {
+    char c = text[cursor];
+    if (c == ' ' || c == ']') break;
+    if (c == '/') {
+      if (unit.size() <= 8) {
+        lastSlash = cursor;
+        unitAtSlash = unit.size();
+        ++cursor;
+        continue;
+      }
+      // Closing here would leave a syllable's first consonant at the end of
+      // this unit and its vowel in the next ("jabutchik" + "Aba"): give the
+      // consonant to the next unit instead.
+      if (lastSlash != std::string::npos && unitAtSlash > 0 &&
+          OnsetSegment(unit.substr(unitAtSlash)) && StartsSyllableBody(text, cursor + 1)) {
+        unit.resize(unitAtSlash);
+        cursor = lastSlash;
+      }
+      break;
+    }
+    // A unit never grows past its 40 characters: the rest starts the next
+    // one rather than being dropped.
+    if (unit.size() + (c == '_' ? 2 : 1) > MaxNextUnit) {
+      full = true;
+      break;
+    }
+    if (c == '_') {
+      unit += '_';
+      if (cursor + 1 < text.size()) unit += text[cursor + 1];
+      cursor += 2;
+      continue;
+    }
+    unit += c;
+    ++cursor;
+  }
+  if (!full && cursor < text.size()) ++cursor;
+  if (unit.size() == 2 && unit[0] == '_') {
+    int pause = unit[1] == ',' ? 4000 : unit[1] == '.' ? 8000 : unit[1] == ':' ? 8000 : unit[1] == ';' ? 6000 : -1;
+    if (pause >= 0) {
+      unit.clear();
+      AppendSilence(pause);
+    }
+  }
+  return unit;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- interface
+
+std::vector<std::string> DiphoneSyllables(const std::string& name) {
+  std::string body = (!name.empty() && name[0] == '$') ? name.substr(1) : name;
+  std::vector<std::string> out;
+  for (const auto& s : Syllabify(Tokens(body))) out.push_back(Text(s.tokens, 0, s.tokens.size()));
+  return out;
+}
+
+const char* UnitOutcomeName(TUnitOutcome o) {
+  switch (o) {
+    case TUnitOutcome::Found: return "found";
+    case TUnitOutcome::FellBack: return "fell back";
+    case TUnitOutcome::Noise: return "noise";
+    case TUnitOutcome::Lost: return "lost";
+  }
+  return "";
+}
+
+int DiphoneOpen() {
+  std::string letters =
+      plat::GetProfileString("TRADUTOR", "dirLetras", "c:\\kvsys\\som\\letras", "KORAVI.INI").substr(0, 79);
+  std::string dir =
+      plat::GetProfileString("TRADUTOR", "DIRDIFONES", "c:\\kvsys\\som\\difones", "KORAVI.INI").substr(0, 79);
+  if (!IsDirectory(letters) || !IsDirectory(dir)) return 1;
+  SynthLettersDir = WithSeparator(letters);
+  DiphoneDir = WithSeparator(dir);
+
+  if (DataFile) std::fclose(DataFile);
+  DataFile = nullptr;
+  DataFileSize = 0;
+  std::string base = DiphoneBaseName.substr(0, 8);
+  if (base.empty() || !LoadIndex(DiphoneDir + base + ".IND")) return 1;
+  std::string dataPath = plat::MapPath(DiphoneDir + base + ".DIF");
+  DataFile = std::fopen(dataPath.c_str(), "rb");
+  if (!DataFile) return 1;
+  std::error_code ec;
+  DataFileSize = std::filesystem::file_size(dataPath, ec);
+  if (ec) DataFileSize = 0;
+
+  if (!LoadTranslatorRules(plat::MapPath(DiphoneDir + "regras.rgr"))) return 2;
+  if (!LoadWordExceptions(plat::MapPath(DiphoneDir + "portug.exc"))) return 2;
+
+  Output.assign(BufferSize, 128);
+  WritePos = HeaderSize;
+  return 0;
+}
+
+void DiphoneClose() {
+  Output.clear();
+  Output.shrink_to_fit();
+  FreeTranslatorRules();
+  if (DataFile) std::fclose(DataFile);
+  DataFile = nullptr;
+  DataFileSize = 0;
+  Index.clear();
+  Index.shrink_to_fit();
+}
+
+void DiphoneSpeak(const std::string& text) {
+  WritePos = HeaderSize;
+  StressState = 1;
+  ReportDepth = 0;
+  size_t cursor = 0;
+  while (cursor < text.size()) {
+    std::string unit = NextUnit(text, cursor);
+    SpeakGroup(unit, 1.0);
+    if (cursor < text.size() && cursor > 0 && text[cursor - 1] != ' ') AppendSilence(WordGap);
+  }
+  Flush();
+}

@@ -3,12 +3,14 @@
 
 #include <string>
 
-// Settings of the open voice (filled by speech start-up before DiphoneOpen).
-extern std::string DiphoneDir;       // ends with "/" or is empty
+// Settings of the voice, filled by speech start-up before DiphoneOpen.
 extern std::string DiphoneBaseName;  // at most 8 characters
 extern int DiphoneCut;
 extern int DiphoneMinimum;
 extern int WordGap;
+// Set by DiphoneOpen: the diphone directory as the settings give it, ending
+// with its separator.
+extern std::string DiphoneDir;
 
 int DiphoneOpen();  // 0 success, 1 directories or database files missing, 2 rules missing
 void DiphoneClose();

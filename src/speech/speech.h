@@ -1,6 +1,8 @@
 // The speech core: the one place through which the system makes a sound.
 #pragma once
 
+#include "speech/wave.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,8 +15,39 @@ void PlayWord(const std::string& name);
 bool WordExists(const std::string& name);
 void PlayBeep();
 void PlayClick();
+void PlayBufferAndWait(const TWaveBuffer& buffer);
 bool SpeechBusy();
 void StopSpeech();
 uint8_t ReadKeyAndSpeak();
 void DiscardKeys();
 std::string UpperCaseText(const std::string& text);
+// Sleeps ms in 50 ms steps while no key waits.
+void PunctuationPause(int ms);
+
+// Set by speech start-up.
+extern bool SystemVoiceActive;
+extern int SystemVoiceType;     // 3 engine, 5 SAPI 5, other SAPI 4
+extern bool SystemVoicePending; // a text went to the system voice after the last wave
+extern int PeriodPause, CommaPause, ColonPause;  // milliseconds
+extern std::string WordsDir;         // "" or ends with "\"
+extern std::string LettersDir;       // "" or ends with "\"
+extern std::string SynthLettersDir;  // set when the diphone voice opens; ends with "\"
+extern TWaveBuffer ClickBuffer;      // 256 samples, made once at start
+
+// The system voices plug in here (the synthesizer dispatch installs its
+// table); while none is installed every text goes to the built-in voice.
+struct TSystemVoice {
+  bool (*start)(int voice, int speed, int pitch, int type) = nullptr;
+  void (*end)() = nullptr;
+  void (*speak)(const std::string& text) = nullptr;
+  bool (*busy)(int mode) = nullptr;
+  void (*stop)() = nullptr;
+};
+extern const TSystemVoice* SystemVoice;
+
+// Each sound the core asks for, in order, one line each: "char 65",
+// "word _zero", "number _vinte", "group guarda ", "pause 150", "click",
+// "beep". Null when nobody listens (tests and tracing set it).
+using SpeechTraceProc = void (*)(const std::string& event);
+extern SpeechTraceProc SpeechTrace;
+void TraceSpeech(const std::string& event);

@@ -1,23 +1,301 @@
-// Writing and speaking texts. Until the voices are in, a text is written
-// and nothing sounds.
+// Writing and speaking texts. The built-in voice cuts a text into word
+// groups (to the translator and the diphone voice), digit runs (recorded
+// number words) and single characters (their recorded waves).
 #include "speech/speech.h"
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/tones.h"
+#include "console/window.h"
+#include "platform/platform.h"
+#include "speech/diphone.h"
+#include "speech/numbers.h"
+#include "speech/translator.h"
 
-void SpeakText(const std::string&) {}
+#include <random>
 
-void SpeakWrite(const std::string& text) { ConsoleWrite(text); }
+bool SystemVoiceActive = false;
+int SystemVoiceType = 4;
+bool SystemVoicePending = true;
+int PeriodPause = 250;
+int CommaPause = 150;
+int ColonPause = 200;
+std::string WordsDir;
+std::string LettersDir;
+std::string SynthLettersDir;
+const TSystemVoice* SystemVoice = nullptr;
+SpeechTraceProc SpeechTrace = nullptr;
+
+namespace {
+
+bool StopRequested = false;
+
+TWaveBuffer MakeClick() {
+  TWaveBuffer b(44 + 256, 128);
+  FillWaveHeader(b.data(), 256, 11025, 8, 1);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> noise(0, 59);
+  for (int i = 0; i < 64; ++i) b[44 + i] = static_cast<uint8_t>(128 + noise(random));
+  return b;
+}
+
+bool SystemVoiceSpeaking() {
+  return SystemVoiceActive && SystemVoice && SystemVoice->busy && SystemVoice->busy(0);
+}
+
+void WaitWhileSpeechBusy() {
+  while (SpeechBusy()) plat::WaitMessage();
+}
+
+void WaitForSystemVoice() {
+  if (!SystemVoicePending) return;
+  WaitWhileSpeechBusy();
+  SystemVoicePending = false;
+}
+
+bool IsWordChar(uint8_t c) {
+  return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
+}
+bool IsLetter(uint8_t c) { return c != ' ' && IsWordChar(c); }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+uint8_t At(const std::string& s, size_t i) { return i < s.size() ? static_cast<uint8_t>(s[i]) : 0; }
+
+void SpeakPunctuation(const std::string& text) {
+  if (text.empty() || KeyAvailable()) return;
+  WaitWhileSpeechBusy();
+  const uint8_t c = At(text, 0);
+  const bool spaceAfter = At(text, 1) == ' ';
+  SpeakChar(c);
+  switch (c) {
+    case '(': case ')': case ':': case ';': PunctuationPause(ColonPause); break;
+    case ',': case '-': if (spaceAfter) PunctuationPause(CommaPause); break;
+    case '.': if (spaceAfter) PunctuationPause(PeriodPause); break;
+    default: break;
+  }
+}
+
+void SpeakNumber(const std::string& digits) {
+  if (digits.find('-') != std::string::npos || digits.size() >= 7) {
+    SpeakLetters(digits);
+    return;
+  }
+  PlayNumberWords(NumberWords(static_cast<uint32_t>(std::stoul(digits))), false);
+}
+
+void SpeakWordGroup(const std::string& group) {
+  // The group carries the blanks after it (at least the one SpeakText adds),
+  // so "www" alone is compared, and spelled, without them.
+  const size_t end = group.find_last_not_of(' ');
+  const std::string word = end == std::string::npos ? std::string() : group.substr(0, end + 1);
+  if (UpperCaseText(word) == "WWW") {
+    SpeakLetters(word);
+    return;
+  }
+  std::string head = group.substr(0, 999);
+  TraceSpeech("group " + head);
+  DiphoneSpeak(TranslateText(head));
+}
+
+void SpeakBuiltIn(std::string text) {
+  text += ' ';
+  StopRequested = false;
+  uint8_t runChar = ' ';
+  int runCount = 0;
+  while (!StopRequested && !text.empty()) {
+    if (KeyAvailable()) {
+      StopSpeech();
+      return;
+    }
+    while (!text.empty() && text[0] == '0') {
+      PlayWord("_zero");
+      text.erase(0, 1);
+    }
+    if (text.empty()) break;
+    const uint8_t first = At(text, 0);
+    if (first >= '1' && first <= '9') {
+      size_t n = 0;
+      while (n < text.size() && (IsDigit(At(text, n)) || text[n] == '-')) ++n;
+      std::string digits = text.substr(0, n);
+      text.erase(0, n);
+      SpeakNumber(digits);
+    } else if (IsWordChar(first)) {
+      size_t n = 0;
+      while (n < text.size() && IsWordChar(At(text, n))) ++n;
+      std::string group = text.substr(0, n);
+      text.erase(0, n);
+      SpeakWordGroup(group);
+      // Hyphenated words run on.
+      if (At(text, 0) == '-' && IsLetter(At(text, 1))) text.erase(0, 1);
+    } else {
+      uint8_t c = first;
+      if (c == runChar) {
+        // Of a run of equal characters the first four are spoken, the
+        // rest become clicks.
+        if (++runCount > 3) {
+          PlayClick();
+          c = ' ';
+        }
+      } else {
+        runChar = c;
+        runCount = 0;
+      }
+      if (first == '-') {
+        const uint8_t next = text.size() <= 2 ? ' ' : At(text, 1);
+        if (next == ' ' || next == '-') SpeakPunctuation(text);
+        else if (IsDigit(next)) PlayWord("_MENOS");
+        else SpeakChar('-');
+      } else if (text.compare(0, 3, "://") == 0) {
+        SpeakLetters(":");
+      } else {
+        switch (c) {
+          case '(': case ')': case ',': case '.': case ':': case ';': SpeakPunctuation(text); break;
+          case '\t': case ' ': break;
+          default: if (!KeyAvailable()) SpeakChar(c); break;
+        }
+      }
+      text.erase(0, 1);
+    }
+  }
+}
+
+}  // namespace
+
+TWaveBuffer ClickBuffer = MakeClick();
+
+void TraceSpeech(const std::string& event) {
+  if (SpeechTrace) SpeechTrace(event);
+}
+
+void SpeakText(const std::string& text) {
+  if (SystemVoiceActive && SystemVoice && SystemVoice->speak) {
+    WaitWhileSpeechBusy();
+    if (!KeyAvailable()) {
+      SystemVoice->speak(text);
+      SystemVoicePending = true;
+    }
+    return;
+  }
+  SpeakBuiltIn(text);
+}
+
+void SpeakWrite(const std::string& text) {
+  ConsoleWrite(text);
+  SpeakText(text);
+}
 
 void SpeakWriteLn(const std::string& text) {
   SpeakWrite(text);
   ConsoleWriteLn("");
 }
 
-bool SpeechBusy() { return false; }
+void SpeakChar(uint8_t code) {
+  WaitForSystemVoice();
+  TraceSpeech("char " + std::to_string(code));
+  PlayWaveFile(SynthLettersDir + "_" + std::to_string(code) + ".wav");
+}
 
-void StopSpeech() {}
+void SpeakLetters(const std::string& text) {
+  for (char c : text) {
+    if (KeyAvailable()) return;
+    SpeakChar(static_cast<uint8_t>(c));
+  }
+}
+
+namespace {
+std::string WordPath(const std::string& name) {
+  const std::string& dir = (!name.empty() && name[0] == '_') ? LettersDir : WordsDir;
+  return dir + name + ".wav";
+}
+}  // namespace
+
+void PlayWord(const std::string& name) {
+  if (name.empty()) return;
+  WaitForSystemVoice();
+  TraceSpeech("word " + name);
+  PlayWaveFile(WordPath(name));
+}
+
+bool WordExists(const std::string& name) { return DataFileExists(WordPath(name)); }
+
+void PlayBufferAndWait(const TWaveBuffer& buffer) {
+  WaitForSystemVoice();
+  PlayWaveBuffer(buffer);
+  WaitWhileSpeechBusy();
+}
+
+void PlayBeep() {
+  WaitForSystemVoice();
+  DiscardKeys();
+  TraceSpeech("beep");
+  TWaveBuffer beep(44 + 512);
+  FillWaveHeader(beep.data(), 512, 11025, 8, 1);
+  static const uint8_t Pattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  for (int i = 0; i < 512; ++i) beep[44 + i] = Pattern[i % 8];
+  beep[44 + 511] = 128;
+  PlayWaveBuffer(beep);
+  WaitWhileSpeechBusy();
+}
+
+void PlayClick() {
+  WaitForSystemVoice();
+  TraceSpeech("click");
+  const bool cut = PeriodCutOn;
+  PeriodCutOn = false;
+  PlayWaveBuffer(ClickBuffer);
+  WaitWhileSpeechBusy();
+  PeriodCutOn = cut;
+}
+
+bool SpeechBusy() {
+  if (KeyAvailable()) {
+    StopSpeech();
+    return false;
+  }
+  if (!SystemVoiceActive) return WaveBusy();
+  bool wave = WaveBusy();
+  return wave || SystemVoiceSpeaking();
+}
+
+void StopSpeech() {
+  StopWave();
+  StopRequested = true;
+  if (SystemVoiceActive && SystemVoice && SystemVoice->stop &&
+      (SystemVoiceSpeaking() || SystemVoiceType == 3))
+    SystemVoice->stop();
+  plat::PostMessage(ConsoleWindow, plat::MsgSpeechWake, 0, 0);
+}
+
+uint8_t ReadKeyAndSpeak() {
+  uint8_t code = ReadKeyCode();
+  StopSpeech();
+  SpeakChar(code);
+  return code;
+}
 
 void DiscardKeys() {
   while (KeyAvailable()) ReadKeyCode();
+}
+
+std::string UpperCaseText(const std::string& text) {
+  std::string out = text;
+  for (char& ch : out) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+    else if (c >= 224) c = static_cast<uint8_t>(c - 32);
+    ch = static_cast<char>(c);
+  }
+  return out;
+}
+
+void PunctuationPause(int ms) {
+  int n = ms / 50;
+  if (n <= 0) return;
+  int slept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (KeyAvailable()) continue;
+    Pause(50);
+    slept += 50;
+  }
+  if (slept > 0) TraceSpeech("pause " + std::to_string(slept));
 }

@@ -2,12 +2,20 @@
 // rotating blocks, stop on a key, the fast rate and period cutting.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 // A wave image in memory: a 44-byte RIFF/WAVE header, then the samples.
 using TWaveBuffer = std::vector<uint8_t>;
+
+constexpr uint32_t WaveBlockSize = 65534;   // bytes of one device block
+constexpr uint32_t WaveShortPiece = 65278;  // piece taken when 65535..65789 bytes remain
+constexpr uint32_t WaveMinimumBlock = 256;  // shortest length handed to the device
+constexpr int WaveBlockCount = 4;
 
 extern bool FastRateOn;
 extern bool PeriodCutOn;
@@ -18,5 +26,40 @@ void PlayWaveBuffer(const uint8_t* image, size_t size);
 unsigned PlaySamples(const uint8_t* samples, uint32_t length, uint32_t rate, int bits, int channels);
 bool WaveBusy();
 void StopWave();
+// The caller makes the buffer 44 + dataSize bytes long.
 void FillWaveHeader(uint8_t* buffer, uint32_t dataSize, uint32_t rate, int bits, int channels);
 int CompressSpeech(uint8_t* block, int n, int bits, uint32_t rate);
+
+// The format and the sample bytes of a wave image. A data chunk that claims
+// more bytes than the image holds is cut to the image (clamped is then set).
+struct TWaveChunks {
+  uint32_t rate = 0;
+  int bits = 0;
+  int channels = 0;
+  size_t dataOffset = 0;
+  uint32_t dataSize = 0;
+  bool clamped = false;
+};
+// "RIFF" at 0, "fmt " at 12, chunks after the format body skipped up to
+// "data". False for anything else, or a format we cannot play (1 or 2
+// channels of 8 or 16 bits, a rate above 0).
+bool FindWaveChunks(const uint8_t* image, size_t size, TWaveChunks& found);
+
+// Size of the next piece read from a data chunk with this many bytes left.
+uint32_t WavePieceSize(uint32_t remaining);
+// Fills a device block from a piece the way QueueWaveBlock does: short
+// pieces padded with the format's silence, the last 8-bit mono byte set to
+// 128 (against a click at the block's end). Returns the length for the device.
+uint32_t FillWaveBlock(uint8_t* block, const uint8_t* piece, uint32_t n, int bits, int channels);
+
+// Files named in settings may be written the Windows way; every wave and
+// word file is opened through here so they resolve on this machine.
+std::FILE* OpenDataFile(const std::string& path);
+bool DataFileExists(const std::string& path);
+
+// Runs in the console window's procedure for message 957.
+void WaveDoneHandler(plat::WindowHandle window, uintptr_t wParam, intptr_t lParam);
+int WaveBlocksQueued();
+bool WaveDeviceOpen();
+// Format of the device as last opened (rate, bits, channels).
+void CurrentWaveFormat(uint32_t& rate, int& bits, int& channels);

@@ -1,3 +1,4 @@
+#include <unistd.h>
 // The translator's machinery against small rule files written by each test.
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return std::string(TECLORA_BUILD_DIR) + "/translator_test_" + name;
+  // One name per process: ctest runs the cases of this program side by side.
+  return ::testing::TempDir() + "/translator_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {

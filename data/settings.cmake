@@ -1,0 +1,3 @@
+# The shipped default settings, in the directory the program reads them
+# from (c:\windows).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/KORAVI.INI ${DRIVE_C}/windows/KORAVI.INI COPYONLY)

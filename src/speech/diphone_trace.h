@@ -1,0 +1,40 @@
+// Watching the diphone voice work: every unit it looks up, what became of
+// it, and where its samples go. Used by the database generator (which plans
+// an inventory without a database), by teclora-say and by tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class TUnitOutcome { Found, FellBack, Noise, Lost };
+
+// One unit looked up: its name as asked for, the outcome, for FellBack the
+// names it was spoken as (blank separated), and its nesting depth (0 for a
+// unit the syllable builder asked for).
+struct TUnitReport {
+  std::string name;
+  TUnitOutcome outcome = TUnitOutcome::Found;
+  std::string into;
+  int depth = 0;
+};
+
+// Each unit report, in order. Empty: nobody listens.
+extern std::function<void(const TUnitReport&)> DiphoneUnitReport;
+
+// Replaces the database while set: answers whether a unit exists (diphone
+// names upper-cased, letter units as "_98"); nothing is read and no samples
+// are made, so DiphoneSpeak works without DiphoneOpen.
+extern std::function<bool(const std::string&)> DiphoneLookup;
+
+// Receives each flushed buffer's samples instead of wave playback.
+extern std::function<void(const uint8_t* samples, size_t count)> DiphoneSampleSink;
+
+// A unit name ("$" and segments, maybe ending in CIRC or TIL) cut into its
+// syllables, each without the "$". Used when a unit and its written
+// fall-backs are missing.
+std::vector<std::string> DiphoneSyllables(const std::string& name);
+
+const char* UnitOutcomeName(TUnitOutcome o);

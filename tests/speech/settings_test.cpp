@@ -1,0 +1,181 @@
+// The settings file: where it is found, "@" expansion, numbers, and the
+// numbered synthesizer keys of a speed level.
+#include "speech/diphone.h"
+#include "speech/speech.h"
+#include "speech/startup.h"
+#include "speech/wave.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("teclora_settings_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    windows = root / "windows";
+    startup = root / "start";
+    fs::create_directories(windows);
+    fs::create_directories(startup);
+    const char* old = std::getenv("TECLORA_CONFIG_DIR");
+    hadConfig = old != nullptr;
+    if (old) oldConfig = old;
+    setenv("TECLORA_CONFIG_DIR", windows.c_str(), 1);
+    oldStartup = StartupDirectory;
+    StartupDirectory = startup.string();
+  }
+  void TearDown() override {
+    if (hadConfig) setenv("TECLORA_CONFIG_DIR", oldConfig.c_str(), 1);
+    else unsetenv("TECLORA_CONFIG_DIR");
+    StartupDirectory = oldStartup;
+    fs::remove_all(root);
+  }
+  static void Write(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  fs::path root, windows, startup;
+  bool hadConfig = false;
+  std::string oldConfig, oldStartup;
+};
+
+TEST_F(SettingsFile, TheWindowsDirectoryCopyWinsOverTheStartUpCopy) {
+  Write(startup / "KORAVI.INI", "[TRADUTOR]\nVELOCIDADE=2\nSOMENTE=start\n");
+  EXPECT_EQ(ReadSetting("TRADUTOR", "VELOCIDADE"), "2");
+  Write(windows / "koravi.ini", "[tradutor]\nvelocidade=4\n");
+  EXPECT_EQ(ReadSetting("TRADUTOR", "VELOCIDADE"), "4");
+  EXPECT_EQ(ReadSetting("TRADUTOR", "SOMENTE"), "");
+}
+
+TEST_F(SettingsFile, AnEmptySectionMeansKoravi) {
+  Write(windows / "KORAVI.INI", "[KORAVI]\nPROG.HTM=browser\n");
+  EXPECT_EQ(ReadSetting("", "PROG.HTM"), "browser");
+  EXPECT_EQ(ReadSetting("", "ABSENT"), "");
+}
+
+TEST_F(SettingsFile, AtStandsForTheProgramDirectory) {
+  const std::string s = startup.string();
+  struct Case {
+    const char* pgm;  // nullptr: no PGMKORAVI key
+    const char* value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"c:\\kvsys", "@", "c:\\kvsys"},
+      {"c:\\kvsys", "@\\voz", "c:\\kvsys\\voz"},
+      {"c:\\kvsys", "x@\\y", "xc:\\kvsys\\y"},
+      {"c:\\kvsys", "@\\a@\\b", "c:\\kvsys\\ac:\\kvsys\\b"},
+      {"c:\\kvsys", "a@b", "a@b"},
+      {nullptr, "@\\voz", s + "\\voz"},
+      {"", "@\\voz", s + "\\voz"},
+      {"@\\outro", "@\\voz", s + "\\voz"},
+      // A program directory holding "@\" is put in once, not again and again.
+      {"c:\\k@\\v", "@\\voz", "c:\\k@\\v\\voz"},
+      {"c:\\k@\\v", "x@\\y", "xc:\\k@\\v\\y"},
+  };
+  for (const auto& c : cases) {
+    std::string ini = "[TESTE]\nVALOR=" + std::string(c.value) + "\n";
+    if (c.pgm) ini += "[KORAVI]\nPGMKORAVI=" + std::string(c.pgm) + "\n";
+    Write(windows / "KORAVI.INI", ini);
+    EXPECT_EQ(ReadSetting("TESTE", "VALOR"), c.expected) << c.value << " with " << (c.pgm ? c.pgm : "none");
+  }
+}
+
+TEST(SettingNumbers, WholeAndLeadingNumbers) {
+  struct Case {
+    const char* text;
+    bool whole;
+    int wholeValue;
+    int leading;
+  };
+  const Case cases[] = {
+      {"300", true, 300, 300},
+      {"  42", true, 42, 42},
+      {"-5", true, -5, -5},
+      {"+7", true, 7, 7},
+      {"$1F", true, 31, 31},
+      {"0x10", true, 16, 16},
+      {"300ms", false, 0, 300},
+      {"abc", false, 0, 0},
+      {"", false, 0, 0},
+      {"12 ", false, 0, 12},
+      {"99999999999", false, 0, 999999999},
+  };
+  for (const auto& c : cases) {
+    int v = 0;
+    EXPECT_EQ(WholeNumber(c.text, v), c.whole) << c.text;
+    if (c.whole) {
+      EXPECT_EQ(v, c.wholeValue) << c.text;
+    }
+    EXPECT_EQ(LeadingNumber(c.text), c.leading) << c.text;
+  }
+}
+
+TEST(SettingYes, OnUnlessEmptyOrNo) {
+  EXPECT_FALSE(YesSetting(""));
+  EXPECT_FALSE(YesSetting("N"));
+  EXPECT_FALSE(YesSetting("nao"));
+  EXPECT_TRUE(YesSetting("S"));
+  EXPECT_TRUE(YesSetting("1"));
+  EXPECT_TRUE(YesSetting("yes"));
+}
+
+TEST_F(SettingsFile, TheSpeedLevel) {
+  struct Case {
+    const char* velocidade;
+    int asked;
+    int level;
+  };
+  const Case cases[] = {
+      {"7", 0, 3}, {"2", 0, 2}, {"5x", -1, 5}, {"abc", 0, 3}, {"2", 4, 4}, {"2", 6, 3},
+  };
+  for (const auto& c : cases) {
+    Write(windows / "KORAVI.INI", "[TRADUTOR]\nVELOCIDADE=" + std::string(c.velocidade) + "\n");
+    EXPECT_EQ(SpeechLevel(c.asked), c.level) << c.velocidade << " asked " << c.asked;
+  }
+}
+
+TEST_F(SettingsFile, TheNumberedSynthesizerKeysOfALevel) {
+  Write(windows / "KORAVI.INI",
+        "[SINTETIZADOR]\n"
+        "DIFONES3=outra\n"
+        "DIFONES5=portugues\n"
+        "CORTEFON5=300ms\n"
+        "SOBRAFON5=120\n"
+        "INTERPAL5=abc\n"
+        "CORTAFALA5=S\n"
+        "RAPIDINHO5=N\n"
+        "PAUSAPONTO5=300ms\n"
+        "PAUSAVIRG5=90\n"
+        "PAUSADOISPONTOS5=\n");
+  ReadSynthesizerSettings(5);
+  EXPECT_EQ(DiphoneBaseName, "portugue");
+  EXPECT_EQ(DiphoneCut, 300);
+  EXPECT_EQ(DiphoneMinimum, 120);
+  EXPECT_EQ(WordGap, 0);
+  EXPECT_TRUE(PeriodCutOn);
+  EXPECT_FALSE(FastRateOn);
+  EXPECT_EQ(PeriodPause, 250);
+  EXPECT_EQ(CommaPause, 90);
+  EXPECT_EQ(ColonPause, 200);
+
+  Write(windows / "KORAVI.INI", "[SINTETIZADOR]\nPAUSAPONTO1=300\nRAPIDINHO1=sim\n");
+  ReadSynthesizerSettings(1);
+  EXPECT_EQ(PeriodPause, 300);
+  EXPECT_EQ(DiphoneBaseName, "");
+  EXPECT_FALSE(PeriodCutOn);
+  EXPECT_TRUE(FastRateOn);
+  FastRateOn = PeriodCutOn = false;
+}
+
+}  // namespace

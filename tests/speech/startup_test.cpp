@@ -1,0 +1,165 @@
+// Speech start-up and shut-down: opening the diphone voice, the two error
+// lines, the directories, the system voice, and a restart at another level.
+#include "speech_fixture.h"
+
+#include "console/screen.h"
+
+namespace {
+
+using SpeechStartup = SpeechTest;
+
+std::string ScreenRow(int row) {
+  std::string s;
+  for (int c = 1; c <= ScreenColumns; ++c) s.push_back(static_cast<char>(ScreenCharAt(c, row)));
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
+
+// Settings naming a small diphone database (no units, empty rules) that
+// opens, with one set of numbered keys per level.
+std::string VoiceSettings(const std::filesystem::path& root, const std::string& extra = "") {
+  std::string ini = "[TRADUTOR]\ndirLetras=" + (root / "letras").string() +
+                    "\nDIRDIFONES=" + (root / "difones").string() + "\nDIRLETRAS=" +
+                    (root / "letras").string() + "\nVELOCIDADE=2\n" + extra + "\n[SINTETIZADOR]\n";
+  for (int level = 1; level <= 5; ++level) {
+    const std::string n = std::to_string(level);
+    ini += "DIFONES" + n + "=VOZ" + n + "\nPAUSAPONTO" + n + "=" + std::to_string(100 * level) + "\n";
+  }
+  return ini;
+}
+
+class VoiceFiles : public SpeechTest {
+ protected:
+  void SetUp() override {
+    SpeechTest::SetUp();
+    std::filesystem::create_directories(root_ / "difones");
+    for (int level = 1; level <= 5; ++level) {
+      WriteFile("difones/VOZ" + std::to_string(level) + ".IND", {});
+      WriteFile("difones/VOZ" + std::to_string(level) + ".DIF", {});
+    }
+    WriteFile("difones/regras.rgr", {});
+    WriteFile("difones/portug.exc", {});
+  }
+  void TearDown() override {
+    DiphoneClose();
+    SpeechTest::TearDown();
+  }
+};
+
+TEST_F(SpeechStartup, AVoiceThatCannotOpenEndsTheProgramAfterTwoLinesAndEnter) {
+  WriteSettings("[TRADUTOR]\ndirLetras=" + Path("nowhere") + "\n[SINTETIZADOR]\nDIFONES3=portugues\n");
+  Script("wait 100\n\"abc\"\nwait 100\nEnter\n");
+  EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 0);
+  EXPECT_EQ(ScreenRow(1), W("Erro de inicialização: 1"));
+  EXPECT_EQ(ScreenRow(2), "Banco de dados de voz: portugue");
+  // It waited for the Enter key, not for any key.
+  EXPECT_GE(plat::headless::Now(), 200u);
+}
+
+TEST_F(SpeechStartup, MissingRulesAreError2) {
+  std::filesystem::create_directories(root_ / "difones");
+  WriteFile("difones/VOZ2.IND", {});
+  WriteFile("difones/VOZ2.DIF", {});
+  WriteSettings(VoiceSettings(root_));
+  Script("wait 10\nEnter\n");
+  EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 0);
+  EXPECT_EQ(ScreenRow(1), W("Erro de inicialização: 2"));
+  EXPECT_EQ(ScreenRow(2), "Banco de dados de voz: VOZ2");
+}
+
+TEST_F(VoiceFiles, StartSetsTheDirectoriesAndTheLevelsKeys) {
+  WriteSettings(VoiceSettings(root_));
+  SpeechStart(0, Path("palavras"));
+  EXPECT_EQ(DiphoneBaseName, "VOZ2");
+  EXPECT_EQ(PeriodPause, 200);
+  EXPECT_EQ(WordsDir, Path("palavras") + "\\");
+  EXPECT_EQ(LettersDir, Path("letras") + "\\");
+  EXPECT_FALSE(SystemVoiceActive);
+
+  // A character wave is found through the directories the settings give.
+  WriteFile("letras/_65.wav", ToneWave(300));
+  SpeakChar('A');
+  EXPECT_EQ(plat::headless::Waves().size(), 1u);
+}
+
+TEST_F(VoiceFiles, ASpeedChangeRestartsAtTheNewLevel) {
+  WriteSettings(VoiceSettings(root_));
+  SpeechStart(0, "");
+  EXPECT_EQ(WordsDir, "");
+  EXPECT_EQ(DiphoneBaseName, "VOZ2");
+  for (int level : {5, 1, 4}) {
+    SpeechEnd();
+    SpeechStart(level, "");
+    EXPECT_EQ(DiphoneBaseName, "VOZ" + std::to_string(level));
+    EXPECT_EQ(PeriodPause, 100 * level);
+    // Still speaking after the restart.
+    WriteFile("letras/_46.wav", ToneWave(300));
+    const size_t before = plat::headless::Waves().size();
+    SpeakText(".");
+    EXPECT_EQ(plat::headless::Waves().size(), before + 1);
+  }
+}
+
+TEST_F(VoiceFiles, SpeechEndLetsTheSoundFinish) {
+  WriteSettings(VoiceSettings(root_));
+  SpeechStart(0, "");
+  PlayWaveBuffer(ToneWave(11025));
+  SpeechEnd();
+  ASSERT_EQ(plat::headless::Waves().size(), 1u);
+  EXPECT_FALSE(plat::headless::Waves()[0].cut);
+  EXPECT_GE(plat::headless::Now(), 1000u);
+}
+
+struct RecordedStart {
+  static inline std::vector<int> args;
+  static inline bool result = true;
+  static inline int ends = 0;
+};
+
+TEST_F(VoiceFiles, TheSystemVoiceIsAskedForWithItsSettings) {
+  static TSystemVoice table;
+  table.start = [](int voice, int speed, int pitch, int type) {
+    RecordedStart::args = {voice, speed, pitch, type};
+    return RecordedStart::result;
+  };
+  table.end = [] { ++RecordedStart::ends; };
+  SystemVoice = &table;
+  struct Case {
+    const char* sapi;
+    const char* type;
+    const char* speed;
+    bool started;
+    std::vector<int> args;
+  };
+  const Case cases[] = {
+      {"S", "5", "15", true, {2, 0, 7, 5}},
+      {"1", "4", "15", true, {2, 15, 7, 4}},
+      {"sim", "3", "8", true, {2, 8, 7, 3}},
+      {"N", "5", "5", false, {}},
+      {"nao", "5", "5", false, {}},
+      {"", "5", "5", false, {}},
+  };
+  for (const auto& c : cases) {
+    RecordedStart::args.clear();
+    WriteSettings(VoiceSettings(root_, std::string("SAPI=") + c.sapi) + "[SERVFALA]\nVOZ=2\nTOM=7\nTIPOSAPI=" +
+                  c.type + "\nVELOCIDADE=" + c.speed + "\n");
+    SpeechStart(0, "");
+    EXPECT_EQ(SystemVoiceActive, c.started) << c.sapi;
+    EXPECT_EQ(RecordedStart::args, c.args) << c.sapi;
+    const int ends = RecordedStart::ends;
+    SpeechEnd();
+    EXPECT_FALSE(SystemVoiceActive);
+    EXPECT_EQ(RecordedStart::ends, ends + (c.started ? 1 : 0)) << c.sapi;
+  }
+
+  // A start that fails leaves the built-in voice, but the type is kept.
+  RecordedStart::result = false;
+  WriteSettings(VoiceSettings(root_, "SAPI=S") + "[SERVFALA]\nTIPOSAPI=5\n");
+  SpeechStart(0, "");
+  EXPECT_FALSE(SystemVoiceActive);
+  EXPECT_EQ(SystemVoiceType, 5);
+  RecordedStart::result = true;
+  SystemVoiceType = 4;
+}
+
+}  // namespace

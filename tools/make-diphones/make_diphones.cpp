@@ -1,0 +1,560 @@
+// make-diphones: builds the diphone voice's database (.IND + .DIF).
+//
+// The inventory is planned by running our own translator and the
+// synthesizer's unit search (without a database, through DiphoneLookup)
+// over a corpus: every text the program says gets its own whole-word units,
+// and a word list is used to find the syllables that general Portuguese
+// needs beyond the generic consonant-vowel set. Each unit is then rendered
+// by espeak-ng from its phonetic spelling inside a short carrier word, cut
+// at espeak's phoneme boundaries, resampled to 11025 Hz 8-bit and indexed.
+//
+// make-diphones --out DIR --base NAME [--rate WPM] [--jobs N] [--budget BYTES]
+//               [--corpus FILE]... [--wordlist FILE] [--rules FILE --exceptions FILE]
+//               [--report FILE]
+#include "platform/cp1252.h"
+#include "speech/diphone.h"
+#include "speech/diphone_trace.h"
+#include "speech/translator.h"
+
+#include <espeak-ng/speak_lib.h>
+#include <soxr.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TOptions {
+  std::string out, base = "KVVOZ", rules, exceptions, wordlist, report;
+  std::vector<std::string> corpus;
+  int rate = 165;
+  int jobs = 2;
+  long long budget = 38'000'000;
+};
+
+// ------------------------------------------------------------- inventory
+
+// Upper-cased index name -> the name with its case (stress) as first asked for.
+std::map<std::string, std::string> Inventory;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+void Add(const std::string& name) {
+  if (name.size() < 2 || name.size() > 8 || name[0] != '$') return;
+  // A closed syllable would catch its neighbours' fall-backs ("$BAKA" as
+  // "$BAK" + "$A"); codas are spoken as consonants of their own.
+  bool vowel = name.find_first_of("AEIOUaeiou") != std::string::npos;
+  if (vowel && std::strchr("bcdfgjklmnpqrstvxz", name.back())) return;
+  Inventory.emplace(Upper(name), name);
+}
+
+const char* const Consonants[] = {"b", "d", "f", "g", "k", "p", "t", "v", "s", "z", "x", "j", "m",
+                                  "n", "nh", "l", "lh", "r", "rr", "tch", "dj"};
+const char* const Clusters[] = {"pr", "br", "tr", "dr", "kr", "gr", "fr", "vr",
+                                "pl", "bl", "kl", "gl", "fl", "tl"};
+// Nuclei in the synthesizer's spelling; the stressed vowel is upper case.
+const char* const Nuclei[] = {"A",     "E",     "I",     "O",     "U",     "ACIRC", "ECIRC",
+                              "OCIRC", "ATIL",  "ETIL",  "ITIL",  "OTIL",  "UTIL",  "Ay",
+                              "Aw",    "Ey",    "Ew",    "Iw",    "Oy",    "Ow",    "Uy",
+                              "AwTIL", "AyTIL", "EyTIL", "OyTIL", "UyTIL"};
+
+// Every open syllable the translator's alphabet allows, so that words
+// outside the corpus still sound. No closed syllables: with "$BAK" in the
+// index, "$BAKA" would fall back to "$BAK" + "$A" instead of its syllables;
+// a coda is spoken as its own consonant.
+void AddGeneric() {
+  Add("$nn");
+  for (const char* c : Consonants) Add(std::string("$") + c);
+  for (const char* v : {"a", "e", "i", "o", "u", "w", "y"}) Add(std::string("$") + v);
+  for (const char* n : Nuclei) {
+    Add(std::string("$") + n);
+    for (const char* c : Consonants) Add(std::string("$") + c + n);
+    for (const char* c : Clusters) Add(std::string("$") + c + n);
+  }
+  for (const char* a : {"y", "w"})
+    for (const char* v : {"A", "E", "I", "O", "U"}) Add(std::string("$") + a + v);
+}
+
+// ---------------------------------------------------------------- corpus
+
+std::vector<std::string> Groups(const std::string& text) {
+  std::vector<std::string> out;
+  std::string g;
+  for (unsigned char c : text) {
+    bool word = std::isalpha(c) || c == ' ' || c >= 128;
+    if (word) g += static_cast<char>(c);
+    if (!word) {
+      if (g.find_first_not_of(' ') != std::string::npos) out.push_back(g);
+      g.clear();
+    }
+  }
+  if (g.find_first_not_of(' ') != std::string::npos) out.push_back(g);
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool ValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (n < 0 || i + n >= s.size() + (n == 0 ? 1 : 0)) return n == 0;
+    for (int k = 1; k <= n; ++k)
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// The texts of a file: string literals of a source file, lines of any other.
+std::vector<std::string> Texts(const std::string& path) {
+  std::string data = ReadFile(path);
+  std::vector<std::string> out;
+  bool source = path.size() > 4 && (path.ends_with(".cpp") || path.ends_with(".h"));
+  if (!source) {
+    std::istringstream in(data);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(ValidUtf8(line) ? cp1252::FromUtf8(line) : line);
+    return out;
+  }
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '/' && i + 1 < data.size() && data[i + 1] == '/') {
+      while (i < data.size() && data[i] != '\n') ++i;
+      continue;
+    }
+    if (data[i] == '\'' ) {  // a character literal, skip it
+      i += (i + 1 < data.size() && data[i + 1] == '\\') ? 3 : 2;
+      continue;
+    }
+    if (data[i] != '"') continue;
+    std::string lit;
+    for (++i; i < data.size() && data[i] != '"'; ++i) {
+      if (data[i] == '\\' && i + 1 < data.size()) {
+        ++i;
+        lit += data[i] == 'n' ? ' ' : data[i];
+      } else {
+        lit += data[i];
+      }
+    }
+    if (lit.find(' ') != std::string::npos || lit.size() > 2) out.push_back(cp1252::FromUtf8(lit));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- planning
+
+struct TOutcome {
+  int noise = 0, lost = 0;
+  std::vector<std::string> topLevel;  // names asked for at depth 0
+  std::vector<std::string> missing;   // names that became noise or were lost
+};
+
+TOutcome Speak(const std::string& group) {
+  TOutcome o;
+  DiphoneUnitReport = [&](const TUnitReport& r) {
+    if (r.depth == 0) o.topLevel.push_back(r.name);
+    if (r.outcome == TUnitOutcome::Noise) ++o.noise, o.missing.push_back(r.name);
+    if (r.outcome == TUnitOutcome::Lost) ++o.lost, o.missing.push_back(r.name);
+  };
+  DiphoneSpeak(TranslateText(group));
+  DiphoneUnitReport = nullptr;
+  return o;
+}
+
+// A name too long for the index, cut into the longest runs of whole
+// syllables that fit.
+std::vector<std::string> Chunks(const std::string& name) {
+  std::vector<std::string> syl = DiphoneSyllables(name), out;
+  std::string cur = "$";
+  for (const auto& s : syl) {
+    if (cur.size() > 1 && cur.size() + s.size() > 8) {
+      out.push_back(cur);
+      cur = "$";
+    }
+    cur += s;
+  }
+  if (cur.size() > 1) out.push_back(cur);
+  return out;
+}
+
+void PlanCorpus(const std::vector<std::string>& groups) {
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const auto& g : groups) {
+      TOutcome o = Speak(g);
+      for (const auto& n : o.topLevel) {
+        if (n.empty() || n[0] != '$') continue;
+        if (n.size() <= 8) Add(n);
+        else
+          for (const auto& c : Chunks(n)) Add(c);
+      }
+      for (const auto& n : o.missing) Add(n);
+    }
+  }
+}
+
+// ------------------------------------------------------------- rendering
+
+// The synthesizer's spelling of a name as espeak-ng phoneme mnemonics.
+std::string Phonemes(const std::string& name) {
+  std::string s = name.substr(name[0] == '$' ? 1 : 0), tail;
+  if (s.ends_with("CIRC")) tail = "CIRC";
+  else if (s.ends_with("TIL")) tail = "TIL";
+  s.resize(s.size() - tail.size());
+  if (s == "nn") return "n";
+  std::string out;
+  auto vowel = [](char c) { return c && std::strchr("aeiouAEIOU", c); };
+  for (size_t i = 0; i < s.size();) {
+    char c = s[i];
+    bool last = true;
+    for (size_t k = i + 1; k < s.size(); ++k)
+      if (vowel(s[k])) last = false;
+    auto is = [&](const char* d) { return s.compare(i, std::strlen(d), d) == 0; };
+    if (is("tch")) { out += "tS"; i += 3; continue; }
+    if (is("dj")) { out += "dZ"; i += 2; continue; }
+    if (is("nh")) { out += "n^"; i += 2; continue; }
+    if (is("lh")) { out += "l^"; i += 2; continue; }
+    if (is("rr")) { out += "x"; i += 2; continue; }
+    if (vowel(c)) {
+      char v = static_cast<char>(std::tolower(c));
+      if (std::isupper(static_cast<unsigned char>(c))) out += "'";
+      bool nasal = last && tail == "TIL", closed = last && tail == "CIRC";
+      bool glide = i + 1 < s.size() && (s[i + 1] == 'w' || s[i + 1] == 'y') &&
+                   !(i + 2 < s.size() && vowel(s[i + 2]));
+      std::string p = v == 'a' ? (closed || nasal ? "&" : "a")
+                      : v == 'e' ? (closed || nasal ? "e" : "E")
+                      : v == 'o' ? (closed || nasal ? "o" : "O")
+                                 : std::string(1, v);
+      if (glide) {
+        char g = s[i + 1];
+        if (nasal) p += g == 'w' ? "U~" : "~j";
+        else p += g == 'w' ? "U" : "I";
+        i += 2;
+      } else {
+        if (nasal) p += "~";
+        i += 1;
+      }
+      out += p;
+      continue;
+    }
+    switch (c) {
+      case 'x': out += "S"; break;
+      case 'j': out += "Z"; break;
+      case 'r': out += "*"; break;
+      case 'c': case 'q': out += "k"; break;
+      case 'w': out += "w"; break;
+      case 'y': out += "j"; break;
+      case 'h': break;
+      default:
+        if (std::isalpha(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(c));
+    }
+    ++i;
+  }
+  return out;
+}
+
+struct TRender {
+  std::vector<short> samples;
+  std::vector<std::pair<std::string, int>> events;  // phoneme, first sample
+};
+TRender* Current = nullptr;
+
+int SynthCallback(short* wav, int n, espeak_EVENT* e) {
+  if (!Current) return 0;
+  if (wav && n > 0) Current->samples.insert(Current->samples.end(), wav, wav + n);
+  for (; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+    if (e->type != espeakEVENT_PHONEME) continue;
+    char id[9] = {};
+    std::memcpy(id, e->id.string, 8);
+    Current->events.push_back({id, e->sample});
+  }
+  return 0;
+}
+
+int EspeakRate = 22050;
+
+TRender Render(const std::string& phonemes) {
+  TRender r;
+  Current = &r;
+  std::string text = "[[" + phonemes + "]]";
+  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO | espeakPHONEMES,
+               nullptr, nullptr);
+  espeak_Synchronize();
+  Current = nullptr;
+  return r;
+}
+
+bool VowelEnd(const std::string& name) {
+  char c = name.back();
+  return std::strchr("AEIOUaeiouwyCL", c) != nullptr;  // CIRC, TIL end in C, L
+}
+
+// One unit's 11025 Hz 8-bit samples.
+std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
+  std::string p = Phonemes(name);
+  if (p.find('\'') == std::string::npos && !wholeWord) {
+    // Syllable units are rendered stressed; the synthesizer shortens them.
+    size_t v = p.find_first_of("aeiouEO&");
+    if (v != std::string::npos) p.insert(v, "'");
+  }
+  std::string body = name.substr(1);
+  bool consonantOnly = p.find_first_of("aeiouEO&") == std::string::npos;
+  std::string lead, tail;
+  if (consonantOnly) {
+    lead = "'a";
+    bool coda = body == "s" || body == "r" || body == "z" || body == "x" || body == "l";
+    if (!coda) tail = "a";
+  } else if (!wholeWord && VowelEnd(name)) {
+    tail = "ta";
+  }
+  TRender r = Render(lead + p + tail);
+  // Phoneme events without the pauses.
+  std::vector<int> starts;
+  int endPause = static_cast<int>(r.samples.size());
+  for (const auto& [id, at] : r.events) {
+    if (!id.empty() && id[0] == '_') {
+      if (at > 0 && endPause == static_cast<int>(r.samples.size()) && !starts.empty()) endPause = at;
+      continue;
+    }
+    starts.push_back(at);
+  }
+  int from = 0, to = endPause;
+  int leadCount = lead.empty() ? 0 : 1;  // the lead is the one vowel "a"
+  if (leadCount > 0 && static_cast<int>(starts.size()) > leadCount) from = starts[leadCount];
+  if (!tail.empty() && starts.size() >= 2) to = starts[starts.size() - 2];  // "ta": cut before t
+  if (!tail.empty() && tail == "a" && !starts.empty()) to = starts.back();
+  from = std::clamp(from, 0, static_cast<int>(r.samples.size()));
+  to = std::clamp(to, from, static_cast<int>(r.samples.size()));
+
+  std::vector<float> in(r.samples.begin() + from, r.samples.begin() + to);
+  // Trim quiet ends (a whole word keeps its own edges but not silence).
+  auto loud = [](float x) { return std::fabs(x) > 300.0f; };
+  size_t a = 0, b = in.size();
+  if (lead.empty()) while (a < b && !loud(in[a])) ++a;
+  if (tail.empty()) while (b > a && !loud(in[b - 1])) --b;
+  in = std::vector<float>(in.begin() + a, in.begin() + b);
+  // Short fades so joins do not click.
+  size_t fade = std::min<size_t>(in.size() / 4, 44);
+  for (size_t i = 0; i < fade; ++i) {
+    float g = static_cast<float>(i) / fade;
+    in[i] *= g;
+    in[in.size() - 1 - i] *= g;
+  }
+  std::vector<float> out(in.size() / 2 + 64);
+  size_t done = 0;
+  soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+  if (!in.empty())
+    soxr_oneshot(EspeakRate, 11025, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io,
+                 &q, nullptr);
+  std::vector<uint8_t> bytes(std::min<size_t>(done, 65535));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    float v = out[i] / 32768.0f * 1.8f;
+    int s = 128 + static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f));
+    bytes[i] = static_cast<uint8_t>(std::clamp(s, 1, 255));
+  }
+  return bytes;
+}
+
+bool StartEspeak(int rate) {
+  EspeakRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
+  if (EspeakRate <= 0) return false;
+  if (espeak_SetVoiceByName("pt-br") != EE_OK && espeak_SetVoiceByName("pt") != EE_OK) return false;
+  espeak_SetParameter(espeakRATE, rate, 0);
+  espeak_SetSynthCallback(SynthCallback);
+  return true;
+}
+
+// Renders units k, k+jobs, ... into a part file: name, length, samples.
+void RenderPart(const std::vector<std::pair<std::string, std::string>>& units,
+                const std::set<std::string>& words, int k, int jobs, int rate, const std::string& path) {
+  if (!StartEspeak(rate)) _exit(3);
+  std::ofstream out(path, std::ios::binary);
+  for (size_t i = k; i < units.size(); i += jobs) {
+    const auto& [upper, name] = units[i];
+    std::vector<uint8_t> s = MakeUnit(name, words.count(upper) > 0);
+    uint32_t n = static_cast<uint32_t>(s.size());
+    uint8_t len = static_cast<uint8_t>(upper.size());
+    out.write(reinterpret_cast<const char*>(&len), 1);
+    out.write(upper.data(), len);
+    out.write(reinterpret_cast<const char*>(&n), 4);
+    out.write(reinterpret_cast<const char*>(s.data()), n);
+  }
+  out.close();
+  _exit(out ? 0 : 4);
+}
+
+bool Args(int argc, char** argv, TOptions& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--out") o.out = next();
+    else if (a == "--base") o.base = next();
+    else if (a == "--rate") o.rate = std::atoi(next().c_str());
+    else if (a == "--jobs") o.jobs = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--budget") o.budget = std::atoll(next().c_str());
+    else if (a == "--corpus") o.corpus.push_back(next());
+    else if (a == "--wordlist") o.wordlist = next();
+    else if (a == "--rules") o.rules = next();
+    else if (a == "--exceptions") o.exceptions = next();
+    else if (a == "--report") o.report = next();
+    else return false;
+  }
+  return !o.out.empty() && !o.base.empty() && o.base.size() <= 8 && o.rate > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions opt;
+  if (!Args(argc, argv, opt)) {
+    std::cerr << "usage: make-diphones --out DIR --base NAME [--rate WPM] [--jobs N] [--budget BYTES]\n"
+                 "         [--corpus FILE]... [--wordlist FILE] [--rules FILE --exceptions FILE]\n";
+    return 2;
+  }
+  if (!opt.rules.empty() && !LoadTranslatorRules(opt.rules)) {
+    std::cerr << "make-diphones: cannot read rules " << opt.rules << "\n";
+    return 1;
+  }
+  if (!opt.exceptions.empty() && !LoadWordExceptions(opt.exceptions)) {
+    std::cerr << "make-diphones: cannot read exceptions " << opt.exceptions << "\n";
+    return 1;
+  }
+
+  AddGeneric();
+  size_t generic = Inventory.size();
+  DiphoneLookup = [](const std::string& n) {
+    if (!n.empty() && n[0] == '_') return true;  // letters come from their own waves
+    return Inventory.count(n) > 0;
+  };
+
+  std::vector<std::string> corpus;
+  for (const auto& f : opt.corpus)
+    for (const auto& t : Texts(f))
+      for (const auto& g : Groups(t)) corpus.push_back(g);
+  PlanCorpus(corpus);
+  size_t afterCorpus = Inventory.size();
+
+  // The word list: whatever its words still miss.
+  std::vector<std::string> list;
+  if (!opt.wordlist.empty())
+    for (const auto& t : Texts(opt.wordlist))
+      for (const auto& g : Groups(t)) list.push_back(g);
+  std::map<std::string, int> misses;
+  for (const auto& w : list)
+    for (const auto& n : Speak(w).missing) ++misses[n];
+  for (const auto& [n, count] : misses) Add(n);
+  int clean = 0;
+  for (const auto& w : list) {
+    TOutcome o = Speak(w);
+    if (o.noise == 0 && o.lost == 0) ++clean;
+  }
+  DiphoneLookup = nullptr;
+
+  // Generic units are rendered in syllable carriers, corpus units as words.
+  std::set<std::string> genericNames;
+  {
+    auto saved = Inventory;
+    Inventory.clear();
+    AddGeneric();
+    for (const auto& [u, n] : Inventory) genericNames.insert(u);
+    Inventory = saved;
+  }
+  std::set<std::string> wholeWords;
+  for (const auto& [u, n] : Inventory) {
+    if (genericNames.count(u)) continue;
+    int vowels = 0;
+    for (char c : u)
+      if (std::strchr("AEIOU", c)) ++vowels;
+    if (vowels >= 2) wholeWords.insert(u);
+  }
+
+  std::vector<std::pair<std::string, std::string>> units(Inventory.begin(), Inventory.end());
+  std::cerr << "make-diphones: " << units.size() << " units (" << generic << " generic, "
+            << (afterCorpus - generic) << " from the program's texts, " << (units.size() - afterCorpus)
+            << " from the word list)";
+  if (!list.empty())
+    std::cerr << "; word list clean " << clean << "/" << list.size();
+  std::cerr << "\n";
+
+  std::vector<pid_t> children;
+  std::vector<std::string> parts;
+  for (int k = 0; k < opt.jobs; ++k) {
+    std::string part = opt.out + "/" + opt.base + ".part" + std::to_string(k);
+    parts.push_back(part);
+    pid_t pid = fork();
+    if (pid == 0) RenderPart(units, wholeWords, k, opt.jobs, opt.rate, part);
+    if (pid < 0) return 1;
+    children.push_back(pid);
+  }
+  bool ok = true;
+  for (pid_t p : children) {
+    int status = 0;
+    waitpid(p, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+  }
+  if (!ok) {
+    std::cerr << "make-diphones: rendering failed\n";
+    return 1;
+  }
+
+  std::map<std::string, std::vector<uint8_t>> rendered;
+  for (const auto& part : parts) {
+    std::ifstream in(part, std::ios::binary);
+    uint8_t len = 0;
+    while (in.read(reinterpret_cast<char*>(&len), 1)) {
+      std::string name(len, '\0');
+      uint32_t n = 0;
+      in.read(name.data(), len);
+      in.read(reinterpret_cast<char*>(&n), 4);
+      std::vector<uint8_t> s(n);
+      in.read(reinterpret_cast<char*>(s.data()), n);
+      rendered[name] = std::move(s);
+    }
+    std::remove(part.c_str());
+  }
+
+  std::string index, data;
+  for (const auto& [name, s] : rendered) {  // std::map: byte order, prefixes first
+    if (s.empty()) continue;
+    if (static_cast<long long>(data.size() + s.size()) > opt.budget) {
+      std::cerr << "make-diphones: budget reached, " << name << " and later left out\n";
+      break;
+    }
+    char entry[15] = {};
+    entry[0] = static_cast<char>(name.size());
+    std::memcpy(entry + 1, name.data(), name.size());
+    uint32_t len = static_cast<uint32_t>(s.size()), off = static_cast<uint32_t>(data.size());
+    entry[9] = static_cast<char>(len & 0xFF);
+    entry[10] = static_cast<char>(len >> 8);
+    for (int b = 0; b < 4; ++b) entry[11 + b] = static_cast<char>((off >> (8 * b)) & 0xFF);
+    index.append(entry, 15);
+    data.append(reinterpret_cast<const char*>(s.data()), s.size());
+  }
+  std::ofstream(opt.out + "/" + opt.base + ".IND", std::ios::binary) << index;
+  std::ofstream(opt.out + "/" + opt.base + ".DIF", std::ios::binary) << data;
+  std::cerr << "make-diphones: " << opt.base << " " << index.size() / 15 << " units, " << data.size()
+            << " bytes of samples\n";
+  if (!opt.report.empty()) {
+    std::ofstream r(opt.report);
+    for (const auto& [u, n] : Inventory) r << u << " " << n << " " << Phonemes(n) << "\n";
+  }
+  return 0;
+}

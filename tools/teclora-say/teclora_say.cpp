@@ -1,0 +1,166 @@
+// teclora-say: speaks a text with the built-in diphone voice.
+//
+//   teclora-say [--level N] [--wav FILE] [--trace] [--phonetic] TEXT...
+//
+// The text is UTF-8. Word groups go through the translator to the diphone
+// synthesizer; any other character is spoken from its recorded wave, and
+// punctuation adds its pause. --wav writes the sound to FILE (11025 Hz,
+// 8-bit, mono) instead of playing it; --trace prints every unit looked up and
+// what became of it; --phonetic prints the translator's output.
+// Settings come from KORAVI.INI as the program reads them.
+#include "platform/cp1252.h"
+#include "platform/platform.h"
+#include "speech/diphone.h"
+#include "speech/diphone_trace.h"
+#include "speech/speech.h"
+#include "speech/translator.h"
+#include "speech/wave.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Sound;
+int Noise = 0, Lost = 0, Units = 0;
+
+std::string Setting(const std::string& section, const std::string& key) {
+  return plat::GetProfileString(section, key, "", "KORAVI.INI");
+}
+
+int Number(const std::string& s, int deflt) {
+  if (s.empty()) return deflt;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  return (end && *end == '\0') ? static_cast<int>(v) : deflt;
+}
+
+void AppendSilenceMs(int ms) { Sound.insert(Sound.end(), static_cast<size_t>(ms) * 11025 / 1000, 128); }
+
+// The data of a recorded wave, as the synthesizer would copy it.
+void AppendLetterWave(uint8_t code) {
+  std::ifstream in(plat::MapPath(SynthLettersDir + "_" + std::to_string(code) + ".wav"), std::ios::binary);
+  if (!in) return;
+  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t pos = 12;
+  while (pos + 8 <= f.size()) {
+    uint32_t n = f[pos + 4] | (f[pos + 5] << 8) | (f[pos + 6] << 16) | (static_cast<uint32_t>(f[pos + 7]) << 24);
+    if (std::memcmp(&f[pos], "data", 4) == 0) {
+      size_t end = std::min<size_t>(f.size(), pos + 8 + static_cast<size_t>(n));
+      Sound.insert(Sound.end(), f.begin() + static_cast<long>(pos + 8), f.begin() + static_cast<long>(end));
+      return;
+    }
+    pos += 8 + n + (n & 1);
+  }
+}
+
+bool WriteWave(const std::string& path) {
+  TWaveBuffer w(44 + Sound.size());
+  FillWaveHeader(w.data(), static_cast<uint32_t>(Sound.size()), 11025, 8, 1);
+  std::copy(Sound.begin(), Sound.end(), w.begin() + 44);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string wav, text;
+  bool trace = false, phonetic = false;
+  int level = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--wav" && i + 1 < argc) wav = argv[++i];
+    else if (a == "--trace") trace = true;
+    else if (a == "--phonetic") phonetic = true;
+    else if (a == "--level" && i + 1 < argc) level = std::atoi(argv[++i]);
+    else text += (text.empty() ? "" : " ") + a;
+  }
+  if (text.empty()) {
+    std::cerr << "usage: teclora-say [--level N] [--wav FILE] [--trace] [--phonetic] TEXT...\n";
+    return 2;
+  }
+  text = cp1252::FromUtf8(text);
+
+  if (level <= 0) level = Number(Setting("TRADUTOR", "VELOCIDADE"), 3);
+  if (level < 1 || level > 5) level = 3;
+  const std::string n = std::to_string(level);
+  DiphoneBaseName = Setting("SINTETIZADOR", "DIFONES" + n).substr(0, 8);
+  DiphoneCut = Number(Setting("SINTETIZADOR", "CORTEFON" + n), 0);
+  DiphoneMinimum = Number(Setting("SINTETIZADOR", "SOBRAFON" + n), 0);
+  WordGap = Number(Setting("SINTETIZADOR", "INTERPAL" + n), 0);
+  int periodPause = Number(Setting("SINTETIZADOR", "PAUSAPONTO" + n), 250);
+  int commaPause = Number(Setting("SINTETIZADOR", "PAUSAVIRG" + n), 150);
+  int colonPause = Number(Setting("SINTETIZADOR", "PAUSADOISPONTOS" + n), 200);
+
+  int r = DiphoneOpen();
+  if (r != 0) {
+    std::cerr << "teclora-say: the diphone voice does not open (" << r << "), database \"" << DiphoneBaseName
+              << "\" in " << DiphoneDir << "\n";
+    return 1;
+  }
+
+  DiphoneSampleSink = [](const uint8_t* p, size_t count) { Sound.insert(Sound.end(), p, p + count); };
+  DiphoneUnitReport = [trace](const TUnitReport& u) {
+    ++Units;
+    if (u.outcome == TUnitOutcome::Noise) ++Noise;
+    if (u.outcome == TUnitOutcome::Lost) ++Lost;
+    if (!trace) return;
+    std::string line(static_cast<size_t>(u.depth) * 2, ' ');
+    line += u.name + " " + UnitOutcomeName(u.outcome);
+    if (!u.into.empty()) line += " -> " + u.into;
+    std::cout << cp1252::ToUtf8(line) << "\n";
+  };
+
+  // Word groups to the synthesizer, every other character from its wave.
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i;
+    auto word = [&](size_t k) {
+      unsigned char c = static_cast<unsigned char>(text[k]);
+      return std::isalpha(c) || c == ' ' || c >= 128;
+    };
+    while (j < text.size() && word(j)) ++j;
+    if (j > i) {
+      std::string group = text.substr(i, j - i);
+      if (group.find_first_not_of(' ') != std::string::npos) {
+        std::string ph = TranslateText(group);
+        if (phonetic || trace) std::cout << cp1252::ToUtf8(group) << " = " << cp1252::ToUtf8(ph) << "\n";
+        DiphoneSpeak(ph);
+      }
+      i = j;
+      continue;
+    }
+    uint8_t c = static_cast<uint8_t>(text[i++]);
+    AppendLetterWave(c);
+    if (c == '.' || c == '!' || c == '?') AppendSilenceMs(periodPause);
+    else if (c == ',') AppendSilenceMs(commaPause);
+    else if (c == ':' || c == ';') AppendSilenceMs(colonPause);
+  }
+  DiphoneClose();
+
+  if (trace)
+    std::cout << Units << " units looked up, " << Noise << " became noise, " << Lost << " lost\n";
+  if (!wav.empty()) {
+    if (!WriteWave(wav)) {
+      std::cerr << "teclora-say: cannot write " << wav << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (trace) return 0;
+  // No file asked for: play it on the sound device.
+  plat::StartOptions start;
+  start.backend = plat::Backend::Sdl;
+  if (!plat::Start(start)) return 1;
+  PlaySamples(Sound.data(), static_cast<uint32_t>(Sound.size()), 11025, 8, 1);
+  const uint64_t until = plat::TickCount() + Sound.size() * 1000 / 11025 + 2000;
+  while (WaveBusy() && plat::TickCount() < until) plat::Sleep(20);
+  return 0;
+}
