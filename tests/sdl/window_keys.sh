@@ -32,7 +32,17 @@ sleep 0.2
 # Each line: keys for xdotool, then what the window must log for them.
 xdotool key --delay 30 a shift+a ctrl+a Return Escape Tab BackSpace F1 ctrl+F1 F10 alt+q \
   ctrl+Pause Insert Delete Up KP_Enter bracketleft semicolon
-xdotool type --delay 30 'ç'
+# ç from a keymap that has it: xdotool's on-the-fly remapping of a spare
+# keycode races with the client's keymap refresh when the machine is busy.
+CEDILLA_KEY=
+if setxkbmap -layout br -variant abnt2 -option srvrkeys:none 2>/dev/null; then
+  CEDILLA_KEY="down BA"  # the ABNT2 key right of L
+  sleep 0.3
+  xdotool key --delay 30 ccedilla
+  setxkbmap -layout us -option srvrkeys:none 2>/dev/null || true
+else
+  xdotool type --delay 30 'ç'
+fi
 sleep 0.3
 xdotool key alt+F4
 wait_exit "$PROG_PID" 5
@@ -40,7 +50,7 @@ PROG_PID=
 [ "$EXIT_CODE" = 0 ] || { echo "FAILED: exit code $EXIT_CODE after Alt+F4"; fail=1; }
 
 grep -E '^(down|sysdown|char|close)' "$WORK/log" | grep -v -E '^(down|sysdown) (10|11|12)( |$)' >"$WORK/keys"
-cat >"$WORK/want" <<'WANT'
+cat <<WANT | grep -v '^$' >"$WORK/want"
 down 41
 char 61
 down 41 S
@@ -69,6 +79,7 @@ down DB
 char 5B
 down BA
 char 3B
+${CEDILLA_KEY}
 char E7
 sysdown 73 A
 close
