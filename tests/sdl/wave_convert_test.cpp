@@ -1,3 +1,4 @@
+#include <cmath>
 #include "platform/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(SdlWave, ParsesImagesAndRefusesBadOnes) {
 TEST(SdlWave, ConvertsFormatsToTheDevice) {
   plat::WaveFormat f8;  // 8-bit mono 11025
   const uint8_t eight[] = {128, 192, 64, 255};
-  auto a = sdlaudio::Convert(eight, sizeof eight, f8, 44100);
+  auto a = sdlaudio::Convert(eight, sizeof eight, f8, 44100, sdlaudio::Upsample::Hold);
   ASSERT_EQ(a.size(), 16u);
   EXPECT_EQ(a[0], 0);
   EXPECT_EQ(a[4], 16384);
@@ -79,6 +80,32 @@ TEST(SdlWave, ConvertsFormatsToTheDevice) {
   auto c = sdlaudio::Convert(second.data(), second.size(), f16, 44100);
   EXPECT_NEAR(static_cast<double>(c.size()), 44100.0, 2.0);
   EXPECT_TRUE(sdlaudio::Convert(nullptr, 10, f16, 44100).empty());
+}
+
+// Energy of x at frequency hz (a single-bin Goertzel).
+double Power(const std::vector<int16_t>& x, double hz, double rate) {
+  const double k = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (int16_t v : x) {
+    double s0 = v + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+TEST(SdlWave, SpeechIsUpsampledWithoutMirrorImages) {
+  // A 3 kHz tone at 11025 Hz: repeating samples would put a copy of it at
+  // 11025 - 3000 Hz; the resampler must leave that band nearly empty.
+  plat::WaveFormat f8;
+  std::vector<uint8_t> tone(11025);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<uint8_t>(128 + 90 * std::sin(2 * M_PI * 3000 * i / 11025.0));
+  auto out = sdlaudio::Convert(tone.data(), tone.size(), f8, 44100);
+  ASSERT_NEAR(static_cast<double>(out.size()), 44100.0, 4.0);
+  std::vector<int16_t> mid(out.begin() + 4410, out.end() - 4410);
+  double wanted = Power(mid, 3000, 44100), image = Power(mid, 8025, 44100);
+  EXPECT_LT(image, wanted * 1e-4);
 }
 
 }  // namespace

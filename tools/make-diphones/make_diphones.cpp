@@ -367,6 +367,10 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   std::vector<uint8_t> bytes(std::min<size_t>(done, 65535));
   for (size_t i = 0; i < bytes.size(); ++i) {
     float v = out[i] / 32768.0f * 1.8f;
+    // A soft knee instead of hard clipping: the loudest vowel peaks would
+    // otherwise square off, which is heard as a crackle.
+    float m = std::fabs(v);
+    if (m > 0.8f) v = std::copysign(0.8f + 0.2f * std::tanh((m - 0.8f) / 0.2f), v);
     int s = 128 + static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f));
     bytes[i] = static_cast<uint8_t>(std::clamp(s, 1, 255));
   }

@@ -148,7 +148,7 @@ bool ParseWave(const uint8_t* image, size_t size, WaveImage& out) {
 }
 
 std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveFormat& f,
-                             int outRate) {
+                             int outRate, Upsample how) {
   std::vector<int16_t> result;
   const int bytes = f.bitsPerSample / 8;
   const int frameBytes = bytes * f.channels;
@@ -162,7 +162,8 @@ std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveF
     mono[i] = s;
   }
   auto toInt = [](float s) { return Clamp(static_cast<int32_t>(std::lround(s * 32768.0f))); };
-  if (static_cast<uint32_t>(outRate) % f.samplesPerSec == 0) {
+  if (static_cast<uint32_t>(outRate) == f.samplesPerSec ||
+      (how == Upsample::Hold && static_cast<uint32_t>(outRate) % f.samplesPerSec == 0)) {
     const size_t factor = static_cast<uint32_t>(outRate) / f.samplesPerSec;
     result.reserve(frames * factor);
     for (float s : mono) result.insert(result.end(), factor, toInt(s));
@@ -245,7 +246,7 @@ bool PlayLoop(const uint8_t* wave, size_t size) {
     StopLoop();
     return false;
   }
-  std::vector<int16_t> loop = Convert(img.data, img.size, img.format, kDeviceRate);
+  std::vector<int16_t> loop = Convert(img.data, img.size, img.format, kDeviceRate, Upsample::Hold);
   Lock lock;
   g_loop.swap(loop);
   g_loopPos = 0;

@@ -45,11 +45,14 @@ struct WaveImage {
 };
 bool ParseWave(const uint8_t* image, size_t size, WaveImage& out);
 
-// PCM samples in the given format as mono 16-bit samples at outRate. Rates
-// that divide outRate are repeated sample by sample (a tone keeps its square
-// edges and its exact length); others go through the resampler.
+// PCM samples in the given format as mono 16-bit samples at outRate.
+// Speech goes through the resampler, whose low-pass keeps the mirror images
+// of an 11025 Hz voice out of the upper band (they make it sound harsh).
+// Hold repeats samples instead, for rates that divide outRate: the tone
+// keeps its square edges and its exact loop length.
+enum class Upsample { Filter, Hold };
 std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveFormat& format,
-                             int outRate);
+                             int outRate, Upsample how = Upsample::Filter);
 
 // For the latency benchmark: the performance counter at which the device
 // took the first sample of the most recently started block (0 before any),

@@ -237,16 +237,16 @@ bool ClipboardGet(std::string& text, bool& hasText) {
   return true;
 }
 
-// Starts xdg-open with the target as its only argument: no shell sees the
-// text. The grandchild is adopted by init, so nothing is left to reap, and
-// a pipe closed on exec tells whether the program could be started at all.
-bool ShellOpenTarget(const std::string& target) {
-  if (target.empty()) return false;
-  std::string arg = target;
-  bool url = arg.find("://") != std::string::npos || arg.rfind("mailto:", 0) == 0;
-  if (!url) arg = MapPath(arg);
-  arg = cp1252::ToUtf8(arg);
-  if (!url && arg[0] == '-') arg = "./" + arg;  // never taken as an option
+// Starts args[0] with the other args as its arguments: no shell sees them.
+// The grandchild is adopted by init, so nothing is left to reap, and a pipe
+// closed on exec tells whether the program could be started at all (or the
+// directory entered).
+bool Spawn(const std::vector<std::string>& args, const std::string& directory) {
+  if (args.empty() || args[0].empty()) return false;
+  // Built before the fork: the child only makes calls that are safe there.
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   pid_t child = fork();
@@ -260,8 +260,7 @@ bool ShellOpenTarget(const std::string& target) {
     setsid();
     pid_t grandchild = fork();
     if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
-    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(arg.c_str()), nullptr};
-    execvp(argv[0], argv);
+    if (directory.empty() || chdir(directory.c_str()) == 0) execvp(argv[0], argv.data());
     int err = errno;
     ssize_t ignored = write(fds[1], &err, sizeof err);
     (void)ignored;
@@ -277,6 +276,37 @@ bool ShellOpenTarget(const std::string& target) {
   }
   close(fds[0]);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+bool LooksLikeUrl(const std::string& s) {
+  return s.find("://") != std::string::npos || s.rfind("mailto:", 0) == 0 || s.rfind("www.", 0) == 0;
+}
+
+// A document or link argument as this machine reads it: Windows paths
+// mapped, and never taken as an option.
+std::string TargetArgument(const std::string& target) {
+  const bool url = LooksLikeUrl(target);
+  std::string arg = cp1252::ToUtf8(url ? target : MapPath(target));
+  if (!url && !arg.empty() && arg[0] == '-') arg = "./" + arg;
+  return arg;
+}
+
+// Opens the target with xdg-open, the target its only argument.
+bool ShellOpenTarget(const std::string& target) {
+  if (target.empty()) return false;
+  return Spawn({"xdg-open", TargetArgument(target)}, "");
+}
+
+bool ShellExecuteProgram(const std::string& program, const std::string& parameter,
+                         const std::string& directory) {
+  const std::string dir = directory.empty() ? std::string() : cp1252::ToUtf8(MapPath(directory));
+  if (program.empty()) {
+    if (parameter.empty()) return false;
+    return Spawn({"xdg-open", TargetArgument(parameter)}, dir);
+  }
+  std::vector<std::string> args{cp1252::ToUtf8(MapPath(program))};
+  if (!parameter.empty()) args.push_back(TargetArgument(parameter));
+  return Spawn(args, dir);
 }
 
 void MessageBoxShow(const std::string& text, const std::string& caption) {
@@ -333,6 +363,7 @@ BackendOps MakeOps() {
   o.clipboardSet = ClipboardSet;
   o.clipboardGet = ClipboardGet;
   o.shellOpen = ShellOpenTarget;
+  o.shellExecute = ShellExecuteProgram;
   o.messageBox = MessageBoxShow;
   o.finish = Finish;
   return o;
