@@ -96,19 +96,34 @@ void AnalyseWave() {
   // Block 1 is a constant +0.5 (8-bit 11025 Hz, 5512 samples), block 3 a
   // constant +0.25 (stereo 22050 Hz, left 0.5, right 0), block 2 a 16000 Hz
   // sine of amplitude 12000 that must pass the resampler with length and level.
-  size_t half = 0, quarter = 0, sine = 0;
-  int peak = 0;
-  for (int16_t v : s) {
-    if (v == 16384) ++half;
-    else if (v == 8192) ++quarter;
-    else if (v != 0) {
-      ++sine;
-      peak = std::max(peak, std::abs(int(v)));
+  // Every block passes the resampler, whose filter rings for a few samples
+  // at a block's edges: count the steady samples near each level, and the
+  // sine as what lies between the two constant blocks.
+  auto near = [](int v, int level) { return std::abs(v - level) <= 160; };
+  // The longest run of steady samples at a level: [begin, end).
+  auto run = [&](int level, size_t& begin, size_t& end) {
+    begin = end = 0;
+    for (size_t i = 0; i < s.size();) {
+      if (!near(s[i], level)) { ++i; continue; }
+      size_t j = i;
+      while (j < s.size() && near(s[j], level)) ++j;
+      if (j - i > end - begin) { begin = i; end = j; }
+      i = j;
     }
+    return end - begin;
+  };
+  size_t hb, he, qb, qe;
+  size_t half = run(16384, hb, he), quarter = run(8192, qb, qe);
+  size_t sine = 0;
+  int peak = 0;
+  for (size_t i = he; i < qb && i < s.size(); ++i) {
+    if (std::abs(s[i]) > 64) ++sine;
+    // The level away from the filter's ringing at the block edges.
+    if (i > he + 200 && i + 200 < qb) peak = std::max(peak, std::abs(int(s[i])));
   }
-  Check(half == 5512 * 4, "8-bit 11025 Hz block: every sample 4 times, got " + std::to_string(half));
-  Check(quarter == 11025 * 2, "stereo 22050 Hz block mixed to mono, every frame twice, got " + std::to_string(quarter));
-  Check(sine > 22050 - 150 && sine < 22050 + 150, "16000 Hz block lasts 0.5 s, got " + std::to_string(sine) + " samples");
+  Check(half + 200 > 5512 * 4 && half <= 5512 * 4, "8-bit 11025 Hz block lasts its 5512 samples, got " + std::to_string(half));
+  Check(quarter + 200 > 11025 * 2 && quarter <= 11025 * 2, "stereo 22050 Hz block mixed to mono lasts 0.25 s, got " + std::to_string(quarter));
+  Check(sine > 22050 - 600 && sine < 22050 + 150, "16000 Hz block lasts 0.5 s, got " + std::to_string(sine) + " samples");
   Check(std::abs(peak - 12000) < 600, "resampled sine keeps its amplitude, peak " + std::to_string(peak));
 }
 
