@@ -60,6 +60,8 @@ struct BackendOps {
   bool (*clipboardSet)(const std::string& cp1252) = nullptr;
   bool (*clipboardGet)(std::string& cp1252, bool& hasText) = nullptr;
   bool (*shellOpen)(const std::string& target) = nullptr;
+  bool (*shellExecute)(const std::string& program, const std::string& parameter,
+                       const std::string& directory) = nullptr;
   void (*messageBox)(const std::string& text, const std::string& caption) = nullptr;
 
   // Last words before the process ends (the headless backend writes its

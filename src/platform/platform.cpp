@@ -546,6 +546,10 @@ bool ClipboardGetText(std::string& text, bool& hasText) {
   return Ops().clipboardGet(text, hasText);
 }
 bool ShellOpen(const std::string& target) { return Ops().shellOpen(target); }
+bool ShellExecute(const std::string& program, const std::string& parameter,
+                  const std::string& directory) {
+  return Ops().shellExecute(program, parameter, directory);
+}
 void MessageBox(const std::string& text, const std::string& caption) { Ops().messageBox(text, caption); }
 
 // ---------------------------------------------------------------- exit

@@ -259,6 +259,11 @@ bool ClipboardSetText(const std::string& text);
 bool ClipboardGetText(std::string& text, bool& hasText);
 // Opens a document, program or link with its usual program. False on failure.
 bool ShellOpen(const std::string& target);
+// Starts program with parameter as its one argument (none when empty), in
+// directory; no shell sees either. An empty program opens parameter with its
+// usual program, as ShellOpen does. False when nothing could be started.
+bool ShellExecute(const std::string& program, const std::string& parameter,
+                  const std::string& directory);
 void MessageBox(const std::string& text, const std::string& caption);
 
 // ------------------------------------------------------------------ exiting

@@ -1,9 +1,34 @@
-// The line reader: every typed answer comes through here, echoed by voice.
+// The speaking field editor: one line of text edited at a place on the
+// console, every key answered by sound. Every typed answer comes through here.
 #pragma once
 
 #include <string>
 
-// Edits an empty field from the cursor to two columns before the right edge
-// (at most 255 characters) and returns it without trailing blanks; Esc gives
-// an empty result. The cursor then moves to the start of the next line.
+// Typed characters are spoken; on at start, F4 toggles it.
+extern bool EchoTyping;
+
+// Ctrl+Alt+F9 runs this (the screen review mode installs itself here);
+// while it is null the key does nothing.
+using TScreenReviewProc = void (*)();
+extern TScreenReviewProc ScreenReviewProc;
+
+// Edits text at (column, row) until a key ends the edit and returns that
+// key's code: 9, 10, 13, 27, or the extended code of the key (104 for
+// Alt+F1, 102 for Ctrl+F9, 16..18 for Alt+Q/W/E before an extended key).
+// The text comes back without trailing blanks. maxLength is at most 2048,
+// width at most maxLength.
+int FieldEdit(std::string& text, int column, int row, int maxLength, int width, bool editable);
+// The same with the field stopping two columns before the right edge.
+int FieldEditToEdge(std::string& text, int column, int row, int maxLength, bool editable);
+
+// Edits an empty field at the cursor (at most 255 characters); Esc blanks
+// it and gives the empty text. The cursor then goes to the next line.
+void ReadLine(std::string& text);
 std::string ReadLine();
+
+// Opens a word as a link, a program or a document by its extension, with
+// the programs named in the KORAVI section of the settings.
+void OpenLink(const std::string& word);
+// Plays the digits, "#" and "*" of text as telephone dial tones; "," is a
+// one-second pause.
+void PlayDialTones(const std::string& text);

@@ -90,6 +90,7 @@ struct State {
   bool clipboardHasText = false;
   bool clipboardFails = false;
   bool shellOpenResult = true;
+  std::vector<ShellRecord> shellExecutes;
   LocalTime clockStart{2024, 1, 15, 1, 9, 0, 0, 0};
 };
 
@@ -661,6 +662,14 @@ bool OpShellOpen(const std::string& target) {
   return g.shellOpenResult;
 }
 
+bool OpShellExecute(const std::string& program, const std::string& parameter,
+                    const std::string& directory) {
+  g.shellExecutes.push_back(ShellRecord{program, parameter, directory});
+  AddEvent(g.nowUs, "shell execute " + cp1252::ToUtf8(program) + " | " +
+                        cp1252::ToUtf8(parameter) + " | in " + cp1252::ToUtf8(directory));
+  return g.shellOpenResult;
+}
+
 void OpMessageBox(const std::string& text, const std::string& caption) {
   std::string t = cp1252::ToUtf8(text), c = cp1252::ToUtf8(caption);
   std::fprintf(stderr, "teclora: message box \"%s\": %s\n", c.c_str(), t.c_str());
@@ -718,6 +727,7 @@ BackendOps MakeOps() {
   o.clipboardSet = OpClipboardSet;
   o.clipboardGet = OpClipboardGet;
   o.shellOpen = OpShellOpen;
+  o.shellExecute = OpShellExecute;
   o.messageBox = OpMessageBox;
   o.finish = OpFinish;
   return o;
@@ -829,6 +839,7 @@ void SetClipboardFails(bool fails) { g.clipboardFails = fails; }
 bool ClipboardHasText() { return g.clipboardHasText; }
 std::string ClipboardText() { return g.clipboard; }
 void SetShellOpenResult(bool ok) { g.shellOpenResult = ok; }
+const std::vector<ShellRecord>& ShellExecutes() { return g.shellExecutes; }
 void SetClockStart(const LocalTime& start) { g.clockStart = start; }
 
 }  // namespace headless

@@ -124,9 +124,15 @@ void SetClipboardFails(bool fails);  // opening it fails while true
 bool ClipboardHasText();
 std::string ClipboardText();
 
-// ShellOpen and MessageBox are recorded as events ("shell open ...",
-// "message box caption: text"); this sets what ShellOpen answers.
+// ShellOpen, ShellExecute and MessageBox are recorded as events ("shell
+// open ...", "shell execute ...", "message box caption: text"); this sets
+// what ShellOpen and ShellExecute answer.
 void SetShellOpenResult(bool ok);
+// Every ShellExecute call since Reset, oldest first, as it was asked for.
+struct ShellRecord {
+  std::string program, parameter, directory;  // Windows-1252
+};
+const std::vector<ShellRecord>& ShellExecutes();
 
 // The local date and time at virtual time 0 (default 2024-01-15 09:00:00,
 // a Monday).
