@@ -250,7 +250,9 @@ TEST(DiphoneOpen, CorruptIndexNeverCrashes) {
   v.Speak("[ka/za][ze][zi][a]");
   // The unit pointing past the data is missing, not read.
   for (const auto& r : v.reports)
-    if (r.name == "$ze") EXPECT_NE(r.outcome, TUnitOutcome::Found);
+    if (r.name == "$ze") {
+      EXPECT_NE(r.outcome, TUnitOutcome::Found);
+    }
 }
 
 TEST(DiphoneOpen, ShuffledIndexAndGarbageDataNeverCrash) {
