@@ -392,9 +392,10 @@ void MarkStress() {
   }
 }
 
+// A word that an empty exception replacement left without characters counts
+// as spelled out and yields nothing, not an empty "[]" group.
 bool SpelledOut() {
-  if (WordLength == 0) return false;
-  if (Word[1] == '\x01') return true;
+  if (WordLength > 0 && Word[1] == '\x01') return true;
   for (size_t k = 1; k <= WordLength; ++k)
     if (!In(Consonants, Word[k]) && !In(PunctuationMarks, Word[k])) return false;
   return true;

@@ -48,6 +48,7 @@ TEST_F(Translator, StressMarksWordsWithoutWrittenAccent) {
       {"falam", "[f/A/l/a/m]"},      {"bombom", "[b/o/m/b/O/m]"},      {"lapis", "[l/a/p/I/s]"},
       {"tatu", "[t/a/t/U]"},         {"rainhas", "[r/a/I/n/h/a/s]"},   {"CASA", "[c/A/s/a]"},
       {"saia", "[s/A/i/a]"},         {"aguentar", "[a/g/u/e/n/t/A/r]"}, {"guia", "[g/u/I/a]"},
+      {"bairro", "[b/a/I/r/r/o]"},   {"moinho", "[m/o/I/n/h/o]"},      {"saiba", "[s/A/i/b/a]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(word), expected) << word;
 }
@@ -102,6 +103,59 @@ TEST_F(Translator, ExceptionsServeFinalSAndM) {
   EXPECT_EQ(TranslateText("zeta"), "[ /_z][ /_z]");
   EXPECT_EQ(TranslateText("cas"), "[c/a/s]");
   EXPECT_EQ(TranslateText("broken line"), "[b/r/o/k/E/n][l/I/n/e]");
+}
+
+TEST_F(Translator, EmptyReplacementSilencesTheWord) {
+  ASSERT_TRUE(LoadRules(IdentityRules()));
+  ASSERT_TRUE(LoadExceptions("hum=\n"));
+  EXPECT_EQ(TranslateText("hum"), "");
+  EXPECT_EQ(TranslateText("a hum casa"), "[a][c/A/s/a]");
+  // The suffix taken off for the search stays.
+  EXPECT_EQ(TranslateText("hums"), "[ /_s]");
+}
+
+// Each byte from 128 translates as the text it stands for; the rows are those
+// of the replacement table, bytes without a mapping included.
+TEST_F(Translator, HighBytesTranslateAsTheirReplacement) {
+  ASSERT_TRUE(LoadRules(IdentityRules()));
+  const std::pair<const char*, const char*> rows[] = {
+      {"ss", "\x80\x87\xC7\xE7"},        {"a'", "\x86\x8F\xA0\xC1\xE1"},
+      {"a`", "\x85\xC0\xE0"},             {"a^", "\x83\xC2\xE2"},
+      {"a~", "\x84\x8E\xC3\xC4\xE3\xE4"}, {"a", "\xC5\xE5"},
+      {"ae", "\x91\xC6\xE6"},             {"e'", "\x82\x90\xC9\xE9"},
+      {"e`", "\x8A\xC8\xE8"},             {"e^", "\x88\xCA\xEA"},
+      {"e\"", "\x89\xCB\xEB"},            {"i'", "\xA1\xCD\xED"},
+      {"i`", "\x8D\xCC\xEC"},             {"i^", "\x8C\xCE\xEE"},
+      {"i\"", "\x8B\xCF\xEF"},            {"o'", "\xA2\xD3\xF3"},
+      {"o`", "\x95\xD2\xD6\xF2\xF6"},     {"o^", "\x93\xD4\xF4"},
+      {"o~", "\x94\x99\xD5\xF5"},         {"u'", "\xA3\xDA\xFA"},
+      {"u`", "\x97\xD9\xF9"},             {"u^", "\x96\xDB\xFB"},
+      {"u\"", "\x81\x9A"},                 {"u", "\xDC\xFC"},
+      {"nh", "\xA4\xA5\xD1\xF1"},         {"y-", "\x98"},
+      {"-", "\x92"},                        {"x", "\xD7\xF7"},
+      {"0", "\xD8\xF8"},                   {"?", "\xA8\xBF"},
+      {"!", "\xAD"},                        {"\"", "\xAE\xAF"},
+      {"\x01",
+       "\x9B\x9C\x9D\x9E\x9F\xA6\xA9\xAA\xAC\xB0\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBC"
+       "\xBD\xBE\xD0\xDD\xDE\xDF\xF0\xFD\xFE\xFF"},
+  };
+  int covered = 0;
+  for (const auto& [replacement, bytes] : rows) {
+    for (const char* b = bytes; *b; ++b, ++covered) {
+      // Blanks around: a y that a byte yields never becomes i, a written one
+      // beside a letter does.
+      const std::string text = std::string(" ") + *b + " ";
+      EXPECT_EQ(TranslateText(text), TranslateText(std::string(" ") + replacement + " "))
+          << "byte " << int(static_cast<unsigned char>(*b));
+    }
+  }
+  // Three bytes stand for other bytes of the upper half, which are words of
+  // their own.
+  EXPECT_EQ(TranslateText("\xA7"), "[ /_\xA7]");
+  EXPECT_EQ(TranslateText("\xAB"), "[ /_\xAA]");
+  EXPECT_EQ(TranslateText("\xBB"), "[ /_\xBA]");
+  // No byte from 128 to 255 was left out of the rows.
+  EXPECT_EQ(covered + 3, 128);
 }
 
 TEST_F(Translator, RulesOfOneKeyMustBeConsecutive) {
