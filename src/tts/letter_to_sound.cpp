@@ -65,12 +65,14 @@ bool LoadExceptions(const std::string& path) {
     if (Exceptions.size() >= MaxExceptions) break;
     std::string line = TtsUpper(raw.substr(0, MaxExceptionLine));
     size_t eq = line.find('=');
-    // Without "=" no word could match the entry.
-    if (eq == std::string::npos || eq == 0) continue;
-    size_t bar = line.find('|', eq + 1);
     palavra_alias e;
-    e.palavra = line.substr(0, eq);
-    e.alias = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
+    // A line without "=" still takes its place in the table, under an empty
+    // word, which is never looked up.
+    if (eq != std::string::npos) {
+      size_t bar = line.find('|', eq + 1);
+      e.palavra = line.substr(0, eq);
+      e.alias = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
+    }
     Exceptions.push_back(e);
   }
   std::stable_sort(Exceptions.begin(), Exceptions.end(),

@@ -145,8 +145,8 @@ bool LoadIntonations(const std::vector<std::string>& lines) {
     size_t start = 0;
     for (int k = 0; k < 3; ++k) {
       size_t bar = name.find('|', start);
-      *parts[k] = TtsTrim(name.substr(start, bar == std::string::npos ? std::string::npos : bar - start))
-                      .substr(0, 3);
+      // Blanks inside are part of the key: only the whole text is trimmed.
+      *parts[k] = name.substr(start, bar == std::string::npos ? std::string::npos : bar - start).substr(0, 3);
       if (bar == std::string::npos) break;
       start = bar + 1;
     }

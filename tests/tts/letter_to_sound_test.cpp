@@ -76,7 +76,7 @@ TEST(Exceptions, UpperCasedSortedAndFoundWithoutFinalSAndM) {
                                           "line without equals sign\n"
                                           "táxi=tácsi\n"
                                           "ab=xy\n")));
-  EXPECT_EQ(ExceptionCount(), 3u);
+  EXPECT_EQ(ExceptionCount(), 4u) << "the line without \"=\" keeps its place";
   const std::pair<const char*, const char*> cases[] = {
       {"PORQUE", "PORQUÊ"},  {"TÁXIS", "TÁCSIS"}, {"ABSM", "XYSM"},
       {"PORQUES", "PORQUÊS"}, {"CASA", "CASA"},   {"S", "S"},
@@ -86,6 +86,22 @@ TEST(Exceptions, UpperCasedSortedAndFoundWithoutFinalSAndM) {
     std::string w = W(word);
     ApplyEngineExceptions(w);
     EXPECT_EQ(cp1252::ToUtf8(w), result) << word;
+  }
+}
+
+TEST(Exceptions, LinesWithoutEqualsCountTowardsTheLimit) {
+  // Two broken lines, then 15000 entries: the last two entries are not read.
+  std::string file = "broken\n=no word\n";
+  for (int i = 0; i < 15000; ++i) file += "W" + std::to_string(100000 + i) + "=X\n";
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("cap.nrl", ""), WriteFile("cap.exc", file)));
+  EXPECT_EQ(ExceptionCount(), 15000u);
+  const std::pair<const char*, const char*> cases[] = {
+      {"W100000", "X"}, {"W114997", "X"}, {"W114998", "W114998"}, {"W114999", "W114999"},
+  };
+  for (auto [word, result] : cases) {
+    std::string w = word;
+    ApplyEngineExceptions(w);
+    EXPECT_EQ(w, result) << word;
   }
 }
 

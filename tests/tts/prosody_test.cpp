@@ -96,6 +96,24 @@ TEST(ProsodyLoading, EveryMessage) {
   SetProsodyMessageSink(nullptr);
 }
 
+TEST(ProsodyLoading, IntonationKeysAreCutNotTrimmed) {
+  ASSERT_TRUE(LoadProsody(WriteFile("k.pro", "[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n"
+                                             "  -- | xx|  = 567\n"
+                                             "ABCD|EFGH|IJKL|MNO=123\n")));
+  ASSERT_EQ(IntonationTable().size(), 2u);
+  const TProsodia& spaced = IntonationTable()[0];
+  EXPECT_EQ(spaced.previous, "-- ");
+  EXPECT_EQ(spaced.current, " XX");
+  EXPECT_EQ(spaced.next, "");
+  EXPECT_EQ(spaced.pattern, "567");
+  const TProsodia& longKeys = IntonationTable()[1];
+  EXPECT_EQ(longKeys.previous, "ABC");
+  EXPECT_EQ(longKeys.current, "EFG");
+  EXPECT_EQ(longKeys.next, "IJK");
+  // A key with a blank in it is not the token's key.
+  EXPECT_EQ(ChooseIntonation(Tokenize("mesa"))[1], "555|mesa");
+}
+
 TEST(DiphoneList, EntriesFromTheFirstTwoNameRuns) {
   ASSERT_TRUE(LoadDiphoneList(WriteFile("d.dfn",
                                         "; comment\n"
@@ -173,6 +191,12 @@ TEST_F(Prosody, BridgingLinesForMissingDiphones) {
   // y-w and y-y are missing: a pause bridges. Across words too.
   EXPECT_EQ(Lines({";555|y", "y", "", ";555|w", "w", ""}),
             (std::vector<std::string>{";y", "y 100 50 230", "", ";w", "_ 50", "w 100 50 230", ""}));
+  // Words join without a bridge when the voice holds the pair across them,
+  // and a word after a pause phoneme joins that pause.
+  EXPECT_EQ(Lines({";555|a", ">a", "", ";555|ka", "k", ">a", ""}),
+            (std::vector<std::string>{";a", "a 116 80 230", "", ";ka", "k 60 50 230", "a 116 80 230", ""}));
+  EXPECT_EQ(Lines({";555|,", "_,", ";555|ka", "k", ">a", ""}),
+            (std::vector<std::string>{";,", "_ 200 50 230", ";ka", "k 60 50 230", "a 116 80 230", ""}));
 }
 
 }  // namespace
