@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-uint8_t CurrentAttribute = 15;
+uint8_t CurrentAttribute = 7;
 bool ColorsFixed = false;
 
 namespace {
@@ -122,6 +122,8 @@ void WriteChars(const char* bytes, int count) {
         }
         ScreenChars[CursorY * ScreenColumns + CursorX] = b;
         ScreenAttributes[CursorY * ScreenColumns + CursorX] = CurrentAttribute;
+        // After a carriage return the stretch to draw reaches back to here.
+        left = std::min(left, CursorX);
         ++CursorX;
         right = std::max(right, CursorX);
         break;

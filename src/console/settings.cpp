@@ -6,12 +6,14 @@
 #include "console/screen.h"
 #include "console/tones.h"
 #include "console/window.h"
+#include "platform/cp1252.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 
 bool ScrollByCopy = false;
 int BrailleMode = 0;
+int BrailleModeSetting = 0;
 int MagnifierZoom = 2;
 bool StartMaximized = false;
 TConsoleFont ConsoleFontSettings;
@@ -113,6 +115,7 @@ void ReadConsoleSettings() {
   CurrentAttribute = static_cast<uint8_t>(background * 16 + foreground);
   v = Setting("BRAILLE", "MODO", "0");
   if (!v.empty()) BrailleMode = static_cast<uint8_t>(v[0]) & 3;
+  BrailleModeSetting = BrailleMode;
   v = Setting("VIDEO", "AMPLIF", "2", 1);
   if (!v.empty()) MagnifierZoom = static_cast<uint8_t>(v[0]) & 7;
   if (MagnifierZoom == 0) MagnifierZoom = 2;
@@ -149,9 +152,15 @@ void ConsoleStartup() {
   InstallWaveDoneHandler(nullptr);
   StopTone();
   for (int i = 0; i < 16; ++i) ColorTable[i] = static_cast<uint8_t>(i);
+  ColorsFixed = false;
+  ScrollByCopy = false;
+  CurrentAttribute = 7;
+  ConsoleFontSettings = TConsoleFont{};
+  StartMaximized = false;
   SystemKeysToWindows = true;
   RunTimeError = false;
-  ConsoleTitle = plat::ModuleFileName().substr(0, 79);
+  // The system names files in UTF-8; the window shows Windows-1252 text.
+  ConsoleTitle = cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79);
   plat::AddExitProc(ConsoleExitProc);
 }
 

@@ -9,6 +9,8 @@
 
 extern bool ScrollByCopy;
 extern int BrailleMode;
+// The Braille mode the settings ask for (BRAILLE MODO).
+extern int BrailleModeSetting;
 extern int MagnifierZoom;
 extern bool StartMaximized;
 

@@ -148,6 +148,10 @@ void EnsureConsoleWindow() {
   ConsoleWindow = w;
   plat::ShowWindow(w, StartMaximized ? plat::ShowMaximized : plat::ShowNormal);
   plat::UpdateWindow(w);
+  // The chord keyboard that would take over the letter keys in a Braille
+  // mode is not part of this program yet; honouring the mode would leave a
+  // user unable to type letters at all.
+  BrailleMode = 0;
 }
 
 void DrawRun(int firstColumn, int endColumn, int row) {

@@ -39,6 +39,30 @@ TEST_F(Screen, WritesLandAtTheCursor) {
   }
 }
 
+// Each write draws only the stretch it changed, so the window must still
+// show exactly what the model holds after writes that go back over a row.
+TEST_F(Screen, TheWindowShowsWhatEachWriteChanged) {
+  struct Case {
+    const char* name;
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {"carriage return then overwrite", "hello", "\rab"},
+      {"carriage return, overwrite, line end", "hello", "\rab\r\n"},
+      {"carriage return on a full row", std::string(80, 'a'), "\rXY"},
+      {"backspaces then overwrite", "abcdef", "\b\b\bX"},
+      {"carriage return then backspace", "abc", "\rxy\b"},
+      {"line end then a new row", "abc", "\r\nxy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreen();
+    WriteChars(c.first.data(), static_cast<int>(c.first.size()));
+    WriteChars(c.second.data(), static_cast<int>(c.second.size()));
+    for (int row = 1; row <= 2; ++row) EXPECT_EQ(plat::headless::RowText(row - 1), ScreenRowText(row)) << row;
+  }
+}
+
 TEST_F(Screen, LineFeedOnTheLastRowScrolls) {
   ClearScreen();
   for (int i = 1; i <= 25; ++i) {

@@ -68,7 +68,8 @@ TEST_F(Settings, KeysAndTheirDefaults) {
     EXPECT_EQ(ColorsFixed, c.want.fixed);
     EXPECT_EQ(ScrollByCopy, c.want.slow);
     EXPECT_EQ(StartMaximized, c.want.maximized);
-    EXPECT_EQ(BrailleMode, c.want.braille);
+    EXPECT_EQ(BrailleModeSetting, c.want.braille);
+    EXPECT_EQ(BrailleMode, 0);  // no chord keyboard yet: letters must stay typeable
     EXPECT_EQ(MagnifierZoom, c.want.zoom);
     EXPECT_EQ(ConsoleFontSettings.face, c.want.face);
     EXPECT_EQ(ConsoleFontSettings.width, c.want.width);
@@ -77,6 +78,33 @@ TEST_F(Settings, KeysAndTheirDefaults) {
     std::remove((configDir_ + "/KORAVI.INI").c_str());
     ColorsFixed = false;
   }
+}
+
+// The settings are read when the window is made; until then the console
+// holds its start values (light grey on black, normal scrolling).
+TEST_F(Settings, StartValuesHoldUntilTheWindowIsMade) {
+  WriteSettings("[VIDEO]\nCORFUNDO=1\nCORLETRA=14\nLENTO=S\nCORESFIXAS=S\nCANTOTELA=N\n");
+  CurrentAttribute = 0x4F;
+  ScrollByCopy = ColorsFixed = StartMaximized = true;
+  ConsoleStartup();
+  MoveCursor(5, 5);
+  EXPECT_FALSE(Created);
+  EXPECT_EQ(CurrentAttribute, 7);
+  EXPECT_FALSE(ScrollByCopy);
+  EXPECT_FALSE(ColorsFixed);
+  EXPECT_FALSE(StartMaximized);
+  EnsureConsoleWindow();
+  EXPECT_EQ(CurrentAttribute, 0x1E);
+  EXPECT_TRUE(ScrollByCopy);
+  EXPECT_TRUE(ColorsFixed);
+  EXPECT_TRUE(StartMaximized);
+  ColorsFixed = false;
+}
+
+TEST_F(Settings, ABrailleModeInTheSettingsLeavesTheLetterKeysTyping) {
+  WriteSettings("[BRAILLE]\nMODO=1\n");
+  Script("wait 10\n\"fd k\"\n");
+  EXPECT_EQ(AllCodes(), (std::vector<int>{'f', 'd', ' ', 'k'}));
 }
 
 TEST_F(Settings, FixedColoursIgnoreBackgroundChanges) {

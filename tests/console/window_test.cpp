@@ -2,6 +2,8 @@
 // table.
 #include "console_fixture.h"
 
+#include <filesystem>
+
 namespace {
 
 using Window = ConsoleTest;
@@ -16,7 +18,29 @@ TEST_F(Window, ClientAreaHoldsExactly80By25Cells) {
   plat::GetClientSize(ConsoleWindow, w, h);
   EXPECT_EQ(w, 80 * CellWidth);
   EXPECT_EQ(h, 25 * CellHeight);
-  EXPECT_EQ(plat::GetWindowTitle(ConsoleWindow), plat::ModuleFileName().substr(0, 79));
+  EXPECT_EQ(plat::GetWindowTitle(ConsoleWindow), cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79));
+}
+
+// The program file's path is UTF-8 on this system; the title, like every
+// text of the console, is Windows-1252. Shown by running a copy of this test
+// program from a folder with accented letters in its name.
+TEST_F(Window, TitleIsTheProgramPathInWindows1252) {
+  if (std::getenv("TECLORA_TITLE_CHILD")) {
+    EnsureConsoleWindow();
+    EXPECT_NE(plat::GetWindowTitle(ConsoleWindow).find(W("/ação-")), std::string::npos)
+        << plat::GetWindowTitle(ConsoleWindow);
+    return;
+  }
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("ação-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path copy = dir / "t";
+  fs::copy_file(plat::ModuleFileName(), copy, fs::copy_options::overwrite_existing);
+  std::string cmd = "TECLORA_TITLE_CHILD=1 '" + copy.string() +
+                    "' --gtest_filter=Window.TitleIsTheProgramPathInWindows1252 >/dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  fs::remove_all(dir);
+  EXPECT_EQ(rc, 0);
 }
 
 TEST_F(Window, CellsArePaintedInTheirColours) {
