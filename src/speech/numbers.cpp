@@ -121,7 +121,8 @@ void PlayNumberWords(const std::string& words, bool feminine) {
     // A word wave is a 44-byte header and its samples. One that is shorter
     // is skipped; one longer than the buffer is cut to it.
     if (size > 44 && std::fseek(f, 44, SEEK_SET) == 0) {
-      uint32_t samples = std::min<uint32_t>(static_cast<uint32_t>(size - 44), JoinSamples);
+      // Compared before narrowing: a size past 4 GB must not wrap to a few bytes.
+      const uint32_t samples = static_cast<uint32_t>(std::min<long>(size - 44, JoinSamples));
       if (count + samples > JoinSamples) PlayJoined(buffer, count);
       count += static_cast<uint32_t>(std::fread(buffer.data() + 44 + count, 1, samples, f));
     }

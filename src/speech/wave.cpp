@@ -107,6 +107,7 @@ bool QueueWaveBlock(const uint8_t* piece, uint32_t n) {
   }
   if (BlocksQueued >= WaveBlockCount || Device == 0) return false;
   ++BlocksQueued;
+  const int previous = LastBlock;
   int number = LastBlock % WaveBlockCount + 1;
   LastBlock = number;
   int i = number - 1;
@@ -116,8 +117,11 @@ bool QueueWaveBlock(const uint8_t* piece, uint32_t n) {
   h.data = BlockSamples[i];
   h.bufferLength = length;
   h.user = static_cast<uintptr_t>(number);
+  // A block the device did not take must come round again next: the one
+  // after it may still be in the device.
   if (plat::WaveOutPrepareHeader(Device, &h) != plat::WaveOk) {
     --BlocksQueued;
+    LastBlock = previous;
     return false;
   }
   BlockInDevice[i] = true;
@@ -127,6 +131,7 @@ bool QueueWaveBlock(const uint8_t* piece, uint32_t n) {
     BlockInDevice[i] = false;
     plat::WaveOutUnprepareHeader(Device, &h);
     --BlocksQueued;
+    LastBlock = previous;
     return false;
   }
   return true;

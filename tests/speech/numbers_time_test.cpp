@@ -134,6 +134,15 @@ TEST_F(RecordedNumbers, BadWordWavesAreSkippedOrCut) {
   EXPECT_EQ(WaveLengths(), (std::vector<uint32_t>{1000, 30000}));
 }
 
+TEST_F(RecordedNumbers, AWordWaveOfMoreThanFourGigabytesIsCutToTheBuffer) {
+  // Sparse: 4 GB and 100 samples behind the header, of which the first
+  // 30000 are read.
+  WriteFile("letras/_um.wav", WordWave(100, 3));
+  std::filesystem::resize_file(Path("letras/_um.wav"), 44 + (uint64_t{1} << 32) + 100);
+  PlayNumberWords("um", false);
+  EXPECT_EQ(WaveLengths(), (std::vector<uint32_t>{30000}));
+}
+
 TEST_F(RecordedNumbers, NumbersInTextsUseTheJoinedWords) {
   WriteFile("letras/_vinte.wav", WordWave(2000, 1));
   WriteFile("letras/_e.wav", WordWave(500, 2));

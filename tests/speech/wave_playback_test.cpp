@@ -290,4 +290,36 @@ TEST_F(WavePlayback, ABlockTheDeviceCannotReleaseIsReportedAndFreedAnyway) {
   EXPECT_EQ(plat::headless::Waves().size(), 2u);
 }
 
+// A refused block must not make the rotation hand out a block the device
+// still holds: rewriting it would corrupt its sound and lose its return.
+TEST_F(WavePlayback, ARefusedBlockLeavesTheQueuedBlocksAlone) {
+  std::vector<uint8_t> piece(WaveBlockSize);
+  auto play = [&](uint8_t v) {
+    std::fill(piece.begin(), piece.end(), v);
+    return PlaySamples(piece.data(), WaveBlockSize, 11025, 8, 1);
+  };
+  EXPECT_EQ(play(1), 0u);
+  EXPECT_EQ(play(2), 0u);
+  plat::headless::FailWaveWrite(plat::WaveError, 1);
+  EXPECT_EQ(play(3), 0u);
+  EXPECT_EQ(WaveBlocksQueued(), 2);
+  EXPECT_EQ(play(4), 0u);
+  EXPECT_EQ(play(5), 0u);
+  EXPECT_EQ(WaveBlocksQueued(), 4);
+  // A wait no block can end stalls the headless run (exit 3).
+  EXPECT_EQ(ExitCodeOf([] {
+              while (WaveBusy()) plat::WaitMessage();
+            }),
+            -1);
+  EXPECT_EQ(WaveBlocksQueued(), 0);
+  const auto& waves = plat::headless::Waves();
+  ASSERT_EQ(waves.size(), 4u);
+  const uint8_t heard[4] = {1, 2, 4, 5};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(waves[i].bytes[0], heard[i]) << i;
+    EXPECT_TRUE(waves[i].done) << i;
+    EXPECT_FALSE(waves[i].cut) << i;
+  }
+}
+
 }  // namespace
