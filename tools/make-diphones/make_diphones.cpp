@@ -345,10 +345,13 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
 
   std::vector<float> in(r.samples.begin() + from, r.samples.begin() + to);
   // Trim quiet ends (a whole word keeps its own edges but not silence).
+  // espeak counts a stop's closure as the end of the phoneme before it, so
+  // a vowel cut before the carrier's "t" ends in its silence: trimmed too,
+  // or every join after such a unit would be a hole inside the word.
   auto loud = [](float x) { return std::fabs(x) > 300.0f; };
   size_t a = 0, b = in.size();
   if (lead.empty()) while (a < b && !loud(in[a])) ++a;
-  if (tail.empty()) while (b > a && !loud(in[b - 1])) --b;
+  if (tail.empty() || tail == "ta") while (b > a && !loud(in[b - 1])) --b;
   in = std::vector<float>(in.begin() + a, in.begin() + b);
   // Short fades so joins do not click.
   size_t fade = std::min<size_t>(in.size() / 4, 44);
