@@ -165,7 +165,11 @@ void Flush() {
 // Makes room for n more bytes (n at most MaxUnitBytes) and returns where they go.
 uint8_t* Reserve(size_t n) {
   if (Output.size() < BufferSize) Output.assign(BufferSize, 128);
-  if (WritePos + n >= BufferSize) Flush();
+  if (WritePos + n >= BufferSize) {
+    Flush();
+    if (!DiphoneSampleSink)
+      while (SpeechBusy()) plat::WaitMessage();
+  }
   uint8_t* at = Output.data() + WritePos;
   WritePos += n;
   return at;
@@ -200,8 +204,10 @@ bool AppendDiphone(const std::string& name, int stress, double f) {
   size_t got = 0;
   if (std::fseek(DataFile, static_cast<long>(e->offset), SEEK_SET) == 0)
     got = std::fread(at, 1, static_cast<size_t>(n), DataFile);
-  if (got < static_cast<size_t>(n)) std::memset(at + got, 128, static_cast<size_t>(n) - got);
-  return true;
+  // Only what was read is kept: a unit the file no longer yields is missing
+  // and takes its fall-backs, not silence passed off as the unit.
+  WritePos -= static_cast<size_t>(n) - got;
+  return got > 0;
 }
 
 uint32_t Le32(const uint8_t* p) {
@@ -235,8 +241,11 @@ bool AppendLetter(const std::string& name) {
 
 // Whether the written fall-backs alone would speak every part of a name:
 // each part found, none left to noise or silence.
-bool FallBackComplete(const std::string& name) {
-  if (UnitExists(name)) return true;
+bool FallBackComplete(const std::string& name);
+
+// The same for the written fall-backs alone, the name itself left out (it
+// may be listed and still fail to be read).
+bool WrittenFallBackComplete(const std::string& name) {
   if (name.size() <= 2 || name[0] == '_') return false;
   char last = name.back();
   if (IsUnitVowel(last))
@@ -252,6 +261,10 @@ bool FallBackComplete(const std::string& name) {
     return head && FallBackComplete("$nn");
   }
   return false;
+}
+
+bool FallBackComplete(const std::string& name) {
+  return UnitExists(name) || WrittenFallBackComplete(name);
 }
 
 void SpeakUnit(const std::string& name, int stress, double f);
@@ -433,7 +446,7 @@ void SpeakUnit(const std::string& name, int stress, double f) {
     return;
   }
   const char last = name.back();
-  if (FallBackComplete(name)) {
+  if (WrittenFallBackComplete(name)) {
     if (IsUnitVowel(last)) {
       SpeakPieces(name, {{name.substr(0, name.size() - 1), stress, 0.9 * f},
                          {std::string("$") + last, stress, f}});
@@ -655,7 +668,10 @@ int DiphoneOpen() {
   if (base.empty() || !LoadIndex(DiphoneDir + base + ".IND")) return 1;
   std::string dataPath = plat::MapPath(DiphoneDir + base + ".DIF");
   DataFile = std::fopen(dataPath.c_str(), "rb");
-  if (!DataFile) return 1;
+  if (!DataFile) {
+    Index.clear();
+    return 1;
+  }
   std::error_code ec;
   DataFileSize = std::filesystem::file_size(dataPath, ec);
   if (ec) DataFileSize = 0;

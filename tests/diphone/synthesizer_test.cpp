@@ -2,9 +2,11 @@
 #include "fixture.h"
 
 #include "speech/speech.h"
+#include "speech/translator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -183,7 +185,82 @@ TEST(DiphoneSpeak, LetterFileNotInWaveFormIsNotFound) {
   EXPECT_EQ(v.Outcomes(), (std::vector<std::string>{"_98:lost"}));
 }
 
+// The data file shrinking under an open voice: what cannot be read is not
+// passed off as the unit (no silence in its place, no "found"), and a
+// listed unit that fails to read never sends a consonant name down the
+// nasal fall-back.
+TEST(DiphoneSpeak, UnitTheDataFileNoLongerHoldsIsMissing) {
+  struct {
+    const char* phonetic;
+    uintmax_t dataBytes;
+    size_t samples;
+    std::vector<std::string> outcomes;
+  } cases[] = {
+      {"[ka]", 0, 0, {"$ka:lost"}},
+      {"[kr]", 0, 600, {"$kr:fell back", "$k:noise", "$r:noise"}},
+      {"[ka]", 50, 50, {"$ka:found"}},
+  };
+  for (const auto& c : cases) {
+    VoiceFixture v;
+    v.WriteDatabase({{"$KA", 100}, {"$KR", 100}});
+    ASSERT_EQ(v.Open(), 0);
+    fs::resize_file(v.diphones / "KV.DIF", c.dataBytes);
+    v.Speak(c.phonetic);
+    EXPECT_EQ(v.samples.size(), c.samples) << c.phonetic << " " << c.dataBytes;
+    if (c.outcomes.back() == "$ka:found") {
+      EXPECT_EQ(static_cast<size_t>(std::count(v.samples.begin(), v.samples.end(), 129)), c.samples);
+    }
+    EXPECT_EQ(v.Outcomes(), c.outcomes) << c.phonetic << " " << c.dataBytes;
+  }
+}
+
+// Malformed phonetic text: a lone "_" at the end, "[" without "]", a group
+// far longer than a unit. Nothing is read past the text and no part of a
+// long group is dropped.
+TEST(DiphoneSpeak, MalformedPhoneticTextIsSpokenSafely) {
+  struct {
+    std::string phonetic;
+    std::vector<std::string> outcomes;
+  } cases[] = {
+      {"[ka]_", {"$ka:found"}},
+      {"[ka", {"$ka:found"}},
+      {"[ka/_", {"$ka_:fell back", "$ka:found", "$_:noise"}},
+      {std::string("[") + std::string(60, 'a') + "]", {}},
+  };
+  for (const auto& c : cases) {
+    VoiceFixture v;
+    DiphoneLookup = [](const std::string& n) { return n == "$KA" || n == "$A"; };
+    v.Speak(c.phonetic);
+    if (c.outcomes.empty()) {
+      size_t spoken = 0;
+      for (const auto& r : v.reports)
+        if (r.depth == 0) spoken += r.name.size() - 1;
+      EXPECT_EQ(spoken, 60u) << c.phonetic;
+    } else {
+      EXPECT_EQ(v.Outcomes(), c.outcomes) << c.phonetic;
+    }
+  }
+}
+
 // ----------------------------------------------------------------- opening
+
+// The speed change closes and reopens the voice: the second opening has
+// the database, the buffer and the translator's rules as the first had.
+TEST(DiphoneOpen, ReopenAfterCloseSpeaksAsBefore) {
+  VoiceFixture v;
+  v.WriteDatabase({{"$KAZA", 1000}, {"$KA", 500}});
+  ASSERT_EQ(v.Open(0, 0, 300), 0);
+  v.Speak("[ka/za][ka]");
+  const std::vector<uint8_t> first = v.samples;
+  const std::string translated = TranslateText("a");
+  DiphoneClose();
+  EXPECT_EQ(TranslateText("a"), "[ /_A]");
+  ASSERT_EQ(DiphoneOpen(), 0);
+  v.Speak("[ka/za][ka]");
+  EXPECT_EQ(v.samples, first);
+  EXPECT_EQ(TranslateText("a"), translated);
+  EXPECT_EQ(translated, "[a]");
+}
 
 TEST(DiphoneOpen, ResultsNameWhatIsMissing) {
   struct {
