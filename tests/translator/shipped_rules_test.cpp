@@ -45,7 +45,7 @@ TEST_F(ShippedRules, PortugueseWords) {
       {"rato", "[rr/A/t/u]"},         {"carro", "[k/A/rr/u]"},        {"honra", "[/O~/rr/a]"},
       {"chave", "[x/A/v/i]"},         {"filho", "[f/I/lh/u]"},        {"ninho", "[n/I/nh/u]"},
       {"exame", "[e^/z/A^/m/i]"},     {"peixe", "[p/E^/y/x/i]"},      {"táxi", "[t/A/ks/i]"},
-      {"texto", "[t/E^/s/t/u]"},      {"guerra", "[g/E^/rr/a]"},      {"queijo", "[k/E^/y/j/u]"},
+      {"texto", "[t/E^/s/t/u]"},      {"guerra", "[g/E/rr/a]"},      {"queijo", "[k/E^/y/j/u]"},
       {"quando", "[kw/A~/d/u]"},      {"nascer", "[n/a/s/E^/r]"},     {"pessoa", "[p/e^/s/O^/a]"},
       {"mesmo", "[m/E^/z/m/u]"},      {"hoje", "[/O^/j/i]"},          {"alto", "[A/w/t/u]"},
       {"após", "[a/p/O/s]"},          {"tecle", "[t/E/k/l/i]"},       {"digitação", "[dj/i/j/i/t/a/s/A~w]"},
@@ -67,6 +67,61 @@ TEST_F(ShippedRules, KeyNamesAreSpokenTheBrazilianWay) {
   // One word group holding several words.
   EXPECT_EQ(TranslateText(W("Tecle enter após a digitação")),
             "[t/E/k/l/i][E~/t/e^/r][a/p/O/s][a][dj/i/j/i/t/a/s/A~w]");
+}
+
+TEST_F(ShippedRules, StressedEAndOAreOpenOrClosedAsInBrazil) {
+  // E and O open, E^ and O^ closed; endings that make an open vowel, the
+  // words that break them, plurals that open the vowel, and the closed
+  // unstressed vowel after an accented one.
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"pedra", "[p/E/d/r/a]"},
+      {"terra", "[t/E/rr/a]"},
+      {"quero", "[k/E/r/u]"},
+      {"queres", "[k/E/r/is]"},
+      {"quer", "[k/E/r]"},
+      {"querem", "[k/E/r/e~y]"},
+      {"poeta", "[p/o^/E/t/a]"},
+      {"ela", "[E/l/a]"},
+      {"perto", "[p/E/r/t/u]"},
+      {"festa", "[f/E/s/t/a]"},
+      {"ferro", "[f/E/rr/u]"},
+      {"porta", "[p/O/r/t/a]"},
+      {"nota", "[n/O/t/a]"},
+      {"bola", "[b/O/l/a]"},
+      {"roda", "[rr/O/d/a]"},
+      {"forte", "[f/O/r/tch/i]"},
+      {"janela", "[j/a/n/E/l/a]"},
+      {"escola", "[e^/s/k/O/l/a]"},
+      {"famosa", "[f/a^/m/O/z/a]"},
+      {"cobra", "[k/O/b/r/a]"},
+      {"troca", "[t/r/O/k/a]"},
+      {"perna", "[p/E/r/n/a]"},
+      {"boca", "[b/O^/k/a]"},
+      {"cebola", "[s/e^/b/O^/l/a]"},
+      {"estrela", "[e^/s/t/r/E^/l/a]"},
+      {"pela", "[p/E^/l/a]"},
+      {"esposa", "[e^/s/p/O^/z/a]"},
+      {"foram", "[f/O^/r/a~w]"},
+      {"olhos", "[O/lh/us]"},
+      {"olho", "[O^/lh/u]"},
+      {"bolso", "[b/O^/w/s/u]"},
+      {"solta", "[s/O/w/t/a]"},
+      {"pérola", "[p/E/r/o^/l/a]"},
+      {"época", "[E/p/o^/k/a]"},
+      {"cátedra", "[k/A/t/e^/d/r/a]"},
+      {"levam", "[l/E/v/a~w]"},
+      {"aberta", "[a/b/E/r/t/a]"},
+      {"gosta", "[g/O/s/t/a]"},
+      {"pode", "[p/O/dj/i]"},
+      {"nove", "[n/O/v/i]"},
+      {"melhor", "[m/e^/lh/O/r]"},
+      {"mulher", "[m/u/lh/E/r]"},
+      {"ideia", "[i/d/E/y/a]"},
+      {"bicicleta", "[b/i/s/i/k/l/E/t/a]"},
+      {"guerra", "[g/E/rr/a]"},
+      {"velho", "[v/E/lh/u]"},
+  };
+  for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
 }
 
 }  // namespace
