@@ -10,6 +10,7 @@
 //             [--worst K] [--wav DIR] [--table FILE]
 //
 // Lower distance is better; 0 would be espeak-ng itself.
+#include "corpus.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "speech/diphone.h"
@@ -46,43 +47,6 @@ struct TOptions {
 };
 
 // ------------------------------------------------------------ texts
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool ValidUtf8(const std::string& s) { return cp1252::ToUtf8(cp1252::FromUtf8(s)) == s; }
-
-// String literals of a source file, lines of any other; Windows-1252.
-std::vector<std::string> Texts(const std::string& path) {
-  std::string data = ReadFile(path);
-  std::vector<std::string> out;
-  if (!(path.ends_with(".cpp") || path.ends_with(".h"))) {
-    std::istringstream in(data);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(ValidUtf8(line) ? cp1252::FromUtf8(line) : line);
-    return out;
-  }
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (data[i] == '/' && i + 1 < data.size() && data[i + 1] == '/') {
-      while (i < data.size() && data[i] != '\n') ++i;
-      continue;
-    }
-    if (data[i] == '\'') {
-      i += (i + 1 < data.size() && data[i + 1] == '\\') ? 3 : 2;
-      continue;
-    }
-    if (data[i] != '"') continue;
-    std::string lit;
-    for (++i; i < data.size() && data[i] != '"'; ++i) {
-      if (data[i] == '\\' && i + 1 < data.size()) ++i;
-      lit += data[i];
-    }
-    out.push_back(cp1252::FromUtf8(lit));
-  }
-  return out;
-}
 
 bool Letter(unsigned char c) { return std::isalpha(c) || c >= 192; }
 
@@ -369,8 +333,8 @@ float EdgeDb(const uint8_t* p, size_t n) {
 // Levels of the first and last 15 ms of every unit, from the files the
 // voice plays.
 void LoadEdges(const std::string& dir, const std::string& base) {
-  std::string ind = ReadFile(plat::MapPath(dir + base + ".IND"));
-  std::string dif = ReadFile(plat::MapPath(dir + base + ".DIF"));
+  std::string ind = ReadWholeFile(plat::MapPath(dir + base + ".IND"));
+  std::string dif = ReadWholeFile(plat::MapPath(dir + base + ".DIF"));
   const auto* d = reinterpret_cast<const uint8_t*>(dif.data());
   for (size_t i = 0; i + 15 <= ind.size(); i += 15) {
     const auto* e = reinterpret_cast<const uint8_t*>(ind.data() + i);
@@ -520,14 +484,14 @@ int main(int argc, char** argv) {
 
   std::set<std::string> wordSet, sentenceSet;
   for (const auto& f : o.corpus)
-    for (const auto& t : Texts(f)) {
+    for (const auto& t : CorpusTexts(f)) {
       for (const auto& w : Words(t)) wordSet.insert(w);
       if (Sentence(t)) sentenceSet.insert(Plain(t));
     }
   std::vector<std::string> listWords;
   if (!o.wordlist.empty()) {
     std::vector<std::string> all;
-    for (const auto& t : Texts(o.wordlist))
+    for (const auto& t : CorpusTexts(o.wordlist))
       if (Words(t).size() == 1 && Words(t)[0] == t) all.push_back(t);
     std::mt19937 pick(1252);
     std::shuffle(all.begin(), all.end(), pick);
