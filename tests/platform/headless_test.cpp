@@ -1,5 +1,6 @@
 // The headless backend's clock, sound device, tone player, recorded audio,
 // screen grid and the ways a run ends.
+#include "platform/wave_image.h"
 #include "headless_fixture.h"
 
 #include "platform/cp1252.h"
@@ -441,8 +442,8 @@ TEST_F(AudioOut, TheMixHoldsEnergyWhereSomethingSounded) {
   ASSERT_TRUE(headless::WriteAudio(path));
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  headless::WaveImage img;
-  ASSERT_TRUE(headless::ParseWaveImage(file.data(), file.size(), img));
+  plat::WaveImage img;
+  ASSERT_TRUE(plat::ParseWaveImage(file.data(), file.size(), img));
   EXPECT_EQ(img.format.samplesPerSec, 22050u);
   EXPECT_EQ(img.format.bitsPerSample, 16);
   EXPECT_EQ(img.format.channels, 1);

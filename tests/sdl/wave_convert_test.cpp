@@ -1,5 +1,6 @@
 #include <cmath>
 #include "platform/sdl/sdl_audio.h"
+#include "platform/wave_image.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,9 @@ std::vector<uint8_t> Fmt(uint16_t channels, uint32_t rate, uint16_t bits, uint16
 }
 
 TEST(SdlWave, ParsesImagesAndRefusesBadOnes) {
-  sdlaudio::WaveImage img;
+  plat::WaveImage img;
   auto good = Riff({{"fmt ", Fmt(1, 11025, 8)}, {"LIST", {1, 2, 3}}, {"data", {1, 2, 3, 4}}});
-  ASSERT_TRUE(sdlaudio::ParseWave(good.data(), good.size(), img));
+  ASSERT_TRUE(plat::ParseWaveImage(good.data(), good.size(), img));
   EXPECT_EQ(img.format.samplesPerSec, 11025u);
   EXPECT_EQ(img.size, 4u);
   EXPECT_EQ(img.data[0], 1);
@@ -39,7 +40,7 @@ TEST(SdlWave, ParsesImagesAndRefusesBadOnes) {
   // A data chunk that claims more than the image holds plays what is there.
   auto cut = good;
   cut.resize(cut.size() - 2);
-  ASSERT_TRUE(sdlaudio::ParseWave(cut.data(), cut.size(), img));
+  ASSERT_TRUE(plat::ParseWaveImage(cut.data(), cut.size(), img));
   EXPECT_EQ(img.size, 2u);
 
   const std::vector<std::vector<uint8_t>> bad = {
@@ -52,8 +53,8 @@ TEST(SdlWave, ParsesImagesAndRefusesBadOnes) {
       {'R', 'I', 'F'},
   };
   for (size_t i = 0; i < bad.size(); ++i)
-    EXPECT_FALSE(sdlaudio::ParseWave(bad[i].data(), bad[i].size(), img)) << "case " << i;
-  EXPECT_FALSE(sdlaudio::ParseWave(nullptr, 100, img));
+    EXPECT_FALSE(plat::ParseWaveImage(bad[i].data(), bad[i].size(), img)) << "case " << i;
+  EXPECT_FALSE(plat::ParseWaveImage(nullptr, 100, img));
 }
 
 TEST(SdlWave, ConvertsFormatsToTheDevice) {

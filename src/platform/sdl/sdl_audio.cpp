@@ -1,4 +1,5 @@
 #include "platform/sdl/sdl_audio.h"
+#include "platform/wave_image.h"
 
 #include "platform/backend.h"
 
@@ -102,50 +103,7 @@ float Sample(const uint8_t* p, int bits) {
   return v / 32768.0f;
 }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-bool IdIs(const uint8_t* p, const char* id) {
-  for (int i = 0; i < 4; ++i)
-    if (std::tolower(p[i]) != id[i]) return false;
-  return true;
-}
-
 }  // namespace
-
-bool ParseWave(const uint8_t* image, size_t size, WaveImage& out) {
-  if (!image || size < 12 || !IdIs(image, "riff")) return false;
-  size_t pos = 12;
-  bool haveFormat = false;
-  while (pos + 8 <= size) {
-    const uint8_t* chunk = image + pos;
-    uint32_t len = Le32(chunk + 4);
-    size_t body = pos + 8;
-    size_t avail = size - body;
-    if (IdIs(chunk, "fmt ")) {
-      if (len < 16 || avail < 16) return false;
-      out.format.formatTag = Le16(image + body);
-      out.format.channels = Le16(image + body + 2);
-      out.format.samplesPerSec = Le32(image + body + 4);
-      out.format.bitsPerSample = Le16(image + body + 14);
-      out.format.blockAlign = static_cast<uint16_t>(out.format.channels * out.format.bitsPerSample / 8);
-      out.format.avgBytesPerSec = out.format.blockAlign * out.format.samplesPerSec;
-      haveFormat = true;
-    } else if (IdIs(chunk, "data")) {
-      if (!haveFormat) return false;
-      const auto& f = out.format;
-      if (f.formatTag != 1 || (f.bitsPerSample != 8 && f.bitsPerSample != 16) || f.channels < 1 ||
-          f.channels > 2 || f.samplesPerSec == 0)
-        return false;
-      out.data = image + body;
-      out.size = std::min<size_t>(len, avail);
-      return true;
-    }
-    if (len > avail) return false;
-    pos = body + len + (len & 1);
-  }
-  return false;
-}
 
 std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveFormat& f,
                              int outRate, Upsample how) {
@@ -241,8 +199,8 @@ uint32_t WakeEventType() { return g_wakeEvent; }
 
 bool PlayLoop(const uint8_t* wave, size_t size) {
   if (!g_device) return false;
-  WaveImage img;
-  if (!ParseWave(wave, size, img)) {
+  plat::WaveImage img;
+  if (!plat::ParseWaveImage(wave, size, img)) {
     StopLoop();
     return false;
   }

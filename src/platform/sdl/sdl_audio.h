@@ -36,14 +36,6 @@ unsigned WaveClose();
 // plat::WaveBlockDone, in the order they were written.
 void DeliverDone();
 
-// A RIFF/WAVE image split into its format and samples. False when it is not
-// a PCM wave of 8 or 16 bits, 1 or 2 channels.
-struct WaveImage {
-  plat::WaveFormat format;
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
-bool ParseWave(const uint8_t* image, size_t size, WaveImage& out);
 
 // PCM samples in the given format as mono 16-bit samples at outRate.
 // Speech goes through the resampler, whose low-pass keeps the mirror images

@@ -1,0 +1,23 @@
+// Reading a RIFF/WAVE image in memory: what the tone player and the wave
+// recorders of both backends need.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+struct WaveImage {
+  WaveFormat format;  // block alignment and byte rate computed, not read
+  const uint8_t* data = nullptr;
+  size_t size = 0;  // bytes of whole sample frames, clipped to the image
+};
+
+// Finds the format and the data chunk, skipping other chunks. False when
+// the image is not one we can play (not PCM, not 1 or 2 channels of 8 or
+// 16 bits, no rate, no format before the data).
+bool ParseWaveImage(const uint8_t* image, size_t size, WaveImage& out);
+
+}  // namespace plat
