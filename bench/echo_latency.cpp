@@ -14,11 +14,11 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_video.h"
-#include "speech/diphone.h"
-#include "speech/diphone_trace.h"
+#include "diphone/diphone.h"
+#include "diphone/diphone_trace.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
-#include "speech/translator.h"
+#include "diphone/translator.h"
 #include "speech/wave.h"
 
 #include <SDL2/SDL.h>

@@ -8,9 +8,9 @@
 #include "console/tones.h"
 #include "console/window.h"
 #include "platform/platform.h"
-#include "speech/diphone.h"
+#include "diphone/diphone.h"
 #include "speech/numbers.h"
-#include "speech/translator.h"
+#include "diphone/translator.h"
 
 #include <random>
 

@@ -6,7 +6,7 @@
 #include "console/screen.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
-#include "speech/diphone.h"
+#include "diphone/diphone.h"
 #include "speech/speech.h"
 #include "speech/wave.h"
 

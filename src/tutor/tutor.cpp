@@ -7,7 +7,7 @@
 #include "console/tones.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
-#include "speech/field_editor.h"
+#include "editor/field_editor.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
 #include "tutor/exploration.h"

@@ -1,9 +1,9 @@
 // The shipped voice: every text the program says, and general Portuguese
 // words, are spoken without a unit falling to noise or being lost.
 #include "platform/cp1252.h"
-#include "speech/diphone.h"
-#include "speech/diphone_trace.h"
-#include "speech/translator.h"
+#include "diphone/diphone.h"
+#include "diphone/diphone_trace.h"
+#include "diphone/translator.h"
 
 #include <gtest/gtest.h>
 

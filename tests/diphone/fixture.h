@@ -2,8 +2,8 @@
 // diphone directory with a database written from a table, rule files.
 #pragma once
 
-#include "speech/diphone.h"
-#include "speech/diphone_trace.h"
+#include "diphone/diphone.h"
+#include "diphone/diphone_trace.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,7 +2,7 @@
 #include "fixture.h"
 
 #include "speech/speech.h"
-#include "speech/translator.h"
+#include "diphone/translator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings file: where it is found, "@" expansion, numbers, and the
 // numbered synthesizer keys of a speed level.
-#include "speech/diphone.h"
+#include "diphone/diphone.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
 #include "speech/wave.h"

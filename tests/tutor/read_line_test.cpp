@@ -6,7 +6,7 @@
 #include "platform/cp1252.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "speech/field_editor.h"
+#include "editor/field_editor.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 //               [--corpus FILE]... [--wordlist FILE] [--rules FILE --exceptions FILE]
 //               [--report FILE]
 #include "platform/cp1252.h"
-#include "speech/diphone.h"
-#include "speech/diphone_trace.h"
-#include "speech/translator.h"
+#include "diphone/diphone.h"
+#include "diphone/diphone_trace.h"
+#include "diphone/translator.h"
 
 #include <espeak-ng/speak_lib.h>
 

@@ -10,10 +10,10 @@
 // Settings come from KORAVI.INI as the program reads them.
 #include "platform/cp1252.h"
 #include "platform/platform.h"
-#include "speech/diphone.h"
-#include "speech/diphone_trace.h"
+#include "diphone/diphone.h"
+#include "diphone/diphone_trace.h"
 #include "speech/speech.h"
-#include "speech/translator.h"
+#include "diphone/translator.h"
 #include "speech/wave.h"
 
 #include <cstdio>

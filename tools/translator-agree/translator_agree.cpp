@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/cp1252.h"
-#include "speech/translator.h"
+#include "diphone/translator.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -13,9 +13,9 @@
 #include "corpus.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
-#include "speech/diphone.h"
-#include "speech/diphone_trace.h"
-#include "speech/translator.h"
+#include "diphone/diphone.h"
+#include "diphone/diphone_trace.h"
+#include "diphone/translator.h"
 #include "speech/wave.h"
 
 #include <espeak-ng/speak_lib.h>

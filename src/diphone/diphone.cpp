@@ -2,12 +2,12 @@
 // each unit looked up in the database (index in memory, samples read from
 // the open data file), missing units fall back to shorter ones, a recorded
 // letter or a burst of noise, and the result is played in 64000-byte pieces.
-#include "speech/diphone.h"
+#include "diphone/diphone.h"
 
 #include "platform/platform.h"
-#include "speech/diphone_trace.h"
+#include "diphone/diphone_trace.h"
 #include "speech/speech.h"
-#include "speech/translator.h"
+#include "diphone/translator.h"
 #include "speech/wave.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/cp1252.h"
-#include "speech/translator.h"
+#include "diphone/translator.h"
 
 namespace {
 

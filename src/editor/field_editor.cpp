@@ -1,7 +1,7 @@
 // The speaking field editor. A blind user cannot see the field, so every
 // key answers by sound: typed characters are echoed, moves speak the
 // character reached, deletions say a cue and what went, errors beep.
-#include "speech/field_editor.h"
+#include "editor/field_editor.h"
 
 #include "console/keyboard.h"
 #include "console/screen.h"

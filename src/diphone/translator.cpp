@@ -1,6 +1,6 @@
 // Text to phonetic segments: text preparation, word extraction, exception
 // lookup, stress marking and context rules read from the voice's rule file.
-#include "speech/translator.h"
+#include "diphone/translator.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "speech/speech_fixture.h"
 
 #include "console/screen.h"
-#include "speech/field_editor.h"
+#include "editor/field_editor.h"
 
 #include <algorithm>
 
