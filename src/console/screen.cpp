@@ -132,9 +132,12 @@ void WriteChars(const char* bytes, int count) {
   DrawRun(left, right, CursorY);
 }
 
+void (*ClearScreenTrace)() = nullptr;
+
 void ClearScreen() {
   EnsureConsoleWindow();
   if (!HaveScreen()) return;
+  if (ClearScreenTrace) ClearScreenTrace();
   for (int row = 0; row < ScreenRows; ++row) FillRow(row, 0);
   CursorX = CursorY = 0;
   RepaintWindow();

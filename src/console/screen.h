@@ -20,6 +20,9 @@ void ConsoleWriteLn(const std::string& text);
 // printable bytes; other control codes are dropped.
 void WriteChars(const char* bytes, int count);
 void ClearScreen();
+// Called by ClearScreen before the screen is wiped, so a run can record what
+// each screen held.
+extern void (*ClearScreenTrace)();
 void ClearToLineEnd();
 void MoveCursor(int column, int row);  // 1-based, clamped
 int CursorColumn();                    // 1..81 (81 while a wrap is pending)

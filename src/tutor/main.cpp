@@ -3,6 +3,7 @@
 #include "console/settings.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "tutor/run_trace.h"
 #include "tutor/tutor.h"
 
 #include <cstdio>
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
                  options.backend == plat::Backend::Headless ? "headless" : "desktop");
     return options.backend == plat::Backend::Headless ? plat::headless::ExitBadScript : 1;
   }
+  if (options.backend == plat::Backend::Headless) TraceRunToEvents();
   ConsoleStartup();
   TutorMain();
 }

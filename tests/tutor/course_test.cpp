@@ -96,6 +96,140 @@ std::vector<std::pair<long, std::string>> ToneEvents(const std::vector<std::stri
   return out;
 }
 
+
+// What the run said and showed, from its events: the word groups spoken
+// (one entry each, with the pauses and characters between them) and the
+// rows each screen held when it was cleared.
+struct Trace {
+  std::vector<std::string> said;                 // "group ...", "pause 150", "char 44", ...
+  std::vector<std::vector<std::string>> screens;  // rows of each cleared screen
+};
+
+Trace TraceOf(const std::vector<std::string>& events) {
+  Trace t;
+  std::vector<std::string> rows;
+  for (const std::string& e : events) {
+    size_t sp = e.find(' ');
+    if (sp == std::string::npos) continue;
+    std::string what = e.substr(sp + 1);
+    if (what.rfind("say ", 0) == 0) {
+      t.said.push_back(what.substr(4));
+    } else if (what == "screen cleared") {
+      t.screens.push_back(rows);
+      rows.clear();
+    } else if (what.rfind("screen ", 0) == 0) {
+      size_t text = what.find(' ', 7);
+      rows.push_back(text == std::string::npos ? "" : what.substr(text + 1));
+    }
+  }
+  return t;
+}
+
+// The letters of a text (accented ones included), nothing else: the
+// spoken word groups must hold the same letters in the same order as the
+// lines they come from, whatever the voice does with digits and marks.
+std::string Letters(const std::string& utf8) {
+  std::string out;
+  for (unsigned char c : cp1252::FromUtf8(utf8))
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192) out += static_cast<char>(c);
+  return out;
+}
+
+std::string SpokenLetters(const std::vector<std::string>& said) {
+  std::string out;
+  for (const std::string& s : said)
+    if (s.rfind("group ", 0) == 0) out += Letters(s.substr(6));
+  return out;
+}
+
+std::string LettersOf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += Letters(l);
+  return out;
+}
+
+// The six finger-placement blocks: line 1, then lines 2 to 5.
+const char* const kFingerLines[6][5] = {
+    {"1: a letra   a, deve ser teclada sempre com o dedo mínimo da mão esquerda.",
+     "2  A letra   s  deve ser teclada sempre com o dedo  2, que é o anelar.",
+     "3  A letra   d deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+     "4  A letra  f  deve ser teclada sempre com o dedo  4, que é o indicador.",
+     "5  A letra  g  deve ser teclada sempre com o dedo  4, que é o indicador."},
+    {"1: a letra   q, deve ser teclada sempre com o dedo mínimo da mão esquerda.",
+     "2  A letra   w  deve ser teclada sempre com o dedo  2, que é o anelar.",
+     "3  A letra   ee deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+     "4  A letra  r  deve ser teclada sempre com o dedo  4, que é o indicador.",
+     "5  A letra  t  deve ser teclada sempre com o dedo  4, que é o indicador."},
+    {"1: a letra   z, deve ser teclada sempre com o dedo mínimo da mão esquerda.",
+     "2  A letra   x  deve ser teclada sempre com o dedo  2, que é o anelar.",
+     "3  A letra   c deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+     "4  A letra  v  deve ser teclada sempre com o dedo  4, que é o indicador.",
+     "5  A letra  b  deve ser teclada sempre com o dedo  4, que é o indicador."},
+    {"1: a letra   ç, deve ser teclada sempre com o dedo mínimo da mão direita.",
+     "2  A letra   l  deve ser teclada sempre com o dedo  2, que é o anelar.",
+     "3  A letra   k deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+     "4  A letra  j  deve ser teclada sempre com o dedo  4, que é o indicador.",
+     "5  A letra  h  deve ser teclada sempre com o dedo  4, que é o indicador."},
+    {"1: a letra   p, deve ser teclada sempre com o dedo mínimo da mão direita.",
+     "2  A letra   oo  deve ser teclada sempre com o dedo  2, que é o anelar.",
+     "3  A letra   i deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+     "4  A letra  u  deve ser teclada sempre com o dedo  4, que é o indicador.",
+     "5  A letra  y  deve ser teclada sempre com o dedo  4, que é o indicador."},
+    {"1: a letra  ;  deve ser teclada sempre com o dedo mínimo da mão direita.",
+     "2  A letra   .  deve ser teclada sempre com o dedo  2, que é o anelar.",
+     "3  A letra   , deve ser teclada sempre com o dedo  3, que é o dedo médio.",
+     "4  A letra  m  deve ser teclada sempre com o dedo  4, que é o indicador.",
+     "5  A letra  n  deve ser teclada sempre com o dedo  4, que é o indicador."},
+};
+
+// Block b as the screen shows it when it is cleared (trailing blanks are
+// not on a screen).
+std::vector<std::string> FingerBlock(int b) {
+  std::vector<std::string> lines = {"Atenção,"};
+  if (b == 0) lines.push_back("Você precisa decorar os seguintes tópicos:");
+  lines.push_back(kFingerLines[b][0]);
+  lines.push_back("Este é o dedo 1.");
+  for (int i = 1; i < 5; ++i) lines.push_back(kFingerLines[b][i]);
+  lines.push_back("6  A barra de espaços deve ser teclada sempre com o dedo  5, que é o polegar.");
+  lines.push_back("Para repetir os tópicos,");
+  lines.push_back("Tecle  r;");
+  lines.push_back("Para continuar, tecle enter.");
+  return lines;
+}
+
+const std::vector<std::string> kNumberRow = {
+    "Atenção para os números:",
+    "1: o número  1  deve ser digitado com o dedo 1 da mão esquerda.",
+    "2: o número  2  deve ser digitado com o dedo  2.",
+    "3: O número  3  deve ser digitado com o dedo  3.",
+    "4: O número  4  deve ser digitado com o dedo  4.",
+    "5: O número  5  deve ser digitado com o dedo  4.",
+    "1: o número  0  deve ser digitado com o dedo 1 da mão direita.",
+    "2: o número  9  deve ser digitado com o dedo  2.",
+    "3: O número  8  deve ser digitado com o dedo  3.",
+    "4: O número  7  deve ser digitado com o dedo  4.",
+    "5: O número  6  deve ser digitado com o dedo  4.",
+};
+
+std::vector<std::string> AllInstructions() {
+  std::vector<std::string> lines;
+  for (int b = 0; b < 6; ++b)
+    for (const std::string& l : FingerBlock(b)) lines.push_back(l);
+  for (const std::string& l : kNumberRow) lines.push_back(l);
+  return lines;
+}
+
+// The pause that follows the first group whose text starts with `group`.
+int PauseAfter(const std::vector<std::string>& said, const std::string& group) {
+  for (size_t i = 0; i < said.size(); ++i) {
+    if (said[i].rfind("group " + group, 0) != 0) continue;
+    for (size_t j = i + 1; j < said.size() && said[j].rfind("group ", 0) != 0; ++j)
+      if (said[j].rfind("pause ", 0) == 0) return std::stoi(said[j].substr(6));
+    return 0;
+  }
+  return -1;
+}
+
 TEST_F(Course, EscAtTheFirstPromptSaysGoodbye) {
   RunResult r = Teclora("Esc\n");
   EXPECT_EQ(r.exitCode, 0);
@@ -134,6 +268,72 @@ TEST_F(Course, InstructionsThenTheNumberRow) {
   EXPECT_EQ(Teclora("Enter\nEsc\n\"r\"\n").screen, numbers);
   EXPECT_EQ(Teclora("Enter\nEsc\n\"R\"\n").exitCode, 3);
   EXPECT_EQ(Teclora("Enter\nEsc\nEsc\n").exitCode, 0);
+}
+
+TEST_F(Course, GreetingAndInstructionsAreWrittenAndSaid) {
+  RunResult r = Teclora("Enter\nEsc\n");
+  ASSERT_EQ(r.exitCode, 3);
+  Trace t = TraceOf(r.events);
+  // Start-up clears an empty screen; then the greeting's screen; later
+  // the six blocks, each cleared when it has been said.
+  ASSERT_GE(t.screens.size(), 8u);
+  EXPECT_TRUE(t.screens[0].empty());
+  EXPECT_EQ(t.screens[1], (std::vector<std::string>{"TECLORA,", "Versão 1.0", "Produzido por Vexilor"}));
+  const size_t firstBlock = t.screens.size() - 6;
+  const std::vector<std::string>& one = t.screens[firstBlock];
+  std::vector<std::string> block1 = FingerBlock(0);
+  ASSERT_GE(one.size(), block1.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(one.end() - block1.size() - 1, one.end()),
+            [&] {
+              std::vector<std::string> v = {"Agora que você já reconheceu o teclado,"};
+              v.insert(v.end(), block1.begin(), block1.end());
+              return v;
+            }());
+  for (int b = 1; b < 6; ++b) {
+    SCOPED_TRACE("block " + std::to_string(b + 1));
+    EXPECT_EQ(t.screens[firstBlock + b], FingerBlock(b));
+  }
+
+  // Said: the greeting and the first prompt open the run; from "Agora
+  // que..." on, every word of the blocks and the number row follows in order.
+  const std::string spoken = SpokenLetters(t.said);
+  const std::string greeting = LettersOf({"TECLORA,", "Versão 1.0", "Produzido por Vexilor ",
+                                          "Para reconhecer e treinar o teclado, tecle enter.", "Para sair, tecle Esc"});
+  EXPECT_EQ(spoken.substr(0, greeting.size()), greeting);
+  const std::string agora = Letters("Agora que você já reconheceu o teclado,");
+  size_t at = spoken.find(agora);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(spoken.substr(at), agora + LettersOf(AllInstructions()));
+}
+
+TEST_F(Course, RRepeatsTheInstructionsFromTheFirstBlock) {
+  const std::string agora = Letters("Agora que você já reconheceu o teclado,");
+  const std::string once = LettersOf(AllInstructions());
+  for (const char* key : {"\"r\"", "\"R\""}) {
+    SCOPED_TRACE(key);
+    // After the repeat, Enter goes on to the menu.
+    RunResult r = Teclora(std::string("Enter\nEsc\n") + key + "\nEnter\n");
+    EXPECT_EQ(r.exitCode, 3);
+    const std::string spoken = SpokenLetters(TraceOf(r.events).said);
+    size_t at = spoken.find(agora);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(spoken.substr(at), agora + once + once +
+                                     LettersOf({"Escolha a fase que quer treinar, ", "De  1  a  5  ",
+                                                "Tecle Esc para sair."}));
+  }
+  // Any other key after the number row goes straight to the menu.
+  const std::string spoken = SpokenLetters(TraceOf(Teclora("Enter\nEsc\n\"x\"\n").events).said);
+  EXPECT_EQ(spoken.substr(spoken.find(agora)),
+            agora + once + LettersOf({"Escolha a fase que quer treinar, ", "De  1  a  5  ", "Tecle Esc para sair."}));
+}
+
+TEST_F(Course, PunctuationPausesDefaultWhenTheSettingsNameNone) {
+  // The fixture's settings have no PAUSA keys: comma 150, colon 200 and
+  // period 250 ms.
+  Trace t = TraceOf(Teclora("Enter\nEsc\n").events);
+  EXPECT_EQ(PauseAfter(t.said, "TECLORA"), 150);
+  EXPECT_EQ(PauseAfter(t.said, "Você precisa decorar os seguintes tópicos"), 200);
+  EXPECT_EQ(PauseAfter(t.said, "Este é o dedo"), 250);
 }
 
 TEST_F(Course, MenuKeysChooseThePhase) {

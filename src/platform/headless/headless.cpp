@@ -781,6 +781,8 @@ uint64_t Now() { return static_cast<uint64_t>(g.nowUs / 1000); }
 
 const std::vector<Event>& Events() { return g.events; }
 
+void Note(const std::string& what) { AddEvent(g.nowUs, what); }
+
 std::string EventsText() {
   std::string out;
   for (const Event& e : g.events) out += std::to_string(e.ms) + " " + e.what + "\n";

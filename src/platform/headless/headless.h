@@ -64,6 +64,8 @@ struct Event {
   std::string what;
 };
 const std::vector<Event>& Events();
+// Adds an event of the program's own at the present virtual time (UTF-8).
+void Note(const std::string& what);
 // The events file: one "ms what" line per event.
 std::string EventsText();
 

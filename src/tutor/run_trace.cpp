@@ -1,0 +1,31 @@
+#include "tutor/run_trace.h"
+
+#include "console/screen.h"
+#include "platform/cp1252.h"
+#include "platform/headless/headless.h"
+#include "speech/speech.h"
+
+#include <string>
+
+namespace {
+
+void NoteSpeech(const std::string& event) { plat::headless::Note("say " + cp1252::ToUtf8(event)); }
+
+// Every row that holds text, then the clearing itself.
+void NoteScreen() {
+  for (int row = 1; row <= ScreenRows; ++row) {
+    std::string text;
+    for (int column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(ScreenCharAt(column, row));
+    const size_t end = text.find_last_not_of(' ');
+    if (end == std::string::npos) continue;
+    plat::headless::Note("screen " + std::to_string(row) + " " + cp1252::ToUtf8(text.substr(0, end + 1)));
+  }
+  plat::headless::Note("screen cleared");
+}
+
+}  // namespace
+
+void TraceRunToEvents() {
+  SpeechTrace = NoteSpeech;
+  ClearScreenTrace = NoteScreen;
+}
