@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libsoxr-dev
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libao4
   xvfb xdotool x11-xkb-utils x11-apps imagemagick
 )
 

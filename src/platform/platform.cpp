@@ -176,6 +176,10 @@ intptr_t SendMessage(WindowHandle w, uint32_t id, uintptr_t wParam, intptr_t lPa
 }
 
 intptr_t DispatchMessage(const Message& m) {
+  if (m.id == MsgCall && m.window == NoWindow) {
+    if (m.wParam) reinterpret_cast<PostedCall>(m.wParam)(static_cast<uintptr_t>(m.lParam));
+    return 0;
+  }
   return SendMessage(m.window, m.id, m.wParam, m.lParam);
 }
 
@@ -398,6 +402,7 @@ int16_t GetKeyState(int vk) {
 
 void Sleep(unsigned ms) { Ops().sleep(ms); }
 uint64_t TickCount() { return Ops().tickCount(); }
+bool VirtualClock() { return std::string(Ops().name) == "headless"; }
 LocalTime GetLocalTime() { return Ops().localTime(); }
 
 // ---------------------------------------------------------------- sound

@@ -42,6 +42,7 @@ enum MessageId : uint32_t {
   MsgUser = 0x0400,
   MsgSpeechWake = 1123,    // MsgUser + 99
   MsgVoiceWake = 2980,
+  MsgCall = MsgUser + 0x100,  // a posted call (PostCall), run when dispatched
 };
 
 struct Message {
@@ -277,6 +278,24 @@ void AddExitProc(ExitProc p);
 // Tests may replace the final process end (e.g. with a throw).
 using ExitHook = void (*)(int code);
 void SetExitHook(ExitHook hook);
+
+// ------------------------------------------------------- calls and events
+
+// A call that a service thread hands to the program's thread: it runs when
+// the message pump dispatches it, so services never touch the program's
+// state from their own threads. Safe to post from any thread.
+using PostedCall = void (*)(uintptr_t arg);
+void PostCall(PostedCall call, uintptr_t arg);
+// Events with a time-out, signalled from any thread. 0 is no event.
+using EventHandle = int;
+EventHandle CreateEvent(bool signalled);
+void SetEvent(EventHandle e);
+void ResetEvent(EventHandle e);
+// True when the event is signalled within ms (virtual ms on a virtual clock).
+bool WaitForEvent(EventHandle e, unsigned ms);
+void CloseEvent(EventHandle e);
+// True when time is the headless backend's virtual clock.
+bool VirtualClock();
 
 // ---------------------------------------------------------------- backends
 

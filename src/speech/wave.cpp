@@ -300,6 +300,8 @@ unsigned PlaySamples(const uint8_t* samples, uint32_t length, uint32_t rate, int
   return 0;
 }
 
+void (*WaveIdleProc)() = nullptr;
+
 void WaveDoneHandler(plat::WindowHandle, uintptr_t, intptr_t lParam) {
   auto* h = reinterpret_cast<plat::WaveHeader*>(lParam);
   if (!h) return;
@@ -319,6 +321,7 @@ void WaveDoneHandler(plat::WindowHandle, uintptr_t, intptr_t lParam) {
   }
   BlockInDevice[i] = false;
   if (BlocksQueued > 0) --BlocksQueued;
+  if (BlocksQueued == 0 && WaveIdleProc) WaveIdleProc();
 }
 
 bool WaveBusy() {

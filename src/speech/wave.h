@@ -57,6 +57,9 @@ uint32_t FillWaveBlock(uint8_t* block, const uint8_t* piece, uint32_t n, int bit
 std::FILE* OpenDataFile(const std::string& path);
 bool DataFileExists(const std::string& path);
 
+// Called when the device has handed back its last queued block, so a voice
+// that plays through wave playback learns that its sound has ended.
+extern void (*WaveIdleProc)();
 // Runs in the console window's procedure for message 957.
 void WaveDoneHandler(plat::WindowHandle window, uintptr_t wParam, intptr_t lParam);
 int WaveBlocksQueued();

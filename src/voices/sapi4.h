@@ -1,0 +1,13 @@
+#pragma once
+// The version-4 system voice: the N-th installed voice, whole texts spoken in
+// the background, progress followed through two notification sinks.
+#include <string>
+
+bool Sapi4Start(int voice, int speed, int pitch);
+void Sapi4Speak(const std::string& text);
+bool Sapi4Busy(int mode);
+void Sapi4Stop();
+void Sapi4End();
+
+extern int SapiPendingTexts;
+extern bool SapiAudioPlaying;

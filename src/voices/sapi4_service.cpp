@@ -1,0 +1,458 @@
+// The version-4 speech service's objects, with two providers behind them:
+// the installed espeak-ng voices (speech made on the service's own thread)
+// and a double for tests. Notifications reach the adapter's sinks on the
+// program's thread, through posted calls that the message pump runs.
+#include "voices/sapi4_objects.h"
+
+#include "platform/platform.h"
+#include "voices/voice_player.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace sapi4 {
+
+namespace {
+
+// How a provider turns a text into samples. Make is called on the program's
+// thread; the samples come back through Deliver, at once or later.
+struct TVoiceMaker {
+  void (*make)(const std::string& voice, int rate, int pitch, const std::string& text, uintptr_t job) = nullptr;
+};
+
+template <typename Base>
+class RefCounted : public Base {
+ public:
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~RefCounted() = default;
+
+ private:
+  uint32_t refs_ = 1;
+};
+
+class AudioDest : public RefCounted<IAudioMultiMediaDevice> {
+ public:
+  HResult QueryInterface(const Guid& iid, void** out) override {
+    *out = iid == IID_IAudioMultiMediaDevice ? static_cast<IAudioMultiMediaDevice*>(this) : nullptr;
+    if (!*out) return NoInterface;
+    AddRef();
+    return Ok;
+  }
+};
+
+class Central;
+
+// One text on its way: which central asked, under which reset generation.
+struct TJob {
+  Central* central = nullptr;
+  unsigned generation = 0;
+  std::vector<int16_t> samples;
+  uint32_t rate = 22050;
+};
+
+std::vector<std::string>* LogOf(const Provider* p);
+
+class Central : public RefCounted<ITTSCentralA> {
+ public:
+  Central(const std::string& voice, const TVoiceMaker& maker, std::vector<std::string>* log)
+      : voice_(voice), maker_(maker), log_(log) {}
+
+  HResult QueryInterface(const Guid& iid, void** out) override;
+  HResult TextData(uint32_t charset, uint32_t, SData text, IUnknown* sink, const Guid& sinkIid) override;
+  HResult AudioReset() override {
+    Note("AudioReset");
+    ++generation_;
+    PlayerReset();
+    return Ok;
+  }
+  HResult Register(IUnknown* sink, const Guid& sinkIid, uint32_t* key) override {
+    if (Failing().registerSink && log_) return Fail;
+    void* p = nullptr;
+    if (!sink || !(sinkIid == IID_ITTSNotifySinkA) || Failed(sink->QueryInterface(IID_ITTSNotifySinkA, &p)))
+      return NoInterface;
+    if (notify_) notify_->Release();
+    notify_ = static_cast<ITTSNotifySinkA*>(p);
+    *key = ++lastKey_;
+    Note("Register " + std::to_string(*key));
+    return Ok;
+  }
+  HResult UnRegister(uint32_t key) override {
+    Note("UnRegister " + std::to_string(key));
+    if (key != lastKey_ || !notify_) return Fail;
+    notify_->Release();
+    notify_ = nullptr;
+    return Ok;
+  }
+
+  void SetSpeed(uint32_t s) { speed_ = static_cast<int>(s); }
+  void SetPitch(uint16_t p) { pitch_ = p; }
+  void Note(const std::string& what) {
+    if (log_) log_->push_back(what);
+  }
+  static fake::Failures& Failing() { return fake::Fail(); }
+
+  // On the program's thread, for each text the maker has finished.
+  void Deliver(TJob* job);
+
+ protected:
+  ~Central() override {
+    if (notify_) notify_->Release();
+    PlayerReset();
+  }
+
+ private:
+  struct TBufferSink {
+    ITTSBufNotifySink* sink = nullptr;
+  };
+  static void Started(uintptr_t p);
+  static void Ended(uintptr_t p);
+
+  std::string voice_;
+  TVoiceMaker maker_;
+  std::vector<std::string>* log_;
+  ITTSNotifySinkA* notify_ = nullptr;
+  uint32_t lastKey_ = 0;
+  int speed_ = 0, pitch_ = 0;
+  unsigned generation_ = 0;
+  friend class Attributes;
+
+ public:
+  // The buffer sinks of the texts in flight, oldest first.
+  std::deque<ITTSBufNotifySink*> inFlight_;
+  unsigned Generation() const { return generation_; }
+};
+
+class Attributes : public RefCounted<ITTSAttributesA> {
+ public:
+  explicit Attributes(Central* c) : central_(c) { central_->AddRef(); }
+  HResult QueryInterface(const Guid& iid, void** out) override {
+    *out = iid == IID_ITTSAttributesA ? static_cast<ITTSAttributesA*>(this) : nullptr;
+    if (!*out) return NoInterface;
+    AddRef();
+    return Ok;
+  }
+  HResult SpeedSet(uint32_t speed) override {
+    central_->Note("SpeedSet " + std::to_string(speed));
+    central_->SetSpeed(speed);
+    return Ok;
+  }
+  HResult PitchSet(uint16_t pitch) override {
+    central_->Note("PitchSet " + std::to_string(pitch));
+    central_->SetPitch(pitch);
+    return Ok;
+  }
+
+ protected:
+  ~Attributes() override { central_->Release(); }
+
+ private:
+  Central* central_;
+};
+
+HResult Central::QueryInterface(const Guid& iid, void** out) {
+  *out = nullptr;
+  if (iid == IID_ITTSAttributesA) {
+    if (log_ && Failing().attributes) return NoInterface;
+    *out = static_cast<ITTSAttributesA*>(new Attributes(this));
+    return Ok;
+  }
+  return NoInterface;
+}
+
+void PostedDeliver(uintptr_t p) {
+  TJob* job = reinterpret_cast<TJob*>(p);
+  job->central->Deliver(job);
+}
+
+HResult Central::TextData(uint32_t charset, uint32_t, SData text, IUnknown* sink, const Guid& sinkIid) {
+  if (charset != CharsetText || !text.data || text.size == 0) return Fail;
+  std::string t(static_cast<const char*>(text.data), strnlen(static_cast<const char*>(text.data), text.size));
+  Note("TextData " + t);
+  if (log_ && Failing().textData) return Fail;
+  void* p = nullptr;
+  if (!sink || !(sinkIid == IID_ITTSBufNotifySink) || Failed(sink->QueryInterface(IID_ITTSBufNotifySink, &p)))
+    return NoInterface;
+  auto* bufSink = static_cast<ITTSBufNotifySink*>(p);
+  bufSink->TextDataStarted(0);
+  inFlight_.push_back(bufSink);
+  AddRef();  // held by the job until it is delivered
+  auto* job = new TJob{this, generation_, {}, 22050};
+  maker_.make(voice_, speed_, pitch_, t, reinterpret_cast<uintptr_t>(job));
+  return Ok;
+}
+
+void Central::Started(uintptr_t p) {
+  auto* c = reinterpret_cast<Central*>(p);
+  if (c->notify_) c->notify_->AudioStart(0);
+}
+
+void Central::Ended(uintptr_t p) {
+  auto* c = reinterpret_cast<Central*>(p);
+  if (c->notify_) c->notify_->AudioStop(0);
+  if (!c->inFlight_.empty()) {
+    ITTSBufNotifySink* s = c->inFlight_.front();
+    c->inFlight_.pop_front();
+    s->TextDataDone(0, 0);
+    s->Release();
+  }
+  c->Release();
+}
+
+void Central::Deliver(TJob* job) {
+  if (job->generation != generation_) {
+    // Reset while it was being made: it is done without a sound.
+    if (!inFlight_.empty()) {
+      inFlight_.front()->TextDataDone(0, 0);
+      inFlight_.front()->Release();
+      inFlight_.pop_front();
+    }
+    Release();
+  } else {
+    TUtterance u;
+    u.samples = std::move(job->samples);
+    u.rate = job->rate;
+    u.owner = reinterpret_cast<uintptr_t>(this);
+    u.started = Started;
+    u.ended = Ended;
+    PlayerQueue(std::move(u));
+  }
+  delete job;
+}
+
+// ------------------------------------------------------------ enumerator
+
+struct TMode {
+  std::string name, identifier, language;
+};
+
+class Enumerator : public RefCounted<ITTSEnumA> {
+ public:
+  Enumerator(std::vector<TMode> modes, TVoiceMaker maker, std::vector<std::string>* log)
+      : modes_(std::move(modes)), maker_(maker), log_(log) {}
+  HResult QueryInterface(const Guid& iid, void** out) override {
+    *out = iid == IID_ITTSEnumA ? static_cast<ITTSEnumA*>(this) : nullptr;
+    if (!*out) return NoInterface;
+    AddRef();
+    return Ok;
+  }
+  HResult Reset() override {
+    next_ = 0;
+    return Ok;
+  }
+  HResult Next(uint32_t count, TTSMODEINFOA* modes, uint32_t* fetched) override {
+    ++calls_;
+    if (log_) log_->push_back("Next");
+    if (log_ && fake::Fail().nextFailsAt == calls_) return Fail;
+    uint32_t n = 0;
+    while (n < count && next_ < modes_.size()) {
+      Fill(modes[n], next_);
+      ++n;
+      ++next_;
+    }
+    if (fetched) *fetched = n;
+    return n == count ? Ok : False;
+  }
+  HResult Select(const Guid& modeId, ITTSCentralA** central, IUnknown*) override {
+    *central = nullptr;
+    const size_t i = modeId.data1;
+    if (log_) log_->push_back("Select " + std::to_string(i));
+    if ((log_ && fake::Fail().select) || i == 0 || i > modes_.size()) return Fail;
+    *central = new Central(modes_[i - 1].identifier, maker_, log_);
+    return Ok;
+  }
+
+ private:
+  void Fill(TTSMODEINFOA& m, size_t i) {
+    m = TTSMODEINFOA{};
+    m.modeId.data1 = static_cast<uint32_t>(i + 1);  // positions from 1: 0 is no mode
+    std::snprintf(m.modeName, sizeof m.modeName, "%s", modes_[i].name.c_str());
+    std::snprintf(m.speaker, sizeof m.speaker, "%s", modes_[i].identifier.c_str());
+    std::snprintf(m.dialect, sizeof m.dialect, "%s", modes_[i].language.c_str());
+  }
+
+  std::vector<TMode> modes_;
+  TVoiceMaker maker_;
+  std::vector<std::string>* log_;
+  size_t next_ = 0;
+  int calls_ = 0;
+};
+
+HResult Create(const Guid& clsid, const Guid& iid, void** out, std::vector<TMode> (*modes)(), const TVoiceMaker& maker,
+               std::vector<std::string>* log) {
+  if (clsid == CLSID_MMAudioDest) {
+    if (log && fake::Fail().audioDest) return ClassNotRegistered;
+    if (!(iid == IID_IAudioMultiMediaDevice)) return NoInterface;
+    *out = static_cast<IAudioMultiMediaDevice*>(new AudioDest);
+    return Ok;
+  }
+  if (clsid == CLSID_TTSEnumerator) {
+    if (log && fake::Fail().enumerator) return ClassNotRegistered;
+    if (!(iid == IID_ITTSEnumA)) return NoInterface;
+    *out = static_cast<ITTSEnumA*>(new Enumerator(modes(), maker, log));
+    return Ok;
+  }
+  return ClassNotRegistered;
+}
+
+// ------------------------------------------------------------- espeak-ng
+
+// espeak-ng is not thread-safe: every call to it is made on the service's
+// thread, one text at a time.
+struct TEspeakService {
+  std::mutex mutex;
+  std::condition_variable wake;
+  struct TRequest {
+    std::string voice, text;
+    int rate = 0, pitch = 0;
+    uintptr_t job = 0;
+  };
+  std::deque<TRequest> jobs;
+  bool started = false, ready = false, usable = false;
+  std::vector<TMode> modes;
+  std::vector<int16_t>* collecting = nullptr;
+};
+
+TEspeakService& Espeak() {
+  static auto* s = new TEspeakService;  // lives as long as its thread
+  return *s;
+}
+
+int Collect(short* wav, int n, espeak_EVENT*) {
+  if (wav && n > 0 && Espeak().collecting) Espeak().collecting->insert(Espeak().collecting->end(), wav, wav + n);
+  return 0;
+}
+
+void EspeakThread() {
+  TEspeakService& s = Espeak();
+  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.usable = rate > 0;
+    if (s.usable) {
+      espeak_SetSynthCallback(Collect);
+      // Portuguese voices first, then the rest in the library's order.
+      std::vector<TMode> pt, other;
+      for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
+        TMode m{(*v)->name ? (*v)->name : "", (*v)->identifier ? (*v)->identifier : "",
+                (*v)->languages ? (*v)->languages + 1 : ""};
+        (m.language.rfind("pt", 0) == 0 ? pt : other).push_back(m);
+      }
+      s.modes = pt;
+      s.modes.insert(s.modes.end(), other.begin(), other.end());
+    }
+    s.ready = true;
+  }
+  s.wake.notify_all();
+  for (;;) {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.wake.wait(lock, [&] { return !s.jobs.empty(); });
+    TEspeakService::TRequest r = s.jobs.front();
+    s.jobs.pop_front();
+    const bool usable = s.usable;
+    lock.unlock();
+    TJob* job = reinterpret_cast<TJob*>(r.job);
+    if (usable) {
+      espeak_SetVoiceByName(r.voice.c_str());
+      // Speed and pitch 1..10-ish as the settings give them, on espeak-ng's
+      // words-per-minute and 0..100 scales; 0 keeps the voice's own.
+      espeak_SetParameter(espeakRATE, r.rate > 0 ? std::clamp(80 + r.rate * 20, 80, 450) : espeakRATE_NORMAL, 0);
+      espeak_SetParameter(espeakPITCH, r.pitch > 0 ? std::clamp(r.pitch * 5, 0, 100) : 50, 0);
+      s.collecting = &job->samples;
+      espeak_Synth(r.text.c_str(), r.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_8BIT, nullptr, nullptr);
+      s.collecting = nullptr;
+      job->rate = static_cast<uint32_t>(rate);
+    }
+    plat::PostCall(PostedDeliver, r.job);
+  }
+}
+
+void StartEspeak() {
+  TEspeakService& s = Espeak();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!s.started) {
+    s.started = true;
+    std::thread(EspeakThread).detach();
+  }
+  s.wake.wait(lock, [&] { return s.ready; });
+}
+
+std::vector<TMode> EspeakModes() {
+  StartEspeak();
+  std::lock_guard<std::mutex> lock(Espeak().mutex);
+  return Espeak().modes;
+}
+
+void EspeakMake(const std::string& voice, int rate, int pitch, const std::string& text, uintptr_t job) {
+  TEspeakService& s = Espeak();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.jobs.push_back(TEspeakService::TRequest{voice, text, rate, pitch, job});
+  }
+  s.wake.notify_all();
+}
+
+HResult EspeakCreate(const Guid& clsid, uint32_t, const Guid& iid, void** out) {
+  if (clsid == CLSID_TTSEnumerator && EspeakModes().empty()) return ClassNotRegistered;
+  return Create(clsid, iid, out, EspeakModes, TVoiceMaker{EspeakMake}, nullptr);
+}
+
+const Provider kEspeak{"espeak-ng", EspeakCreate};
+
+// ----------------------------------------------------------------- double
+
+std::vector<TMode> g_fakeModes;
+fake::Failures g_fakeFailures;
+std::vector<std::string> g_fakeLog;
+
+std::vector<TMode> FakeModes() { return g_fakeModes; }
+
+// A tone whose length follows the text; handed back at the next pump, as a
+// service's own thread would.
+void FakeMake(const std::string&, int, int, const std::string& text, uintptr_t p) {
+  TJob* job = reinterpret_cast<TJob*>(p);
+  job->rate = 22050;
+  const size_t n = text.size() * static_cast<size_t>(fake::msPerChar) * 22050 / 1000;
+  job->samples.resize(n);
+  for (size_t i = 0; i < n; ++i)
+    job->samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 220.0 * static_cast<double>(i) / 22050.0));
+  plat::PostCall(PostedDeliver, p);
+}
+
+HResult FakeCreate(const Guid& clsid, uint32_t, const Guid& iid, void** out) {
+  return Create(clsid, iid, out, FakeModes, TVoiceMaker{FakeMake}, &g_fakeLog);
+}
+
+const Provider kFake{"double", FakeCreate};
+
+}  // namespace
+
+const Provider* EspeakProvider() { return &kEspeak; }
+
+namespace fake {
+int msPerChar = 60;
+void Install(const std::vector<std::string>& voices) {
+  g_fakeModes.clear();
+  for (const std::string& v : voices) g_fakeModes.push_back(TMode{v, v, "pt-br"});
+  g_fakeFailures = Failures{};
+  g_fakeLog.clear();
+  UseProvider(&kFake);
+}
+Failures& Fail() { return g_fakeFailures; }
+std::vector<std::string>& Log() { return g_fakeLog; }
+}  // namespace fake
+
+}  // namespace sapi4

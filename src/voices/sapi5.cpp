@@ -1,0 +1,90 @@
+#include "voices/sapi5.h"
+
+#include "console/tones.h"
+#include "console/window.h"
+#include "platform/platform.h"
+#include "voices/sapi5_objects.h"
+
+namespace {
+
+using namespace sapi5;
+
+ISpeechVoice* Voice = nullptr;
+plat::EventHandle SapiDoneEvent = 0;
+
+void ReleaseVoice() {
+  if (Voice) Voice->Release();
+  Voice = nullptr;
+  SapiDoneEvent = 0;
+}
+
+}  // namespace
+
+bool Sapi5Start(int n, int speed) {
+  ReleaseVoice();
+  if (Failed(CreateVoice(Voice)) || !Voice) {
+    Voice = nullptr;
+    return false;
+  }
+  Voice->SetEventInterests(SVEAllEvents);
+  ISpeechObjectTokens* tokens = nullptr;
+  long count = 0;
+  if (Failed(Voice->GetVoices("", "", tokens)) || !tokens || Failed(tokens->Count(count)) || count == 0) {
+    if (tokens) tokens->Release();
+    ReleaseVoice();
+    return false;
+  }
+  if (n > count || n < 1) {
+    n = 0;
+    for (long i = 0; i < count; ++i) {
+      ISpeechObjectToken* t = nullptr;
+      std::string name;
+      if (Failed(tokens->Item(i, t)) || !t) continue;
+      const bool raquel = !Failed(t->GetAttribute("Name", name)) && name.find("Raquel") != std::string::npos;
+      t->Release();
+      if (raquel) {
+        n = static_cast<int>(i) + 1;
+        break;
+      }
+    }
+  }
+  ISpeechObjectToken* chosen = nullptr;
+  bool ok = !Failed(tokens->Item(n < 1 ? 0 : n - 1, chosen)) && chosen && !Failed(Voice->SetVoice(chosen));
+  if (chosen) chosen->Release();
+  tokens->Release();
+  if (!ok) {
+    ReleaseVoice();
+    return false;
+  }
+  Voice->SetRate(speed);  // a voice that refuses keeps its own rate
+  if (Failed(Voice->SpeakCompleteEvent(SapiDoneEvent))) {
+    ReleaseVoice();
+    return false;
+  }
+  return true;
+}
+
+void Sapi5Speak(const std::string& text) {
+  if (!Voice) return;
+  unsigned long stream = 0;
+  if (Failed(Voice->Speak(text.empty() ? " " : text, SVSFlagsAsync | SVSFIsNotXML, stream))) plat::MessageBeep();
+}
+
+bool Sapi5Busy() {
+  if (!Voice) return false;
+  if (plat::WaitForEvent(SapiDoneEvent, 20)) return false;
+  plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0);
+  return true;
+}
+
+void Sapi5Stop() {
+  if (!Voice) return;
+  unsigned long stream = 0;
+  Voice->Speak(" ", SVSFPurgeBeforeSpeak, stream);
+  Pause(50);
+}
+
+void Sapi5End() {
+  while (Sapi5Busy()) Pause(300);
+  ReleaseVoice();
+}

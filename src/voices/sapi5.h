@@ -1,0 +1,11 @@
+#pragma once
+// The version-5 system voice: an installed voice by number (one named
+// Raquel when the number does not fit), texts spoken asynchronously, the end
+// of speech learnt from the voice's completion event.
+#include <string>
+
+bool Sapi5Start(int voice, int speed);
+void Sapi5Speak(const std::string& text);
+bool Sapi5Busy();
+void Sapi5Stop();
+void Sapi5End();

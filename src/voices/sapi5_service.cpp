@@ -1,0 +1,285 @@
+// The version-5 speech service's voice object and tokens, with two
+// providers: the desktop's speech service through libspeechd (it plays the
+// sound itself; its end-of-speech events set the completion event from its
+// own thread) and a double for tests that plays through wave playback.
+#include "voices/sapi5_objects.h"
+
+#include "platform/cp1252.h"
+#include "voices/voice_player.h"
+
+#include <speech-dispatcher/libspeechd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace sapi5 {
+
+namespace {
+
+const Provider* g_provider = nullptr;
+
+// --------------------------------------------------------------- tokens
+
+class Token : public ISpeechObjectToken {
+ public:
+  explicit Token(std::string name) : name_(std::move(name)) {}
+  HResult GetAttribute(const std::string& attribute, std::string& value) override {
+    if (attribute != "Name") return Fail;
+    value = name_;
+    return Ok;
+  }
+  void Release() override { delete this; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+class Tokens : public ISpeechObjectTokens {
+ public:
+  explicit Tokens(std::vector<std::string> names) : names_(std::move(names)) {}
+  HResult Count(long& count) override {
+    count = static_cast<long>(names_.size());
+    return Ok;
+  }
+  HResult Item(long index, ISpeechObjectToken*& token) override {
+    token = nullptr;
+    if (index < 0 || index >= static_cast<long>(names_.size())) return Fail;
+    token = new Token(names_[static_cast<size_t>(index)]);
+    return Ok;
+  }
+  void Release() override { delete this; }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// ------------------------------------------------------ speech-dispatcher
+
+// Its voices are listed once a run: asking takes about a second.
+std::mutex g_spdMutex;
+bool g_spdListed = false;
+std::vector<std::string> g_spdVoices;
+
+class DispatcherVoice;
+DispatcherVoice* g_speaking = nullptr;  // the one voice whose events count
+
+class DispatcherVoice : public ISpeechVoice {
+ public:
+  explicit DispatcherVoice(SPDConnection* c) : connection_(c), done_(plat::CreateEvent(true)) {
+    std::lock_guard<std::mutex> lock(g_spdMutex);
+    g_speaking = this;
+    connection_->callback_begin = OnEvent;
+    connection_->callback_end = OnEvent;
+    connection_->callback_cancel = OnEvent;
+    spd_set_notification_on(connection_, SPD_BEGIN);
+    spd_set_notification_on(connection_, SPD_END);
+    spd_set_notification_on(connection_, SPD_CANCEL);
+  }
+  HResult SetEventInterests(long) override { return Ok; }
+  HResult GetVoices(const std::string&, const std::string&, ISpeechObjectTokens*& tokens) override {
+    std::lock_guard<std::mutex> lock(g_spdMutex);
+    if (!g_spdListed) {
+      g_spdListed = true;
+      if (SPDVoice** voices = spd_list_synthesis_voices(connection_)) {
+        std::vector<std::string> pt, other;
+        for (SPDVoice** v = voices; *v; ++v) {
+          if (!(*v)->name) continue;
+          const std::string language = (*v)->language ? (*v)->language : "";
+          (language.rfind("pt", 0) == 0 ? pt : other).push_back(cp1252::FromUtf8((*v)->name));
+        }
+        free_spd_voices(voices);
+        g_spdVoices = pt;
+        g_spdVoices.insert(g_spdVoices.end(), other.begin(), other.end());
+      }
+    }
+    tokens = new Tokens(g_spdVoices);
+    return Ok;
+  }
+  HResult SetVoice(ISpeechObjectToken* token) override {
+    std::string name;
+    if (!token || Failed(token->GetAttribute("Name", name))) return Fail;
+    return spd_set_synthesis_voice(connection_, cp1252::ToUtf8(name).c_str()) == 0 ? Ok : Fail;
+  }
+  HResult SetRate(long rate) override {
+    // The voice's rate runs -10..10; the service's -100..100.
+    return spd_set_voice_rate(connection_, static_cast<int>(std::clamp(rate, -10L, 10L) * 10)) == 0 ? Ok : Fail;
+  }
+  HResult SpeakCompleteEvent(plat::EventHandle& event) override {
+    event = done_;
+    return Ok;
+  }
+  HResult Speak(const std::string& text, long flags, unsigned long& stream) override {
+    if (flags & SVSFPurgeBeforeSpeak) {
+      spd_cancel_all(connection_);
+      std::lock_guard<std::mutex> lock(g_spdMutex);
+      outstanding_ = 0;
+      plat::SetEvent(done_);
+      return Ok;
+    }
+    {
+      std::lock_guard<std::mutex> lock(g_spdMutex);
+      ++outstanding_;
+      plat::ResetEvent(done_);
+    }
+    const int id = spd_say(connection_, SPD_TEXT, cp1252::ToUtf8(text).c_str());
+    if (id < 0) {
+      std::lock_guard<std::mutex> lock(g_spdMutex);
+      if (--outstanding_ <= 0) {
+        outstanding_ = 0;
+        plat::SetEvent(done_);
+      }
+      return Fail;
+    }
+    stream = static_cast<unsigned long>(id);
+    return Ok;
+  }
+  void Release() override {
+    {
+      std::lock_guard<std::mutex> lock(g_spdMutex);
+      if (g_speaking == this) g_speaking = nullptr;
+    }
+    spd_close(connection_);
+    plat::CloseEvent(done_);
+    delete this;
+  }
+
+ private:
+  // On the service's thread.
+  static void OnEvent(size_t, size_t, SPDNotificationType type) {
+    if (type != SPD_EVENT_END && type != SPD_EVENT_CANCEL) return;
+    std::lock_guard<std::mutex> lock(g_spdMutex);
+    DispatcherVoice* v = g_speaking;
+    if (!v) return;
+    if (--v->outstanding_ <= 0) {
+      v->outstanding_ = 0;
+      plat::SetEvent(v->done_);
+    }
+  }
+
+  SPDConnection* connection_;
+  plat::EventHandle done_;
+  int outstanding_ = 0;
+};
+
+HResult DispatcherCreate(ISpeechVoice*& voice) {
+  voice = nullptr;
+  char* error = nullptr;
+  SPDConnection* c = spd_open2("teclora", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+  std::free(error);
+  if (!c) return Fail;
+  voice = new DispatcherVoice(c);
+  return Ok;
+}
+
+const Provider kDispatcher{"speech-dispatcher", DispatcherCreate};
+
+// ----------------------------------------------------------------- double
+
+std::vector<std::string> g_fakeVoices;
+bool g_fakeReachable = true;
+std::vector<std::string> g_fakeLog;
+
+class FakeVoice : public ISpeechVoice {
+ public:
+  FakeVoice() : done_(plat::CreateEvent(true)) {}
+  HResult SetEventInterests(long interests) override {
+    Note("EventInterests " + std::to_string(interests));
+    return Ok;
+  }
+  HResult GetVoices(const std::string&, const std::string&, ISpeechObjectTokens*& tokens) override {
+    tokens = new Tokens(g_fakeVoices);
+    return Ok;
+  }
+  HResult SetVoice(ISpeechObjectToken* token) override {
+    std::string name;
+    if (!token || Failed(token->GetAttribute("Name", name))) return Fail;
+    Note("Voice " + name);
+    return Ok;
+  }
+  HResult SetRate(long rate) override {
+    Note("Rate " + std::to_string(rate));
+    return rate < -10 || rate > 10 ? Fail : Ok;
+  }
+  HResult SpeakCompleteEvent(plat::EventHandle& event) override {
+    event = done_;
+    return Ok;
+  }
+  HResult Speak(const std::string& text, long flags, unsigned long& stream) override {
+    Note("Speak \"" + cp1252::ToUtf8(text) + "\" " + std::to_string(flags));
+    if (flags & SVSFPurgeBeforeSpeak) {
+      PlayerReset();
+      outstanding_ = 0;
+      plat::SetEvent(done_);
+      return Ok;
+    }
+    ++outstanding_;
+    plat::ResetEvent(done_);
+    TUtterance u;
+    u.rate = 22050;
+    const size_t n = text.size() * static_cast<size_t>(fake::msPerChar) * 22050 / 1000;
+    u.samples.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      u.samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 330.0 * static_cast<double>(i) / 22050.0));
+    u.owner = reinterpret_cast<uintptr_t>(this);
+    u.ended = Ended;
+    stream = ++streams_;
+    PlayerQueue(std::move(u));
+    return Ok;
+  }
+  void Release() override {
+    PlayerReset();
+    plat::CloseEvent(done_);
+    delete this;
+  }
+
+ private:
+  static void Note(const std::string& what) { g_fakeLog.push_back(what); }
+  static void Ended(uintptr_t p) {
+    auto* v = reinterpret_cast<FakeVoice*>(p);
+    if (--v->outstanding_ <= 0) {
+      v->outstanding_ = 0;
+      plat::SetEvent(v->done_);
+    }
+  }
+
+  plat::EventHandle done_;
+  int outstanding_ = 0;
+  unsigned long streams_ = 0;
+};
+
+HResult FakeCreate(ISpeechVoice*& voice) {
+  voice = nullptr;
+  g_fakeLog.push_back("create");
+  if (!g_fakeReachable) return Fail;
+  voice = new FakeVoice;
+  return Ok;
+}
+
+const Provider kFake{"double", FakeCreate};
+
+}  // namespace
+
+void UseProvider(const Provider* provider) { g_provider = provider; }
+
+HResult CreateVoice(ISpeechVoice*& voice) {
+  const Provider* p = g_provider ? g_provider : &kDispatcher;
+  return p->createVoice(voice);
+}
+
+const Provider* SpeechDispatcherProvider() { return &kDispatcher; }
+
+namespace fake {
+int msPerChar = 60;
+void Install(const std::vector<std::string>& voices, bool reachable) {
+  g_fakeVoices = voices;
+  g_fakeReachable = reachable;
+  g_fakeLog.clear();
+  UseProvider(&kFake);
+}
+std::vector<std::string>& Log() { return g_fakeLog; }
+}  // namespace fake
+
+}  // namespace sapi5

@@ -1,0 +1,19 @@
+#pragma once
+// Utterances of a system voice played one after another through wave
+// playback, on the program's thread. The voice learns when each one starts
+// and ends sounding; a reset drops them all and silences the device.
+#include <cstdint>
+#include <vector>
+
+struct TUtterance {
+  std::vector<int16_t> samples;  // mono
+  uint32_t rate = 22050;
+  uintptr_t owner = 0;
+  void (*started)(uintptr_t owner) = nullptr;
+  void (*ended)(uintptr_t owner) = nullptr;
+};
+
+void PlayerQueue(TUtterance u);
+void PlayerReset();
+// True while an utterance sounds or waits to.
+bool PlayerBusy();

@@ -1,0 +1,306 @@
+// The two system-voice adapters over their doubles on the virtual clock:
+// which voice a number picks, what is handed over, how busy and stop
+// behave, and every way a start can fail.
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/window.h"
+#include "platform/headless/headless.h"
+#include "speech/speech_fixture.h"
+#include "voices/sapi4.h"
+#include "voices/sapi4_objects.h"
+#include "voices/sapi5.h"
+#include "voices/sapi5_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Count(const std::vector<std::string>& log, const std::string& what) {
+  return static_cast<int>(std::count(log.begin(), log.end(), what));
+}
+
+bool Has(const std::vector<std::string>& log, const std::string& prefix) {
+  return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// Lets virtual time run, pumping, until the voice is quiet (or 10 s pass).
+template <class Busy>
+uint64_t RunUntilQuiet(Busy busy) {
+  const uint64_t start = plat::TickCount();
+  while (plat::TickCount() - start < 10000) {
+    PumpMessages();
+    if (!busy()) break;
+    plat::WaitMessage();
+  }
+  return plat::TickCount() - start;
+}
+
+class Sapi4Test : public SpeechTest {
+ protected:
+  void SetUp() override {
+    SpeechTest::SetUp();
+    ClearScreen();  // the window, so wave playback has somewhere to report
+    sapi4::fake::Install({"Voz A", "Voz B", "Voz C"});
+  }
+  void TearDown() override {
+    Sapi4End();
+    SapiPendingTexts = 0;
+    SapiAudioPlaying = false;
+    sapi4::UseProvider(nullptr);
+    SpeechTest::TearDown();
+  }
+  static std::vector<std::string>& Log4() { return sapi4::fake::Log(); }
+};
+
+TEST_F(Sapi4Test, VoiceNumberPicksTheNthModeAndThePastTheEndOneIsTheLast) {
+  struct Case {
+    int voice;
+    int nexts;
+    const char* selected;
+  };
+  const Case cases[] = {{0, 1, "Select 1"}, {1, 1, "Select 1"}, {2, 2, "Select 2"}, {9, 9, "Select 3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.voice);
+    sapi4::fake::Install({"Voz A", "Voz B", "Voz C"});
+    ASSERT_TRUE(Sapi4Start(c.voice, 0, 0));
+    EXPECT_EQ(Count(Log4(), "Next"), c.nexts);
+    EXPECT_EQ(Count(Log4(), c.selected), 1);
+    Sapi4End();
+  }
+}
+
+TEST_F(Sapi4Test, SpeedAndPitchAreSetOnlyWhenNotZero) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  EXPECT_FALSE(Has(Log4(), "SpeedSet"));
+  EXPECT_FALSE(Has(Log4(), "PitchSet"));
+  Sapi4End();
+  sapi4::fake::Install({"Voz A"});
+  ASSERT_TRUE(Sapi4Start(1, 7, 3));
+  EXPECT_EQ(Count(Log4(), "SpeedSet 7"), 1);
+  EXPECT_EQ(Count(Log4(), "PitchSet 3"), 1);
+}
+
+TEST_F(Sapi4Test, WhatIsHandedOver) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  struct Case {
+    const char* text;
+    const char* handed;  // nullptr: nothing
+  };
+  const Case cases[] = {{"7", "TextData 7."}, {"  7  ", "TextData 7."}, {"77", "TextData 77"},
+                        {"   ", nullptr},     {"", nullptr},            {"  Bom dia  ", "TextData Bom dia"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Log4().clear();
+    Sapi4Speak(c.text);
+    if (c.handed) {
+      EXPECT_EQ(Log4(), std::vector<std::string>{c.handed});
+    } else {
+      EXPECT_TRUE(Log4().empty());
+    }
+    RunUntilQuiet([] { return Sapi4Busy(0); });
+  }
+}
+
+TEST_F(Sapi4Test, AKeyWaitingDropsTheText) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  Script("\"x\"\n");
+  while (!KeyAvailable()) plat::WaitMessage();
+  Log4().clear();
+  Sapi4Speak("Bom dia");
+  EXPECT_TRUE(Log4().empty());
+  EXPECT_FALSE(Sapi4Busy(0));
+}
+
+TEST_F(Sapi4Test, BusyFollowsTheSinksUntilTheTextHasSounded) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  Sapi4Speak("abcde");  // 5 characters, 300 ms of tone
+  PumpMessages();
+  EXPECT_TRUE(Sapi4Busy(1));
+  EXPECT_TRUE(Sapi4Busy(0));
+  EXPECT_EQ(SapiPendingTexts, 1);
+  EXPECT_TRUE(SapiAudioPlaying);
+  const uint64_t took = RunUntilQuiet([] { return Sapi4Busy(0); });
+  EXPECT_NEAR(static_cast<double>(took), 300, 40);
+  EXPECT_EQ(SapiPendingTexts, 0);
+  EXPECT_FALSE(SapiAudioPlaying);
+  ASSERT_FALSE(plat::headless::Waves().empty());
+  EXPECT_EQ(plat::headless::Waves().back().format.samplesPerSec, 22050u);
+  EXPECT_EQ(plat::headless::Waves().back().format.bitsPerSample, 16);
+}
+
+TEST_F(Sapi4Test, StopResetsTheAudioAfterItsPausesAndClearsTheCounts) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  Sapi4Speak("a long text to be cut short");
+  Sapi4Speak("and another after it");
+  PumpMessages();
+  ASSERT_TRUE(SapiAudioPlaying);
+  const uint64_t before = plat::TickCount();
+  Log4().clear();
+  Sapi4Stop();
+  EXPECT_EQ(plat::TickCount() - before, 200u);  // 50 ms, the reset, 150 ms
+  EXPECT_EQ(Log4(), std::vector<std::string>{"AudioReset"});
+  EXPECT_FALSE(Sapi4Busy(0));
+  ASSERT_FALSE(plat::headless::Waves().empty());
+  EXPECT_TRUE(plat::headless::Waves().front().cut);
+  // Nothing of the dropped texts comes back later.
+  RunUntilQuiet([] { return false; });
+  plat::Sleep(2000);
+  PumpMessages();
+  EXPECT_FALSE(Sapi4Busy(0));
+  // Without sound playing, stop only clears the counts.
+  Log4().clear();
+  Sapi4Stop();
+  EXPECT_TRUE(Log4().empty());
+}
+
+TEST_F(Sapi4Test, EveryFailedStepFailsTheStartAndLeavesNothingToSpeakWith) {
+  struct Case {
+    const char* name;
+    void (*arrange)(sapi4::fake::Failures&);
+    int voice;
+  };
+  const Case cases[] = {
+      {"audio destination", [](sapi4::fake::Failures& f) { f.audioDest = true; }, 1},
+      {"enumerator", [](sapi4::fake::Failures& f) { f.enumerator = true; }, 1},
+      {"second Next", [](sapi4::fake::Failures& f) { f.nextFailsAt = 2; }, 3},
+      {"select", [](sapi4::fake::Failures& f) { f.select = true; }, 1},
+      {"register", [](sapi4::fake::Failures& f) { f.registerSink = true; }, 1},
+      {"attributes", [](sapi4::fake::Failures& f) { f.attributes = true; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sapi4::fake::Install({"Voz A", "Voz B", "Voz C"});
+    c.arrange(sapi4::fake::Fail());
+    EXPECT_FALSE(Sapi4Start(c.voice, 5, 5));
+    Log4().clear();
+    Sapi4Speak("Bom dia");
+    EXPECT_TRUE(Log4().empty());
+  }
+}
+
+TEST_F(Sapi4Test, NoVoiceInstalledFailsTheStart) {
+  sapi4::fake::Install({});
+  EXPECT_FALSE(Sapi4Start(1, 0, 0));
+}
+
+TEST_F(Sapi4Test, EndUnregistersTheSinkWithoutWaiting) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  Sapi4Speak("Bom dia");
+  PumpMessages();
+  const uint64_t before = plat::TickCount();
+  Sapi4End();
+  EXPECT_EQ(plat::TickCount(), before);
+  EXPECT_EQ(Count(Log4(), "UnRegister 1"), 1);
+}
+
+class Sapi5Test : public SpeechTest {
+ protected:
+  void SetUp() override {
+    SpeechTest::SetUp();
+    ClearScreen();
+    sapi5::fake::Install({"Ana", "Raquel (pt-BR)", "Bruno"});
+  }
+  void TearDown() override {
+    Sapi5End();
+    sapi5::UseProvider(nullptr);
+    SpeechTest::TearDown();
+  }
+  static std::vector<std::string>& Log5() { return sapi5::fake::Log(); }
+};
+
+TEST_F(Sapi5Test, VoiceNumberOrTheRaquelVoiceOrTheFirst) {
+  struct Case {
+    std::vector<std::string> voices;
+    int n;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {{"Ana", "Raquel (pt-BR)", "Bruno"}, 3, "Voice Bruno"},
+      {{"Ana", "Raquel (pt-BR)", "Bruno"}, 1, "Voice Ana"},
+      {{"Ana", "Raquel (pt-BR)", "Bruno"}, 4, "Voice Raquel (pt-BR)"},
+      {{"Ana", "Raquel (pt-BR)", "Bruno"}, 0, "Voice Raquel (pt-BR)"},
+      {{"Ana", "Raquel (pt-BR)", "Bruno"}, -2, "Voice Raquel (pt-BR)"},
+      {{"Ana", "raquel", "Bruno"}, 9, "Voice Ana"},  // the letters and case must match
+      {{"Ana", "Bruno"}, 0, "Voice Ana"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    sapi5::fake::Install(c.voices);
+    ASSERT_TRUE(Sapi5Start(c.n, 0));
+    EXPECT_EQ(Count(Log5(), c.chosen), 1) << ::testing::PrintToString(Log5());
+    EXPECT_EQ(Count(Log5(), "EventInterests 33790"), 1);
+    Sapi5End();
+  }
+}
+
+TEST_F(Sapi5Test, NoVoiceOrNoServiceFailsTheStart) {
+  sapi5::fake::Install({});
+  EXPECT_FALSE(Sapi5Start(1, 0));
+  sapi5::fake::Install({"Ana"}, false);
+  EXPECT_FALSE(Sapi5Start(1, 0));
+  Sapi5Speak("Bom dia");  // nothing to speak with: no call, no crash
+  EXPECT_EQ(Log5(), std::vector<std::string>{"create"});
+}
+
+TEST_F(Sapi5Test, RateIsSetAndARefusedRateIsIgnored) {
+  ASSERT_TRUE(Sapi5Start(1, 5));
+  EXPECT_EQ(Count(Log5(), "Rate 5"), 1);
+  Sapi5End();
+  ASSERT_TRUE(Sapi5Start(1, 40));
+  EXPECT_EQ(Count(Log5(), "Rate 40"), 1);
+}
+
+TEST_F(Sapi5Test, TextsAreSpokenAsynchronouslyAndAnEmptyOneAsABlank) {
+  ASSERT_TRUE(Sapi5Start(1, 0));
+  Log5().clear();
+  Sapi5Speak("");
+  Sapi5Speak("Bom dia");
+  EXPECT_EQ(Log5(), (std::vector<std::string>{"Speak \" \" 17", "Speak \"Bom dia\" 17"}));
+}
+
+TEST_F(Sapi5Test, BusyWaitsTwentyMillisecondsAndPostsTheWakeUp) {
+  ASSERT_TRUE(Sapi5Start(1, 0));
+  Sapi5Speak("abcde");  // 300 ms
+  plat::Message drained;
+  while (plat::PeekMessage(drained)) {
+  }
+  const uint64_t before = plat::TickCount();
+  EXPECT_TRUE(Sapi5Busy());
+  EXPECT_EQ(plat::TickCount() - before, 20u);
+  plat::Message m;
+  bool woke = false;
+  while (plat::PeekMessage(m))
+    if (m.id == plat::MsgVoiceWake && m.window == ConsoleWindow && m.wParam == 0 && m.lParam == 0) woke = true;
+  EXPECT_TRUE(woke);
+  const uint64_t took = RunUntilQuiet([] { return Sapi5Busy(); });
+  EXPECT_NEAR(static_cast<double>(took), 280, 40);
+  EXPECT_FALSE(Sapi5Busy());
+}
+
+TEST_F(Sapi5Test, StopPurgesWithABlankThenPauses) {
+  ASSERT_TRUE(Sapi5Start(1, 0));
+  Sapi5Speak("a long text to be cut short");
+  PumpMessages();
+  Log5().clear();
+  const uint64_t before = plat::TickCount();
+  Sapi5Stop();
+  EXPECT_EQ(plat::TickCount() - before, 50u);
+  EXPECT_EQ(Log5(), std::vector<std::string>{"Speak \" \" 2"});
+  EXPECT_FALSE(Sapi5Busy());
+}
+
+TEST_F(Sapi5Test, EndWaitsForTheVoiceToFinish) {
+  ASSERT_TRUE(Sapi5Start(1, 0));
+  Sapi5Speak("abcdefghij");  // 600 ms
+  PumpMessages();
+  const uint64_t before = plat::TickCount();
+  Sapi5End();
+  EXPECT_GE(plat::TickCount() - before, 600u);
+  EXPECT_FALSE(Sapi5Busy());
+}
+
+}  // namespace
