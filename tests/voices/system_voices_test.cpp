@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -301,6 +304,88 @@ TEST_F(Sapi5Test, EndWaitsForTheVoiceToFinish) {
   Sapi5End();
   EXPECT_GE(plat::TickCount() - before, 600u);
   EXPECT_FALSE(Sapi5Busy());
+}
+
+}  // namespace
+
+namespace {
+
+// The real services. espeak-ng is always installed with the build; the
+// desktop's speech service is tested only where the test set-up started one
+// (TECLORA_SPEECHD_TEST=1, see speechd_real.sh).
+class RealVoices : public SpeechTest {
+ protected:
+  void SetUp() override {
+    SpeechTest::SetUp();
+    ClearScreen();
+    sapi4::UseProvider(nullptr);
+    sapi5::UseProvider(nullptr);
+  }
+  void TearDown() override {
+    Sapi4End();
+    Sapi5End();
+    SapiPendingTexts = 0;
+    SapiAudioPlaying = false;
+    SpeechTest::TearDown();
+  }
+  // The service works on its own thread in real time; the sound it hands
+  // back then plays on the virtual clock.
+  template <class Cond>
+  static bool WaitReal(Cond cond, int ms) {
+    for (int i = 0; i < ms / 5 && !cond(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      PumpMessages();
+    }
+    return cond();
+  }
+};
+
+TEST_F(RealVoices, EspeakVoiceSpeaksThroughOurWaveOut) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  Sapi4Speak("Bom dia, tudo bem?");
+  ASSERT_TRUE(WaitReal([] { return SapiAudioPlaying; }, 5000));
+  RunUntilQuiet([] { return Sapi4Busy(0); });
+  EXPECT_FALSE(Sapi4Busy(0));
+  double seconds = 0, energy = 0;
+  size_t n = 0;
+  for (const auto& w : plat::headless::Waves()) {
+    ASSERT_EQ(w.format.bitsPerSample, 16);
+    seconds += static_cast<double>(w.bytes.size()) / 2 / w.format.samplesPerSec;
+    for (size_t i = 0; i + 1 < w.bytes.size(); i += 2) {
+      const int16_t s = static_cast<int16_t>(w.bytes[i] | (w.bytes[i + 1] << 8));
+      energy += static_cast<double>(s) * s;
+      ++n;
+    }
+  }
+  EXPECT_GT(seconds, 0.6);
+  EXPECT_LT(seconds, 4.0);
+  ASSERT_GT(n, 0u);
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(n)), 300.0);  // speech, not silence
+}
+
+TEST_F(RealVoices, EspeakVoiceFallsSilentOnStop) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  Sapi4Speak("Esta frase é longa o bastante para ser cortada no meio pelo usuário.");
+  ASSERT_TRUE(WaitReal([] { return SapiAudioPlaying; }, 5000));
+  plat::Sleep(300);
+  PumpMessages();
+  Sapi4Stop();
+  EXPECT_FALSE(Sapi4Busy(0));
+  ASSERT_FALSE(plat::headless::Waves().empty());
+  EXPECT_TRUE(plat::headless::Waves().front().cut);
+}
+
+TEST_F(RealVoices, SpeechDispatcherSpeaksAndStops) {
+  const char* on = std::getenv("TECLORA_SPEECHD_TEST");
+  if (!on || std::string(on) != "1") GTEST_SKIP() << "no speech service started for this run";
+  ASSERT_TRUE(Sapi5Start(1, 0));
+  Sapi5Speak("Bom dia.");
+  // Begin, then end: the completion event is set from the service's thread.
+  EXPECT_TRUE(WaitReal([] { return Sapi5Busy(); }, 2000));
+  EXPECT_TRUE(WaitReal([] { return !Sapi5Busy(); }, 10000));
+  Sapi5Speak("Uma frase mais longa que vai ser interrompida antes do fim, com certeza.");
+  Sapi5Stop();
+  EXPECT_TRUE(WaitReal([] { return !Sapi5Busy(); }, 2000));
 }
 
 }  // namespace
