@@ -4,6 +4,7 @@
 // program's thread, through posted calls that the message pump runs.
 #include "voices/sapi4_objects.h"
 
+#include "console/keyboard.h"
 #include "platform/platform.h"
 #include "voices/voice_player.h"
 
@@ -202,6 +203,8 @@ void Central::Started(uintptr_t p) {
 
 void Central::Ended(uintptr_t p) {
   auto* c = reinterpret_cast<Central*>(p);
+  // Silenced for a key: texts still being made are dropped when they come.
+  if (KeyAvailable()) ++c->generation_;
   if (c->notify_) c->notify_->AudioStop(0);
   if (!c->inFlight_.empty()) {
     ITTSBufNotifySink* s = c->inFlight_.front();

@@ -85,6 +85,14 @@ void Sapi5Stop() {
 }
 
 void Sapi5End() {
-  while (Sapi5Busy()) Pause(300);
+  // A service that never reports the end must not keep the program from
+  // closing: after a minute what is left is purged.
+  for (int waited = 0; Sapi5Busy(); waited += 300) {
+    if (waited >= 60000) {
+      Sapi5Stop();
+      break;
+    }
+    Pause(300);
+  }
   ReleaseVoice();
 }

@@ -10,6 +10,8 @@
 #include <speech-dispatcher/libspeechd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -60,6 +62,7 @@ class Tokens : public ISpeechObjectTokens {
 
 // Its voices are listed once a run: asking takes about a second.
 std::mutex g_spdMutex;
+std::condition_variable g_spdChanged;
 bool g_spdListed = false;
 std::vector<std::string> g_spdVoices;
 
@@ -113,8 +116,19 @@ class DispatcherVoice : public ISpeechVoice {
   }
   HResult Speak(const std::string& text, long flags, unsigned long& stream) override {
     if (flags & SVSFPurgeBeforeSpeak) {
+      unsigned seen = 0;
+      bool speaking = false;
+      {
+        std::lock_guard<std::mutex> lock(g_spdMutex);
+        speaking = outstanding_ > 0;
+        seen = endings_;
+      }
       spd_cancel_all(connection_);
-      std::lock_guard<std::mutex> lock(g_spdMutex);
+      // Returns once the service says it has fallen silent (a cancel or end
+      // event), or after half a second if it says nothing; in real time,
+      // whatever clock the program runs on.
+      std::unique_lock<std::mutex> lock(g_spdMutex);
+      if (speaking) g_spdChanged.wait_for(lock, std::chrono::milliseconds(500), [&] { return endings_ != seen; });
       outstanding_ = 0;
       plat::SetEvent(done_);
       return Ok;
@@ -153,6 +167,8 @@ class DispatcherVoice : public ISpeechVoice {
     std::lock_guard<std::mutex> lock(g_spdMutex);
     DispatcherVoice* v = g_speaking;
     if (!v) return;
+    ++v->endings_;
+    g_spdChanged.notify_all();
     if (--v->outstanding_ <= 0) {
       v->outstanding_ = 0;
       plat::SetEvent(v->done_);
@@ -162,6 +178,7 @@ class DispatcherVoice : public ISpeechVoice {
   SPDConnection* connection_;
   plat::EventHandle done_;
   int outstanding_ = 0;
+  unsigned endings_ = 0;
 };
 
 HResult DispatcherCreate(ISpeechVoice*& voice) {

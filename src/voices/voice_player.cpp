@@ -1,5 +1,6 @@
 #include "voices/voice_player.h"
 
+#include "console/keyboard.h"
 #include "speech/wave.h"
 
 #include <deque>
@@ -20,11 +21,22 @@ void EndCurrent() {
 
 void StartNext();
 
+void DropWaiting() {
+  std::deque<TUtterance> dropped;
+  dropped.swap(Waiting);
+  for (TUtterance& u : dropped)
+    if (u.ended) u.ended(u.owner);
+}
+
 void Idle() {
-  if (Sounding && !Feeding) {
-    EndCurrent();
-    StartNext();
+  if (!Sounding || Feeding) return;
+  EndCurrent();
+  // The device was stopped under us for a key: nothing queued may follow.
+  if (KeyAvailable()) {
+    DropWaiting();
+    return;
   }
+  StartNext();
 }
 
 void StartNext() {

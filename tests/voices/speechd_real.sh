@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts a private speech-dispatcher that plays into a null audio driver,
-# runs the real version-5 voice tests against it, and stops it.
+# runs a command against it (the real version-5 voice tests, a benchmark),
+# and stops it.  Usage: speechd_real.sh COMMAND [ARG...]
 set -u
-TESTS=${1:?test program}
+[ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARG...]"; exit 2; }
 command -v speech-dispatcher >/dev/null || { echo "SKIP: speech-dispatcher is not installed"; exit 77; }
 WORK=$(mktemp -d)
 trap 'kill "$SPD_PID" 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
@@ -22,4 +23,4 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" ] || { echo "speech-dispatcher did not start"; cat "$WORK/spd.log"; exit 1; }
-TECLORA_SPEECHD_TEST=1 "$TESTS" --gtest_filter='RealVoices.SpeechDispatcher*:SystemVoicesReal.*'
+TECLORA_SPEECHD_TEST=1 "$@"

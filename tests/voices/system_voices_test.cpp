@@ -160,6 +160,36 @@ TEST_F(Sapi4Test, StopResetsTheAudioAfterItsPausesAndClearsTheCounts) {
   EXPECT_TRUE(Log4().empty());
 }
 
+// The speech core as the tutor drives it: lines handed to the voice, a key
+// while the first sounds. The core cuts the device at once; the second line
+// must not follow once the key has been read.
+bool CoreStart4(int v, int s, int p, int) { return Sapi4Start(v, s, p); }
+bool CoreBusy4(int mode) {
+  PumpMessages();
+  return Sapi4Busy(mode);
+}
+const TSystemVoice kCoreVoice4{CoreStart4, Sapi4End, Sapi4Speak, CoreBusy4, Sapi4Stop};
+
+TEST_F(Sapi4Test, AKeySilencesEveryLineHandedOver) {
+  ASSERT_TRUE(Sapi4Start(1, 0, 0));
+  SystemVoice = &kCoreVoice4;
+  SystemVoiceActive = true;
+  Script("wait 100\n\"x\"\n");
+  SpeakText("the first line, long enough to be cut");
+  SpeakText("a second line");
+  while (SpeechBusy()) plat::WaitMessage();
+  ASSERT_TRUE(KeyAvailable());
+  const size_t blocks = plat::headless::Waves().size();
+  ASSERT_GE(blocks, 1u);
+  EXPECT_TRUE(plat::headless::Waves().back().cut);
+  EXPECT_EQ(ReadKeyCode(), 'x');
+  plat::Sleep(3000);
+  PumpMessages();
+  EXPECT_EQ(plat::headless::Waves().size(), blocks);
+  EXPECT_FALSE(Sapi4Busy(0));
+  SystemVoiceActive = false;
+}
+
 TEST_F(Sapi4Test, EveryFailedStepFailsTheStartAndLeavesNothingToSpeakWith) {
   struct Case {
     const char* name;
