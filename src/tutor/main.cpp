@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "tutor/run_trace.h"
 #include "tutor/tutor.h"
+#include "voices/voice_list.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: teclora\n"
+               "       teclora --list-voices\n"
                "       teclora --headless KEYFILE [--audio-out FILE.wav] [--events FILE]\n");
 }
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
       return true;
     };
     bool ok = true;
+    if (arg == "--list-voices") {
+      PrintSystemVoices();
+      return 0;
+    }
     if (arg == "--headless") {
       options.backend = plat::Backend::Headless;
       ok = value(options.keyFile);

@@ -347,14 +347,16 @@ void EspeakThread() {
     s.usable = rate > 0;
     if (s.usable) {
       espeak_SetSynthCallback(Collect);
-      // Portuguese voices first, then the rest in the library's order.
-      std::vector<TMode> pt, other;
+      // Brazilian Portuguese first, then the other Portuguese voices, then
+      // the rest in the library's order.
+      std::vector<TMode> br, pt, other;
       for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
         TMode m{(*v)->name ? (*v)->name : "", (*v)->identifier ? (*v)->identifier : "",
                 (*v)->languages ? (*v)->languages + 1 : ""};
-        (m.language.rfind("pt", 0) == 0 ? pt : other).push_back(m);
+        (m.language.rfind("pt-br", 0) == 0 ? br : m.language.rfind("pt", 0) == 0 ? pt : other).push_back(m);
       }
-      s.modes = pt;
+      s.modes = br;
+      s.modes.insert(s.modes.end(), pt.begin(), pt.end());
       s.modes.insert(s.modes.end(), other.begin(), other.end());
     }
     s.ready = true;

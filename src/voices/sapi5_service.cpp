@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace sapi5 {
 
@@ -84,20 +86,6 @@ class DispatcherVoice : public ISpeechVoice {
   HResult SetEventInterests(long) override { return Ok; }
   HResult GetVoices(const std::string&, const std::string&, ISpeechObjectTokens*& tokens) override {
     std::lock_guard<std::mutex> lock(g_spdMutex);
-    if (!g_spdListed) {
-      g_spdListed = true;
-      if (SPDVoice** voices = spd_list_synthesis_voices(connection_)) {
-        std::vector<std::string> pt, other;
-        for (SPDVoice** v = voices; *v; ++v) {
-          if (!(*v)->name) continue;
-          const std::string language = (*v)->language ? (*v)->language : "";
-          (language.rfind("pt", 0) == 0 ? pt : other).push_back(cp1252::FromUtf8((*v)->name));
-        }
-        free_spd_voices(voices);
-        g_spdVoices = pt;
-        g_spdVoices.insert(g_spdVoices.end(), other.begin(), other.end());
-      }
-    }
     tokens = new Tokens(g_spdVoices);
     return Ok;
   }
@@ -181,13 +169,67 @@ class DispatcherVoice : public ISpeechVoice {
   unsigned endings_ = 0;
 };
 
+// Voices with Portuguese ones first, the rest in the service's order.
+std::vector<std::string> ListVoices(SPDConnection* c) {
+  std::vector<std::string> pt, other;
+  if (SPDVoice** voices = spd_list_synthesis_voices(c)) {
+    for (SPDVoice** v = voices; *v; ++v) {
+      if (!(*v)->name) continue;
+      const std::string language = (*v)->language ? (*v)->language : "";
+      (language.rfind("pt", 0) == 0 ? pt : other).push_back(cp1252::FromUtf8((*v)->name));
+    }
+    free_spd_voices(voices);
+  }
+  pt.insert(pt.end(), other.begin(), other.end());
+  return pt;
+}
+
+// A service set up for a sound card it cannot open may never answer: the
+// connection is made on a thread of its own and given up after a while, so
+// the program goes on with its built-in voice instead of hanging.
+constexpr auto kOpenLimit = std::chrono::seconds(5);
+
+struct TOpening {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false, abandoned = false;
+  SPDConnection* connection = nullptr;
+};
+
 HResult DispatcherCreate(ISpeechVoice*& voice) {
   voice = nullptr;
-  char* error = nullptr;
-  SPDConnection* c = spd_open2("teclora", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
-  std::free(error);
-  if (!c) return Fail;
-  voice = new DispatcherVoice(c);
+  auto opening = std::make_shared<TOpening>();
+  std::thread([opening] {
+    char* error = nullptr;
+    SPDConnection* c = spd_open2("teclora", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+    std::free(error);
+    bool list = false;
+    {
+      std::lock_guard<std::mutex> lock(g_spdMutex);
+      list = c && !g_spdListed;
+    }
+    if (list) {
+      std::vector<std::string> names = ListVoices(c);
+      std::lock_guard<std::mutex> lock(g_spdMutex);
+      g_spdVoices = names;
+      g_spdListed = true;
+    }
+    std::lock_guard<std::mutex> lock(opening->mutex);
+    if (opening->abandoned) {
+      if (c) spd_close(c);
+      return;
+    }
+    opening->connection = c;
+    opening->finished = true;
+    opening->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(opening->mutex);
+  if (!opening->done.wait_for(lock, kOpenLimit, [&] { return opening->finished; })) {
+    opening->abandoned = true;
+    return Fail;
+  }
+  if (!opening->connection) return Fail;
+  voice = new DispatcherVoice(opening->connection);
   return Ok;
 }
 

@@ -1,0 +1,63 @@
+#include "voices/voice_list.h"
+
+#include "platform/cp1252.h"
+#include "voices/sapi4_objects.h"
+#include "voices/sapi5_objects.h"
+
+#include <cstdio>
+
+std::vector<std::string> Sapi4VoiceNames() {
+  using namespace sapi4;
+  std::vector<std::string> names;
+  void* p = nullptr;
+  if (Failed(CoCreateInstance(CLSID_TTSEnumerator, ClsctxInprocServer | ClsctxLocalServer, IID_ITTSEnumA, &p)) || !p)
+    return names;
+  auto* e = static_cast<ITTSEnumA*>(p);
+  e->Reset();
+  for (;;) {
+    TTSMODEINFOA mode;
+    uint32_t fetched = 0;
+    if (e->Next(1, &mode, &fetched) != Ok || fetched != 1) break;
+    std::string name = mode.modeName;
+    if (mode.dialect[0]) name += std::string(" (") + mode.dialect + ")";
+    names.push_back(name);
+  }
+  e->Release();
+  return names;
+}
+
+bool Sapi5VoiceNames(std::vector<std::string>& names) {
+  using namespace sapi5;
+  names.clear();
+  ISpeechVoice* v = nullptr;
+  if (Failed(CreateVoice(v)) || !v) return false;
+  ISpeechObjectTokens* tokens = nullptr;
+  long count = 0;
+  if (!Failed(v->GetVoices("", "", tokens)) && tokens && !Failed(tokens->Count(count))) {
+    for (long i = 0; i < count; ++i) {
+      ISpeechObjectToken* t = nullptr;
+      std::string name;
+      if (!Failed(tokens->Item(i, t)) && t && !Failed(t->GetAttribute("Name", name))) names.push_back(name);
+      if (t) t->Release();
+    }
+  }
+  if (tokens) tokens->Release();
+  v->Release();
+  return true;
+}
+
+void PrintSystemVoices() {
+  std::printf("[SERVFALA] TIPOSAPI=4 (espeak-ng voices), VOZ=\n");
+  std::vector<std::string> four = Sapi4VoiceNames();
+  if (four.empty()) std::printf("  none installed\n");
+  for (size_t i = 0; i < four.size(); ++i) std::printf("  %3zu  %s\n", i + 1, cp1252::ToUtf8(four[i]).c_str());
+  std::printf("[SERVFALA] TIPOSAPI=5 (speech-dispatcher voices), VOZ=\n");
+  std::vector<std::string> five;
+  if (!Sapi5VoiceNames(five)) {
+    std::printf("  the speech service cannot be reached\n");
+  } else {
+    if (five.empty()) std::printf("  none installed\n");
+    for (size_t i = 0; i < five.size(); ++i) std::printf("  %3zu  %s\n", i + 1, cp1252::ToUtf8(five[i]).c_str());
+  }
+  std::fflush(stdout);
+}
