@@ -69,7 +69,7 @@ TEST_F(Settings, KeysAndTheirDefaults) {
     EXPECT_EQ(ScrollByCopy, c.want.slow);
     EXPECT_EQ(StartMaximized, c.want.maximized);
     EXPECT_EQ(BrailleModeSetting, c.want.braille);
-    EXPECT_EQ(BrailleMode, 0);  // no chord keyboard yet: letters must stay typeable
+    EXPECT_EQ(BrailleMode, c.want.braille == 3 ? 1 : c.want.braille);
     EXPECT_EQ(MagnifierZoom, c.want.zoom);
     EXPECT_EQ(ConsoleFontSettings.face, c.want.face);
     EXPECT_EQ(ConsoleFontSettings.width, c.want.width);
@@ -101,10 +101,10 @@ TEST_F(Settings, StartValuesHoldUntilTheWindowIsMade) {
   ColorsFixed = false;
 }
 
-TEST_F(Settings, ABrailleModeInTheSettingsLeavesTheLetterKeysTyping) {
+TEST_F(Settings, ABrailleModeInTheSettingsTakesTheLetterKeys) {
   WriteSettings("[BRAILLE]\nMODO=1\n");
-  Script("wait 10\n\"fd k\"\n");
-  EXPECT_EQ(AllCodes(), (std::vector<int>{'f', 'd', ' ', 'k'}));
+  Script("wait 10\n\"fd k\"\nF+D\n");
+  EXPECT_EQ(AllCodes(), (std::vector<int>{'a', ',', ' ', '~', 'b'}));
 }
 
 TEST_F(Settings, FixedColoursIgnoreBackgroundChanges) {
