@@ -56,7 +56,7 @@ struct FontFileMatch {
   bool bold = false;
 };
 
-// What a font is asked for: the weight on the 100..900 scale (0: normal)
+// What a font is asked for: the weight on the 100..900 scale (400 normal)
 // and, when not 0, a fontconfig width class (75 condensed ... 125 expanded).
 struct FontWish {
   int weight = 400;
