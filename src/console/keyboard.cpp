@@ -2,6 +2,7 @@
 // text screen gives them (special keys as 0 and a second code).
 #include "console/keyboard.h"
 
+#include "console/braille.h"
 #include "console/screen.h"
 #include "console/settings.h"
 #include "console/window.h"
@@ -91,6 +92,14 @@ uint8_t ReadKeyCode() {
 
 int QueuedKeyCount() { return KeyCount; }
 
+bool QueueKeyCode(uint8_t code) {
+  if (KeyCount >= KeyBufferSize) return false;
+  Queue(code);
+  return true;
+}
+
+bool KeyUpMessage(uint8_t vk) { return BrailleMode != 0 && ChordKeyUp(vk); }
+
 void ResetKeyboard() {
   KeyCount = 0;
   Focused = Reading = false;
@@ -143,8 +152,14 @@ void KeyDownMessage(uint8_t vk) {
   if (SystemKeysToWindows && vk == plat::VkCancel) Terminate();
   const bool ctrl = plat::KeyDown(plat::VkControl);
   if (plat::KeyDown(plat::VkMenu)) {
-    // Ctrl+Alt+F11/F12 belong to the chord keyboard.
-    if (ctrl && (vk == plat::VkF12 || vk == plat::VkF11)) return;
+    if (ctrl && vk == plat::VkF12) {
+      SetBrailleMode(0);
+      return;
+    }
+    if (ctrl && vk == plat::VkF11) {
+      SetBrailleMode(BrailleMode + 1);
+      return;
+    }
     if (vk >= plat::Vk0 && vk <= plat::Vk9) {
       QueuePair(AltDigitCodes[vk - plat::Vk0]);
       return;
@@ -154,6 +169,7 @@ void KeyDownMessage(uint8_t vk) {
       return;
     }
   }
+  if (!ctrl && BrailleMode != 0 && ChordKeyDown(vk)) return;
   if (KeyCount > KeyBufferSize - 2) return;
   for (const SpecialKey& key : SpecialKeys) {
     if (key.vk != vk) continue;

@@ -18,12 +18,16 @@ int ReadInputLine(char* buffer, int capacity);
 [[noreturn]] void CloseConsole();
 [[noreturn]] void Terminate();
 int QueuedKeyCount();
+// Queues one code when there is room for it (the chord keyboard's way in).
+bool QueueKeyCode(uint8_t code);
 // Program start: an empty queue, no focus, no read waiting.
 void ResetKeyboard();
 
 // The window's message table hands these over (virtual key, character code).
 void KeyDownMessage(uint8_t vk);
 void CharMessage(uint8_t ch);
+// True when the key-up was consumed (by the chord keyboard).
+bool KeyUpMessage(uint8_t vk);
 void SetFocusMessage();
 void KillFocusMessage();
 void DestroyMessage();

@@ -2,6 +2,7 @@
 // the right mouse button and the exit procedure that marks the window.
 #include "console/settings.h"
 
+#include "console/braille.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/tones.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 
 bool ScrollByCopy = false;
-int BrailleMode = 0;
 int BrailleModeSetting = 0;
 int MagnifierZoom = 2;
 bool StartMaximized = false;
@@ -146,7 +146,7 @@ void ConsoleStartup() {
   ReleaseScreen();
   ResetKeyboard();
   ReleaseConsoleFont();
-  BrailleMode = 0;
+  ResetBraille();
   MagnifierActive = false;
   MagnifierZoom = 2;
   InstallWaveDoneHandler(nullptr);

@@ -2,6 +2,7 @@
 // of equal attributes, and routes its messages to the console's handlers.
 #include "console/window.h"
 
+#include "console/braille.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/settings.h"
@@ -99,6 +100,7 @@ intptr_t ConsoleWindowProc(plat::WindowHandle w, uint32_t id, uintptr_t wParam, 
       return 0;
     }
     case plat::MsgKeyUp:
+      if (KeyUpMessage(static_cast<uint8_t>(wParam & 0xFF))) return 0;
       return plat::DefaultWindowProc(w, id, wParam, lParam);
     case plat::MsgChar:
       CharMessage(static_cast<uint8_t>(wParam & 0xFF));
@@ -148,10 +150,7 @@ void EnsureConsoleWindow() {
   ConsoleWindow = w;
   plat::ShowWindow(w, StartMaximized ? plat::ShowMaximized : plat::ShowNormal);
   plat::UpdateWindow(w);
-  // The chord keyboard that would take over the letter keys in a Braille
-  // mode is not part of this program yet; honouring the mode would leave a
-  // user unable to type letters at all.
-  BrailleMode = 0;
+  SetBrailleMode(BrailleMode);
 }
 
 void DrawRun(int firstColumn, int endColumn, int row) {

@@ -52,6 +52,13 @@ TEST_F(Settings, KeysAndTheirDefaults) {
       {"zoom 0 gives 2", "[VIDEO]\nAMPLIF=0\n", Expected{}},
       {"maximised", W("[VIDEO]\nCANTOTELA=NÃO\n"), with([](Expected& e) { e.maximized = true; })},
       {"computed size", "[VIDEO]\nCANTOTELA=S\n", Expected{}},
+      {"computed size, SIM", "[VIDEO]\nCANTOTELA=SIM\n", Expected{}},
+      {"a face that does not exist", "[VIDEO]\nFONTE=Nenhuma Fonte Assim\n",
+       with([](Expected& e) { e.face = "Nenhuma Fonte Assim"; })},
+      {"a larger font", "[VIDEO]\nLARGURALETRA=14\nALTURALETRA=32\n",
+       with([](Expected& e) { e.width = 14; e.height = 32; })},
+      {"leading digits of a font size", "[VIDEO]\nALTURALETRA=30px\nPESOLETRA=bold\n",
+       with([](Expected& e) { e.height = 30; e.weight = 0; })},
       {"font", "[VIDEO]\nFONTE=DejaVu Sans Mono\nLARGURALETRA=10\nALTURALETRA=20\nPESOLETRA=400\n",
        with([](Expected& e) { e.face = "DejaVu Sans Mono"; e.width = 10; e.height = 20; e.weight = 400; })},
       {"empty font keys keep their start values", "[VIDEO]\nFONTE=\nALTURALETRA=\n",
@@ -69,12 +76,21 @@ TEST_F(Settings, KeysAndTheirDefaults) {
     EXPECT_EQ(ScrollByCopy, c.want.slow);
     EXPECT_EQ(StartMaximized, c.want.maximized);
     EXPECT_EQ(BrailleModeSetting, c.want.braille);
-    EXPECT_EQ(BrailleMode, 0);  // no chord keyboard yet: letters must stay typeable
+    EXPECT_EQ(BrailleMode, c.want.braille == 3 ? 1 : c.want.braille);
     EXPECT_EQ(MagnifierZoom, c.want.zoom);
     EXPECT_EQ(ConsoleFontSettings.face, c.want.face);
     EXPECT_EQ(ConsoleFontSettings.width, c.want.width);
     EXPECT_EQ(ConsoleFontSettings.height, c.want.height);
     EXPECT_EQ(ConsoleFontSettings.weight, c.want.weight);
+    // The window holds 80 x 25 cells of the font made from those values
+    // (the headless frame is 4 pixels, its caption 20).
+    const plat::FontMetrics fm = plat::GetFontMetrics(ConsoleFont != 0 ? ConsoleFont : plat::FixedFont);
+    if (!c.want.face.empty()) {
+      EXPECT_EQ(fm.avgCharWidth, c.want.width);
+      EXPECT_EQ(fm.height, c.want.height);
+    }
+    EXPECT_EQ(ConsoleWindowWidth, 8 + 80 * fm.avgCharWidth);
+    EXPECT_EQ(ConsoleWindowHeight, 8 + 20 + 25 * fm.height);
     std::remove((configDir_ + "/KORAVI.INI").c_str());
     ColorsFixed = false;
   }
@@ -101,10 +117,10 @@ TEST_F(Settings, StartValuesHoldUntilTheWindowIsMade) {
   ColorsFixed = false;
 }
 
-TEST_F(Settings, ABrailleModeInTheSettingsLeavesTheLetterKeysTyping) {
+TEST_F(Settings, ABrailleModeInTheSettingsTakesTheLetterKeys) {
   WriteSettings("[BRAILLE]\nMODO=1\n");
-  Script("wait 10\n\"fd k\"\n");
-  EXPECT_EQ(AllCodes(), (std::vector<int>{'f', 'd', ' ', 'k'}));
+  Script("wait 10\n\"fd k\"\nF+D\n");
+  EXPECT_EQ(AllCodes(), (std::vector<int>{'a', ',', ' ', '~', 'b'}));
 }
 
 TEST_F(Settings, FixedColoursIgnoreBackgroundChanges) {

@@ -24,6 +24,7 @@ std::string Describe(const plat::Message& m) {
   }
   std::string s = kind + " " + KeyName(static_cast<int>(m.wParam));
   if (m.lParam & (1 << 29)) s += " +alt";
+  if ((m.id == plat::MsgKeyDown || m.id == plat::MsgSysKeyDown) && (m.lParam & (1 << 30))) s += " +held";
   return s;
 }
 
@@ -60,6 +61,8 @@ TEST_F(KeyScript, LinesGiveTheirEvents) {
       {"AltGr+Q", {"key down AltGr", "key down Q", "key up Q", "key up AltGr"}},
       {"Ctrl+Break", {"key down Ctrl", "key down Break", "key up Break", "key up Ctrl"}},
       {"PgDn\nNum5", {"key down PgDn", "key up PgDn", "key down Num5", "key up Num5"}},
+      {"down F+D\nup D+F", {"key down F", "key down D", "key up D", "key up F"}},
+      {"down F\nrepeat F 2\nup F", {"key down F", "key repeat F", "key repeat F", "key up F"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -103,6 +106,13 @@ TEST_F(KeyScript, PressesGiveTheDesktopMessages) {
        {"down A", "char 227", "up A", "down Shift", "down ç", "char 199", "up ç", "up Shift"}},
       {"CapsLock\na", {"down CapsLock", "up CapsLock", "down A", "char 65", "up A"}},
       {"NumLock\nNum7", {"down NumLock", "up NumLock", "down Num7", "char 55", "up Num7"}},
+      // Keys released together arrive one key-up each; an auto-repeat is a
+      // key-down (and its character) without a key-up, and flips no toggle.
+      {"down F+Space\nup F+Space", {"down F", "char 102", "down Space", "char 32", "up F", "up Space"}},
+      {"down D\nrepeat D 2\nup D",
+       {"down D", "char 100", "down D +held", "char 100", "down D +held", "char 100", "up D"}},
+      {"down CapsLock\nrepeat CapsLock\nup CapsLock\na",
+       {"down CapsLock", "down CapsLock +held", "up CapsLock", "down A", "char 65", "up A"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -161,6 +171,10 @@ TEST_F(KeyScript, MalformedLinesNameTheirLine) {
       {"\"\xC5\x91\"", "\"\xC5\x91\" has no Windows-1252 code"},
       {"\"\xC3\"", "invalid UTF-8"},
       {"down Foo", "unknown key \"Foo\""},
+      {"up F+Foo", "unknown key \"Foo\""},
+      {"repeat F many", "\"repeat\" takes a key and a count of 1 to 1000, not \"many\""},
+      {"repeat F 0", "\"repeat\" takes a key and a count of 1 to 1000, not \"0\""},
+      {"repeat Foo", "unknown key \"Foo\""},
       {"Esc Enter", "unknown item \"Esc Enter\""},
   };
   for (const Case& c : cases) {

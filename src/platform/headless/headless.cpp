@@ -156,14 +156,16 @@ bool IsSystemKey(int vk, bool alt, bool ctrl) { return !ctrl && (alt || vk == Vk
 // forcedChar: the character to send after the key-down (typed text), or -1
 // to send what the layout gives.
 void PressDown(int vk, int forcedChar = -1) {
+  const bool repeated = g.keyDown[vk] != 0;
   g.keyDown[vk] = 1;
-  bool flip = IsToggleKey(vk);
+  bool flip = IsToggleKey(vk) && !repeated;
   if (flip) g.keyToggle[vk] ^= 1;
   const bool alt = SimAlt(), ctrl = SimCtrl(), shift = SimShift();
   InputStep s;
   s.m.id = IsSystemKey(vk, alt, ctrl) ? MsgSysKeyDown : MsgKeyDown;
   s.m.wParam = MessageKey(vk);
   s.m.lParam = KeyLParam(vk, alt, false);
+  if (repeated) s.m.lParam |= static_cast<intptr_t>(1u << 30);  // an auto-repeat: it was down
   s.vk = vk;
   s.down = true;
   s.flipToggle = flip;
@@ -228,10 +230,16 @@ void FireItem() {
       TypeText(item);
       break;
     case ItemKind::Hold:
-      PartDown(item.keys[0]);
+      for (const KeyPart& k : item.keys) PartDown(k);
       break;
     case ItemKind::Release:
-      PartUp(item.keys[0]);
+      for (const KeyPart& k : item.keys) PartUp(k);
+      break;
+    case ItemKind::Repeat:
+      for (unsigned i = 0; i < item.repeats; ++i) {
+        AddEvent(g.nowUs, "key repeat " + item.keys[0].name);
+        for (uint8_t vk : item.keys[0].vks) PressDown(vk);
+      }
       break;
     case ItemKind::Pause:
       break;

@@ -339,10 +339,28 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptItem>& items, std
     } else if (verb == "wait") {
       return fail("\"wait\" needs a number of milliseconds");
     } else if ((verb == "down" || verb == "up") && !rest.empty()) {
-      KeyPart k;
-      if (!LookupKey(rest, k)) return fail("unknown key \"" + rest + "\"");
+      // Several keys joined by + go down (or up) together, in that order.
+      for (const std::string& part : SplitCombo(rest)) {
+        KeyPart k;
+        if (!LookupKey(part, k)) return fail("unknown key \"" + part + "\"");
+        item.keys.push_back(k);
+      }
       item.kind = verb == "down" ? ItemKind::Hold : ItemKind::Release;
+    } else if (verb == "repeat" && !rest.empty()) {
+      std::string name = rest, count;
+      size_t blank = rest.find_first_of(" \t");
+      if (blank != std::string::npos) {
+        name = rest.substr(0, blank);
+        count = Trim(rest.substr(blank + 1));
+      }
+      unsigned times = 1;
+      if (!count.empty() && (!ParseWait(count, times) || times == 0 || times > 1000))
+        return fail("\"repeat\" takes a key and a count of 1 to 1000, not \"" + count + "\"");
+      KeyPart k;
+      if (!LookupKey(name, k)) return fail("unknown key \"" + name + "\"");
+      item.kind = ItemKind::Repeat;
       item.keys.push_back(k);
+      item.repeats = times;
     } else {
       if (sp != std::string::npos) return fail("unknown item \"" + line + "\"");
       for (const std::string& part : SplitCombo(line)) {

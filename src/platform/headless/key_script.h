@@ -6,7 +6,9 @@
 //   Esc                  press and release a named key
 //   Ctrl+Alt+F11         keys joined by + are pressed in order, released in reverse
 //   "ação, 12"           type these characters (UTF-8 in the file)
-//   down Shift           hold a key (up Shift releases it)
+//   down Shift           hold a key (up Shift releases it); down F+D holds
+//                        several, up F+D releases them together
+//   repeat F 3           three auto-repeated key-downs of a held key
 //   wait 250             the next item comes 250 ms after the previous one
 // An item without a preceding wait comes once the program has been quiet
 // for 500 ms. Key names are matched without regard to case.
@@ -25,14 +27,15 @@ struct KeyPart {
   std::vector<uint8_t> vks;  // sided virtual keys, pressed in this order
 };
 
-enum class ItemKind { Press, Type, Hold, Release, Pause };
+enum class ItemKind { Press, Type, Hold, Release, Pause, Repeat };
 
 struct ScriptItem {
   ItemKind kind = ItemKind::Pause;
   int line = 0;
   bool timed = false;        // comes waitMs after the previous item
   unsigned waitMs = 0;
-  std::vector<KeyPart> keys; // Press: all parts; Hold/Release: one part
+  std::vector<KeyPart> keys; // Press, Hold, Release: all parts; Repeat: one part
+  unsigned repeats = 0;      // Repeat: how many key-downs
   std::string text;          // Type: Windows-1252
   std::string textUtf8;      // Type: as written, for the event lines
 };

@@ -35,12 +35,14 @@ struct Font {
   std::string file;
   plat::FontMetrics metrics;
   int glyphTop = 0;  // the glyph box sits this far below the cell top
+  int advance = 0;   // the face's own advance; glyphs are stretched to the cell width
   std::unordered_map<uint64_t, SDL_Surface*> glyphs;
 };
 std::vector<Font*> g_fonts;  // handle h is g_fonts[h - 1]
 Font* g_fixed = nullptr;     // the always-present fixed-pitch font
 
 constexpr int kFixedHeight = 16;
+constexpr int kMaxCell = 512;
 constexpr size_t kGlyphCacheLimit = 4096;
 
 std::string Lower(std::string s) {
@@ -54,13 +56,22 @@ struct FontFileMatch {
   bool bold = false;
 };
 
+// What a font is asked for: the weight on the 100..900 scale (400 normal)
+// and, when not 0, a fontconfig width class (75 condensed ... 125 expanded).
+struct FontWish {
+  int weight = 400;
+  int widthClass = 0;
+};
+
 // Asks fontconfig for a face. With exact set only a font of that very
 // family counts (fontconfig otherwise always offers something).
-bool MatchFont(const std::string& family, bool bold, bool mono, bool exact, FontFileMatch& out) {
+bool MatchFont(const std::string& family, const FontWish& wish, bool mono, bool exact,
+               FontFileMatch& out) {
   FcPattern* p = FcPatternCreate();
   if (!p) return false;
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(std::clamp(wish.weight, 1, 1000)));
+  if (wish.widthClass > 0) FcPatternAddInteger(p, FC_WIDTH, wish.widthClass);
   FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ROMAN);
   if (mono) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
   FcPatternAddBool(p, FC_SCALABLE, FcTrue);
@@ -94,21 +105,29 @@ bool MatchFont(const std::string& family, bool bold, bool mono, bool exact, Font
   return ok;
 }
 
-// Opens the face at the largest size whose glyph box fits the cell height.
-Font* OpenFont(const FontFileMatch& match, int cellHeight, bool bold) {
-  TTF_Font* ttf = TTF_OpenFontIndex(match.file.c_str(), cellHeight, match.index);
+// Opens the face at the largest size whose glyph box fits the cell height,
+// or, with a negative height, at that character (em) size with the cell as
+// high as its glyph box.
+Font* OpenFont(const FontFileMatch& match, int height, bool bold) {
+  const int em = height < 0 ? -height : 0;
+  TTF_Font* ttf = TTF_OpenFontIndex(match.file.c_str(), em > 0 ? em : height, match.index);
   if (!ttf) return nullptr;
-  int lo = 1, hi = cellHeight * 2, best = 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    if (TTF_SetFontSize(ttf, mid) == 0 && TTF_FontHeight(ttf) <= cellHeight) {
-      best = mid;
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
+  int cellHeight = height;
+  if (em > 0) {
+    cellHeight = std::max(1, TTF_FontHeight(ttf));
+  } else {
+    int lo = 1, hi = cellHeight * 2, best = 1;
+    while (lo <= hi) {
+      int mid = (lo + hi) / 2;
+      if (TTF_SetFontSize(ttf, mid) == 0 && TTF_FontHeight(ttf) <= cellHeight) {
+        best = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
     }
+    TTF_SetFontSize(ttf, best);
   }
-  TTF_SetFontSize(ttf, best);
   TTF_SetFontKerning(ttf, 0);
   if (bold && !match.bold) TTF_SetFontStyle(ttf, TTF_STYLE_BOLD);
   auto* f = new Font;
@@ -118,6 +137,7 @@ Font* OpenFont(const FontFileMatch& match, int cellHeight, bool bold) {
   if (TTF_GlyphMetrics32(ttf, 'M', &minx, &maxx, &miny, &maxy, &advance) != 0 || advance <= 0)
     advance = std::max(1, cellHeight / 2);
   f->glyphTop = std::max(0, (cellHeight - TTF_FontHeight(ttf)) / 2);
+  f->advance = advance;
   f->metrics.avgCharWidth = advance;
   f->metrics.height = cellHeight;
   f->metrics.externalLeading = 0;
@@ -126,13 +146,46 @@ Font* OpenFont(const FontFileMatch& match, int cellHeight, bool bold) {
   return f;
 }
 
-Font* FindFont(const std::string& face, int cellHeight, bool bold) {
+Font* FindFont(const std::string& face, int height, const FontWish& wish) {
   FontFileMatch m;
-  if ((!face.empty() && MatchFont(face, bold, false, true, m)) ||
-      MatchFont("DejaVu Sans Mono", bold, false, true, m) ||
-      MatchFont("monospace", bold, true, false, m) || MatchFont("monospace", bold, false, false, m))
-    return OpenFont(m, cellHeight, bold);
+  const bool bold = wish.weight >= 600;
+  if ((!face.empty() && MatchFont(face, wish, false, true, m)) ||
+      MatchFont("DejaVu Sans Mono", wish, false, true, m) ||
+      MatchFont("monospace", wish, true, false, m) || MatchFont("monospace", wish, false, false, m))
+    return OpenFont(m, height, bold);
   return nullptr;
+}
+
+void FreeFont(Font* f);
+
+// The width class nearest to a wanted share of the normal width.
+int WidthClass(double share) {
+  const int classes[] = {50, 63, 75, 87, 100, 113, 125, 150, 200};
+  int best = 100;
+  for (int c : classes)
+    if (std::abs(c - 100 * share) < std::abs(best - 100 * share)) best = c;
+  return best;
+}
+
+// A face of the asked width: a condensed or expanded face of the family
+// when fontconfig has one nearer to it; what is still off is made up by
+// stretching the glyphs to the cell width.
+Font* FindFontOfWidth(const std::string& face, int height, FontWish wish, int width) {
+  Font* f = FindFont(face, height, wish);
+  if (!f || width <= 0 || f->advance == width) return f;
+  wish.widthClass = WidthClass(static_cast<double>(width) / f->advance);
+  if (wish.widthClass != 100) {
+    Font* other = FindFont(face, height, wish);
+    if (other && other->file != f->file &&
+        std::abs(other->advance - width) < std::abs(f->advance - width)) {
+      FreeFont(f);
+      f = other;
+    } else {
+      FreeFont(other);
+    }
+  }
+  f->metrics.avgCharWidth = width;
+  return f;
 }
 
 void FreeFont(Font* f) {
@@ -144,7 +197,7 @@ void FreeFont(Font* f) {
 
 Font* Get(FontHandle h) {
   if (h == plat::FixedFont) {
-    if (!g_fixed && g_ttf) g_fixed = FindFont("", kFixedHeight, false);
+    if (!g_fixed && g_ttf) g_fixed = FindFont("", kFixedHeight, FontWish{});
     return g_fixed;
   }
   if (h <= 0 || static_cast<size_t>(h) > g_fonts.size()) return nullptr;
@@ -160,6 +213,26 @@ SDL_Surface* NewCanvas(int w, int h) {
   return s;
 }
 
+// A glyph of a face whose own advance is not the cell width, stretched
+// across by cell width / advance (smoothly, so thin strokes survive).
+SDL_Surface* StretchGlyph(SDL_Surface* g, const Font& f) {
+  const int w = std::max(1, (g->w * f.metrics.avgCharWidth + f.advance / 2) / f.advance);
+  SDL_Surface* src = g->format->format == SDL_PIXELFORMAT_ARGB8888
+                         ? g
+                         : SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* out = src ? SDL_CreateRGBSurfaceWithFormat(0, w, g->h, 32, SDL_PIXELFORMAT_ARGB8888)
+                         : nullptr;
+  if (out && SDL_SoftStretchLinear(src, nullptr, out, nullptr) != 0) {
+    SDL_FreeSurface(out);
+    out = nullptr;
+  }
+  if (src && src != g) SDL_FreeSurface(src);
+  if (!out) return g;  // drawn at its own width rather than not at all
+  SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
+  SDL_FreeSurface(g);
+  return out;
+}
+
 SDL_Surface* Glyph(Font& f, uint32_t cp, Rgb fg) {
   uint64_t key = (static_cast<uint64_t>(cp) << 24) | (fg.r << 16) | (fg.g << 8) | fg.b;
   auto it = f.glyphs.find(key);
@@ -170,6 +243,7 @@ SDL_Surface* Glyph(Font& f, uint32_t cp, Rgb fg) {
   }
   if (!TTF_GlyphIsProvided32(f.ttf, cp)) cp = '?';
   SDL_Surface* s = TTF_RenderGlyph32_Blended(f.ttf, cp, SDL_Color{fg.r, fg.g, fg.b, 255});
+  if (s && f.advance > 0 && f.metrics.avgCharWidth != f.advance) s = StretchGlyph(s, f);
   f.glyphs[key] = s;  // a failed rendering is remembered as nothing to draw
   return s;
 }
@@ -349,11 +423,15 @@ void Present() {
   SDL_UpdateWindowSurface(g_window);
 }
 
-FontHandle CreateFont(const std::string& face, int height, int, int weight) {
+FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
   if (!g_ttf) return 0;
-  int cell = height < 0 ? -height : height;
-  if (cell == 0) cell = kFixedHeight;
-  Font* f = FindFont(face, cell, weight >= 600);
+  if (height == 0) height = kFixedHeight;
+  // A settings file may ask for anything; no cell is larger than a screen.
+  height = std::clamp(height, -kMaxCell, kMaxCell);
+  avgWidth = std::min(avgWidth, kMaxCell);
+  FontWish wish;
+  if (weight > 0) wish.weight = weight;
+  Font* f = FindFontOfWidth(face, height, wish, avgWidth);
   if (!f) return 0;
   for (size_t i = 0; i < g_fonts.size(); ++i) {
     if (!g_fonts[i]) {

@@ -6,6 +6,8 @@
 //   audio_check nodriver      no device: the wave device says so, tones are silent
 //   audio_check ready FILE    only reads FILE: the ready signal (500 Hz then
 //                             1000 Hz) is in it
+//   audio_check tones FILE HZ...  only reads FILE: the first tones in it are
+//                             these, in this order, 200 ms each
 #include "platform/platform.h"
 
 #include <cmath>
@@ -168,6 +170,68 @@ int AnalyseReady() {
   return g_failures ? 1 : 0;
 }
 
+// The console's tones heard in order: runs of square-wave cycles of one
+// length. A cycle of f Hz lasts about 44100 / f device samples (the start
+// of each cycle is rounded to the 11025 Hz grid, hence the tolerance).
+int AnalyseTones(const std::vector<int>& wanted) {
+  auto s = ReadOutput();
+  Check(!s.empty(), "sound was recorded");
+  struct Run {
+    int hz = 0;
+    int cycles = 0;
+    long first = 0, last = 0;  // rising edges
+  };
+  std::vector<Run> runs;
+  long lastEdge = -1;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (!(std::abs(s[i]) == 8192 && std::abs(s[i - 1]) == 8192)) {
+      lastEdge = -1;
+      continue;
+    }
+    if (!(s[i - 1] < 0 && s[i] > 0)) continue;
+    if (lastEdge >= 0) {
+      const double len = static_cast<double>(static_cast<long>(i) - lastEdge);
+      int hz = 0;
+      double nearest = 0.16;  // the largest share a cycle may be off
+      for (int f : {100, 400, 500, 800, 1000, 1600}) {
+        const double off = std::abs(len * f / kRate - 1);
+        if (off <= nearest) {
+          nearest = off;
+          hz = f;
+        }
+      }
+      if (hz != 0) {
+        if (runs.empty() || runs.back().hz != hz || lastEdge != runs.back().last)
+          runs.push_back(Run{hz, 0, lastEdge, lastEdge});
+        ++runs.back().cycles;
+        runs.back().last = static_cast<long>(i);
+      }
+    }
+    lastEdge = static_cast<long>(i);
+  }
+  // A run that a stray edge interrupted is joined to its neighbour.
+  std::vector<Run> tones;
+  for (const Run& r : runs) {
+    if (!tones.empty() && tones.back().hz == r.hz && r.first - tones.back().last < kRate / 100) {
+      tones.back().cycles += r.cycles;
+      tones.back().last = r.last;
+    } else if (r.cycles >= 5) {
+      tones.push_back(r);
+    }
+  }
+  for (const Run& t : tones)
+    std::printf("tone %d Hz at %.3f s, %.0f ms\n", t.hz, double(t.first) / kRate,
+                1000.0 * (t.last - t.first) / kRate);
+  Check(tones.size() >= wanted.size(), "at least " + std::to_string(wanted.size()) + " tones heard");
+  for (size_t i = 0; i < wanted.size() && i < tones.size(); ++i) {
+    const double ms = 1000.0 * (tones[i].last - tones[i].first) / kRate;
+    Check(tones[i].hz == wanted[i], "tone " + std::to_string(i + 1) + " is " + std::to_string(wanted[i]) +
+                                        " Hz, heard " + std::to_string(tones[i].hz));
+    Check(ms > 150 && ms < 320, "tone " + std::to_string(i + 1) + " lasts about 200 ms: " + std::to_string(ms));
+  }
+  return g_failures ? 1 : 0;
+}
+
 void AtExit(int) {
   if (g_mode == "tone") AnalyseTone();
   if (g_mode == "wave") AnalyseWave();
@@ -286,6 +350,13 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     g_file = argv[2];
     return AnalyseReady();
+  }
+  if (g_mode == "tones") {
+    if (argc < 4) return 2;
+    g_file = argv[2];
+    std::vector<int> wanted;
+    for (int i = 3; i < argc; ++i) wanted.push_back(std::atoi(argv[i]));
+    return AnalyseTones(wanted);
   }
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   if (g_mode != "nodriver") {
