@@ -402,7 +402,11 @@ TEST_F(RealVoices, EspeakVoiceFallsSilentOnStop) {
   Sapi4Stop();
   EXPECT_FALSE(Sapi4Busy(0));
   ASSERT_FALSE(plat::headless::Waves().empty());
-  EXPECT_TRUE(plat::headless::Waves().front().cut);
+  // Waiting in real time for the service lets the virtual clock run on, so
+  // which block the stop cut depends on the machine: one of them is cut.
+  const auto& waves = plat::headless::Waves();
+  EXPECT_TRUE(std::any_of(waves.begin(), waves.end(), [](const auto& w) { return w.cut; }))
+      << plat::headless::EventsText();
 }
 
 TEST_F(RealVoices, SpeechDispatcherSpeaksAndStops) {
