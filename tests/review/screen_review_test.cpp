@@ -270,6 +270,7 @@ TEST_F(Review, EmptyRangesBeep) {
       {"IC at a separator", screen, 2, 2, "\"ic\"\n", {"beep"}, 2, 2},
       {"TC at a separator", screen, 2, 2, "\"tc\"\n", {"beep"}, 2, 2},
       {"IL at column 1", screen, 2, 1, "\"il\"\n", {"beep"}, 2, 1},
+      {"IT at the first cell", screen, 1, 1, "\"it\"\n", {"beep"}, 1, 1},
       {"FL just past the screen", {{2, 1, std::string(80, 'x')}}, 2, 1, "End\n\"fl\"\n", {"beep"}, 2, 81},
       {"IT at column 1 reads the rows above only", {{1, 1, "alto"}, {2, 1, "meio"}}, 2, 1, "\"it\"\n",
        {Group("alto"), "click", "click"}, 2, 1},
@@ -319,6 +320,8 @@ TEST_F(Review, Search) {
       {"backspace on nothing", screen, 1, 1, "F5\nBackspace\n\"casa\"\nEnter\n", typed("casa", {"click"}), 3, 6},
       {"esc gives up without searching", screen, 1, 1, "F5\n\"casa\"\nEsc\n", typed("casa", {}), 1, 1},
       {"an empty text finds nothing", screen, 1, 1, "F5\nEnter\n", typed("", {"beep", "beep"}), 1, 1},
+      {"a special key is not taken into the text", screen, 1, 1, "F5\n\"ca\"\nRight\n\"sa\"\nEnter\n",
+       typed("ca", {"beep", Char('s'), Char('a'), "click"}), 3, 6},
       {"search again goes on from the match", screen, 1, 1, "F5\n\"azul\"\nEnter\nCtrl+F5\nCtrl+F5\n",
        typed("azul", {"click", "click", "beep", "beep"}), 3, 11},
   });
