@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "console/tones.h"
 #include "platform/platform.h"
+#include "review/screen_review.h"
 #include "speech/numbers.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
@@ -18,7 +19,7 @@
 #include <vector>
 
 bool EchoTyping = true;
-TScreenReviewProc ScreenReviewProc = nullptr;
+TScreenReviewProc ScreenReviewProc = ScreenReview;
 
 namespace {
 

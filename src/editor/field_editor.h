@@ -7,8 +7,8 @@
 // Typed characters are spoken; on at start, F4 toggles it.
 extern bool EchoTyping;
 
-// Ctrl+Alt+F9 runs this (the screen review mode installs itself here);
-// while it is null the key does nothing.
+// Ctrl+Alt+F9 runs this: the screen review mode, unless replaced; while it
+// is null the key does nothing.
 using TScreenReviewProc = void (*)();
 extern TScreenReviewProc ScreenReviewProc;
 
