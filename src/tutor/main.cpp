@@ -4,6 +4,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tutor/tutor.h"
+#include "voices/dispatch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,5 +56,6 @@ int main(int argc, char** argv) {
     return options.backend == plat::Backend::Headless ? plat::headless::ExitBadScript : 1;
   }
   ConsoleStartup();
+  VoicesStartup();
   TutorMain();
 }
