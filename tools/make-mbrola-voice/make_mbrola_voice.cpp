@@ -365,12 +365,15 @@ TAnalysis Analyse(const TCarrier& c, double period) {
     if (!a.marks.empty() && (a.marks.back() & mbr::VoicedMark)) {
       long prev = a.marks.back() & ~mbr::VoicedMark;
       lo = std::max(lo, prev + static_cast<long>(0.8 * period));
-      hi = std::min(n, prev + static_cast<long>(1.2 * period) + 1);
+      hi = std::min(n, prev + static_cast<long>(1.2 * period));
     }
     long best = lo;
     for (long i = lo; i < hi; ++i)
       if (f[static_cast<size_t>(i)] > f[static_cast<size_t>(best)]) best = i;
     if (best >= n) break;
+    // No peak inside the window (voicing fades): keep the beat.
+    if (!a.marks.empty() && (a.marks.back() & mbr::VoicedMark) && (best == lo || best == hi - 1))
+      best = std::min(n - 1, static_cast<long>(a.marks.back() & ~mbr::VoicedMark) + static_cast<long>(std::lround(period)));
     a.marks.push_back(static_cast<uint32_t>(best) | (voiced[static_cast<size_t>(best)] ? mbr::VoicedMark : 0u));
     t = best + static_cast<long>(0.8 * period);
   }
@@ -413,6 +416,14 @@ TUnit Cut(int x, int y, double period) {
   else xs = a.start[c.first], xe = a.end[c.first];
   if (c.second < 0) ys = a.tailStart, ye = static_cast<double>(a.x.size());
   else ys = a.start[c.second], ye = a.end[c.second];
+  // Coda l, for one, is hardly sounded by espeak-ng before a consonant (the
+  // engine's rules make it w there): such pairs are left out, and the
+  // engine bridges them if they ever come.
+  double least = 0.008 * OutRate;
+  if ((c.first >= 0 && xe - xs < least) || (c.second >= 0 && ye - ys < least)) {
+    u.problem = "espeak-ng gives a phoneme of " + c.text + " almost no sound";
+    return u;
+  }
   // A stop is cut inside its closure, before the burst.
   auto centre = [&](int token, double s, double e) {
     if (token >= 0 && IsStop(c.tokens[token]) && a.burst[token] - s > 0.005 * OutRate)
@@ -575,10 +586,11 @@ int main(int argc, char** argv) {
   voice.pitchHz100 = static_cast<uint32_t>(std::lround(100.0 * OutRate / period));
   for (const auto& p : Phonemes) voice.phonemes.push_back(p.name);
   int dropped = 0;
+  std::string leftOut;
   for (const auto& [pair, u] : units) {
     if (!u.problem.empty()) {
-      std::cerr << "make-mbrola-voice: " << Phonemes[pair.first].name << "-" << Phonemes[pair.second].name
-                << " left out: " << u.problem << "\n";
+      leftOut += std::string(" ") + Phonemes[pair.first].name + "-" + Phonemes[pair.second].name;
+      if (u.problem.find("almost no sound") == std::string::npos) std::cerr << "make-mbrola-voice: " << u.problem << "\n";
       ++dropped;
       continue;
     }
@@ -617,5 +629,7 @@ int main(int argc, char** argv) {
   }
   std::cerr << "make-mbrola-voice: " << voice.diphones.size() << " diphones (" << dropped << " left out), "
             << voice.samples.size() * 2 << " bytes of samples, steady pitch " << OutRate / period << " Hz\n";
-  return dropped > PhonemeCount ? 1 : 0;
+  if (dropped) std::cerr << "make-mbrola-voice: left out:" << leftOut << "\n";
+  // A few pairs espeak-ng cannot say are expected; many mean a broken render.
+  return dropped > PhonemeCount * PhonemeCount / 20 ? 1 : 0;
 }
