@@ -151,8 +151,11 @@ TEST_F(EngineDispatch, WithTheEngineChosenTheWholeTextGoesToIt) {
   EXPECT_FALSE(MbrolaBound());
 }
 
-TEST_F(EngineDispatch, QuestionsRiseAndStatementsFall) {
-  Settings(3);
+class EngineIntonation : public VoicesTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EngineIntonation, QuestionsRiseAndStatementsFall) {
+  if (GetParam() && !RealLibraryBuilt()) GTEST_SKIP() << "our synthesis library and its voice are not built";
+  Settings(3, "", GetParam());
   SpeechStart(0, "");
   ASSERT_TRUE(SystemVoiceActive);
   struct Case {
@@ -169,13 +172,20 @@ TEST_F(EngineDispatch, QuestionsRiseAndStatementsFall) {
     while (SpeechBusy()) plat::WaitMessage();
     const std::vector<double> f0 = PitchTrack(EngineSamples(from));
     ASSERT_GT(f0.size(), 20u);
-    const double whole = Median(f0);
-    const double end = Median(std::vector<double>(f0.end() - 5, f0.end()));
-    if (c.rises) EXPECT_GT(end, whole * 1.1) << end << " Hz at the end, " << whole << " Hz overall";
-    else EXPECT_LT(end, whole * 0.9) << end << " Hz at the end, " << whole << " Hz overall";
+    // The last tenth of a second of voice against the fifth before it:
+    // 10 % above it or below it.
+    const double before = Median(std::vector<double>(f0.end() - 30, f0.end() - 10));
+    const std::vector<double> last(f0.end() - 10, f0.end());
+    const double end = c.rises ? *std::max_element(last.begin(), last.end())
+                               : *std::min_element(last.begin(), last.end());
+    if (c.rises) EXPECT_GT(end, before * 1.1) << end << " Hz at the end, " << before << " Hz before";
+    else EXPECT_LT(end, before * 0.9) << end << " Hz at the end, " << before << " Hz before";
   }
   SpeechEnd();
 }
+
+INSTANTIATE_TEST_SUITE_P(Library, EngineIntonation, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "real" : "fake"; });
 
 TEST_F(EngineDispatch, OtherTypesFallBack) {
   for (int type : {4, 5, 0}) {

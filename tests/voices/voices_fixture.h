@@ -38,14 +38,21 @@ class VoicesTest : public SpeechTest {
   }
   // Settings that open the empty diphone voice and, with type >= 0, ask
   // for that system voice; the engine finds the stand-in library.
-  void Settings(int type, const std::string& servfala = "") {
+  void Settings(int type, const std::string& servfala = "", bool realLibrary = false) {
     std::string ini = "[TRADUTOR]\ndirLetras=" + Path("letras") + "\nDIRDIFONES=" + Path("difones") +
                       "\nDIRLETRAS=" + Path("letras") + "\nVELOCIDADE=3\n" +
                       (type >= 0 ? "SAPI=S\n" : "SAPI=N\n") + "[SINTETIZADOR]\nDIFONES3=VOZ\n";
     if (type >= 0) ini += "[SERVFALA]\nTIPOSAPI=" + std::to_string(type) + "\n" + servfala;
-    ini += "[LIRAFONTTS]\nDIR=" + EngineData + "\nMBROLA_LIB=" + FAKE_MBROLA + "\n";
+    ini += "[LIRAFONTTS]\nDIR=" + EngineData + "\n";
+    ini += realLibrary ? "MBROLA_LIB=" + RealLibrary() + "\nMBROLA_DB=" + EngineData + "br4\n"
+                       : std::string("MBROLA_LIB=") + FAKE_MBROLA + "\n";
     WriteSettings(ini);
     VoicesStartup();
+  }
+  // Our synthesis library and its voice, when the build has them.
+  static std::string RealLibrary() { return std::string(TECLORA_BUILD_DIR) + "/libkvmbrola.so"; }
+  static bool RealLibraryBuilt() {
+    return std::filesystem::exists(RealLibrary()) && std::filesystem::exists(EngineData + "br4");
   }
   // The samples of every 16000 Hz block played so far, in order.
   static std::vector<int16_t> EngineSamples(size_t fromBlock = 0) {
@@ -71,7 +78,7 @@ inline std::vector<double> PitchTrack(const std::vector<int16_t>& s, int rate = 
   for (size_t start = 0; start + frame + maxLag < s.size(); start += hop) {
     double energy = 0;
     for (int i = 0; i < frame; ++i) energy += double(s[start + i]) * s[start + i];
-    if (energy / frame < 300.0 * 300.0) continue;
+    if (energy / frame < 150.0 * 150.0) continue;
     std::vector<double> r(maxLag + 2, 0.0);
     double best = 0;
     for (int lag = minLag; lag <= maxLag + 1; ++lag) {
