@@ -2,6 +2,7 @@
 // binding, the settings and registry, opening and its error texts, how
 // samples reach the device or a wave file, and the adapter.
 #include "speech/speech_fixture.h"
+#include "tts_files.h"
 
 #include "tts/engine.h"
 #include "tts/mbrola_binding.h"
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -417,6 +420,52 @@ TEST_F(Engine, FileModeWritesAWaveWhoseHeaderIsRewrittenOnClose) {
   EXPECT_FALSE(w.clamped);
   EXPECT_EQ(w.dataSize, image.size() - 44);
   EXPECT_GT(w.dataSize, 16000u);
+}
+
+}  // namespace
+
+namespace {
+
+struct ToolRun {
+  int code = -1;
+  std::string output;
+};
+
+ToolRun Tts(const std::string& args) {
+  const std::string cmd = std::string(TECLORA_BUILD_DIR) + "/teclora-tts " + args + " 2>&1";
+  ToolRun r;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) r.output += buf;
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return r;
+}
+
+TEST(TtsTool, WavWritesWhatTheEngineSays) {
+  const std::string out = TestDir() + "/tool.wav";
+  const ToolRun ok = Tts(std::string("--lib ") + FAKE_MBROLA + " --wav " + out + " 'Bom dia, Maria.'");
+  ASSERT_EQ(ok.code, 0) << ok.output;
+  std::ifstream in(out, std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TWaveChunks w;
+  ASSERT_TRUE(FindWaveChunks(image.data(), image.size(), w));
+  EXPECT_EQ(w.rate, 16000u);
+  EXPECT_EQ(w.bits, 16);
+  EXPECT_EQ(w.dataSize, image.size() - 44);
+  EXPECT_GT(w.dataSize, 32000u);
+
+  // What cannot work says why.
+  const ToolRun noLibrary = Tts("--lib /nowhere/lib.so --wav " + out + " 'Bom dia.'");
+  EXPECT_EQ(noLibrary.code, 1);
+  EXPECT_NE(noLibrary.output.find(cp1252::ToUtf8(W("Biblioteca de síntese não encontrada"))), std::string::npos)
+      << noLibrary.output;
+  const ToolRun noFile = Tts(std::string("--lib ") + FAKE_MBROLA + " --wav /nowhere/x.wav 'Bom dia.'");
+  EXPECT_EQ(noFile.code, 1);
+  EXPECT_NE(noFile.output.find(cp1252::ToUtf8(W("Arquivo de saída não pode ser criado"))), std::string::npos)
+      << noFile.output;
+  EXPECT_EQ(Tts("--db x --pho 'Bom dia.'").code, 2);
 }
 
 }  // namespace
