@@ -123,10 +123,10 @@ TEST_P(EngineCourse, AKeySilencesTheEngineWithinOneBlock) {
     if (key >= 0 && reset < 0 && e.what.rfind("wave reset", 0) == 0) reset = e.ms;
   }
   ASSERT_GE(key, 0);
-  ASSERT_GE(reset, 0) << "the greeting was not cut";
+  ASSERT_GE(reset, 0) << "the title was not cut";
   // A block is at most half a second of the engine's sound.
   EXPECT_LE(reset - key, 500);
-  // The greeting's first block was already sounding when the key came.
+  // The engine was sounding when the key came.
   bool sounded = false;
   for (const Event& e : r.events)
     if (e.ms < key && e.what.find("wave queued 16000 Hz") == 0) sounded = true;
