@@ -245,9 +245,16 @@ TEST_F(Engine, EachMissingDataFileHasItsErrorText) {
     EngineClose();
     EXPECT_FALSE(MbrolaBound());
   }
-  EngineSetOutputFile(Path("none/out.wav"));
-  EXPECT_EQ(Open(), 0);
-  EXPECT_FALSE(EngineFileMode());
+  // An output file that cannot be created, or whose header cannot be written.
+  for (const std::string& file : {Path("none/out.wav"), std::string("/dev/full")}) {
+    SCOPED_TRACE(file);
+    EngineErrorText.clear();
+    EngineSetOutputFile(file);
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(EngineErrorText, W("Arquivo de saída não pode ser criado"));
+    EXPECT_FALSE(EngineFileMode());
+    EngineClose();
+  }
 }
 
 // ----------------------------------------------------------------- speaking
