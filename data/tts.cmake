@@ -3,12 +3,8 @@
 # (\kvsys\lirafontts\ on drive c:).
 set(TTS_DATA_DIR ${DRIVE_C}/kvsys/lirafontts)
 set(TTS_DATA_OUT)
-foreach(name portug.nrl portug.exc portug.abr portug.pro portug.dfn)
+foreach(name portug.nrl portug.exc portug.abr portug.pro)
   set(src ${CMAKE_CURRENT_SOURCE_DIR}/tts/${name})
-  if(name STREQUAL "portug.dfn" AND NOT EXISTS ${src})
-    # Until the voice build writes the real list, the test list stands in.
-    set(src ${CMAKE_SOURCE_DIR}/tests/tts/fixtures/portug.dfn)
-  endif()
   add_custom_command(OUTPUT ${TTS_DATA_DIR}/${name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TTS_DATA_DIR}
     COMMAND iconv -f UTF-8 -t WINDOWS-1252 ${src} -o ${TTS_DATA_DIR}/${name}
@@ -16,3 +12,5 @@ foreach(name portug.nrl portug.exc portug.abr portug.pro portug.dfn)
   list(APPEND TTS_DATA_OUT ${TTS_DATA_DIR}/${name})
 endforeach()
 add_custom_target(tts_data ALL DEPENDS ${TTS_DATA_OUT})
+# portug.dfn is written with the synthesizer's voice, from what it holds.
+add_dependencies(tts_data mbrola_voice)

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace plat {
@@ -497,6 +498,9 @@ std::string MapPath(const std::string& path) {
   bool windowsStyle = p.find('\\') != std::string::npos ||
                       (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':');
   if (!windowsStyle) return p;
+  // A rooted path without a drive (\kvsys\...) is on the current
+  // drive, which is always c: here.
+  if (p[0] == '\\' && !(p.size() > 1 && p[1] == '\\')) p = "c:" + p;
   std::replace(p.begin(), p.end(), '\\', '/');
   if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
     // Every drive lives under one root: $TECLORA_DRIVES/<letter>, by default
@@ -556,6 +560,37 @@ bool ShellExecute(const std::string& program, const std::string& parameter,
   return Ops().shellExecute(program, parameter, directory);
 }
 void MessageBox(const std::string& text, const std::string& caption) { Ops().messageBox(text, caption); }
+
+// ---------------------------------------------------------------- libraries
+
+LibraryHandle LoadLibrary(const std::string& file) {
+  if (file.empty()) return nullptr;
+  // Resolved at once, so a library lacking a function fails here or at its
+  // lookup, never at a later call.
+  return dlopen(MapPath(file).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* GetProcAddress(LibraryHandle library, const std::string& name) {
+  return library ? dlsym(library, name.c_str()) : nullptr;
+}
+
+void FreeLibrary(LibraryHandle library) {
+  if (library) dlclose(library);
+}
+
+// ---------------------------------------------------------------- registry
+
+namespace {
+RegistryReader g_registryReader = nullptr;
+}
+
+bool RegistryQueryValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                        uint32_t& type, std::string& data) {
+  if (g_registryReader) return g_registryReader(root, key, valueName, type, data);
+  return false;
+}
+
+void SetRegistryReader(RegistryReader reader) { g_registryReader = reader; }
 
 // ---------------------------------------------------------------- exit
 

@@ -267,6 +267,32 @@ bool ShellExecute(const std::string& program, const std::string& parameter,
                   const std::string& directory);
 void MessageBox(const std::string& text, const std::string& caption);
 
+// --------------------------------------------------------- shared libraries
+
+// A library of functions loaded while the program runs. The file is a path
+// of this machine, or a bare name the system's loader searches for.
+// Null when it cannot be loaded.
+using LibraryHandle = void*;
+LibraryHandle LoadLibrary(const std::string& file);
+// The address of an exported function; null when the library lacks it.
+void* GetProcAddress(LibraryHandle library, const std::string& name);
+void FreeLibrary(LibraryHandle library);
+
+// ----------------------------------------------------------------- registry
+
+// The system registry, read only. This machine has none: every query finds
+// nothing unless a test has installed its own reader.
+enum class RegistryRoot { LocalMachine, CurrentUser };
+constexpr uint32_t RegString = 1;  // a zero-terminated text
+// One value of a key (valueName empty: the key's default value): its type
+// and its bytes, a text without its terminating zero. False when the key
+// cannot be opened or holds no such value.
+bool RegistryQueryValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                        uint32_t& type, std::string& data);
+using RegistryReader = bool (*)(RegistryRoot root, const std::string& key,
+                                const std::string& valueName, uint32_t& type, std::string& data);
+void SetRegistryReader(RegistryReader reader);  // nullptr: the machine's (none)
+
 // ------------------------------------------------------------------ exiting
 
 using ExitProc = void (*)();

@@ -6,6 +6,7 @@
 #include "tutor/run_trace.h"
 #include "tutor/tutor.h"
 #include "voices/voice_list.h"
+#include "voices/dispatch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -63,5 +64,6 @@ int main(int argc, char** argv) {
   }
   if (options.backend == plat::Backend::Headless) TraceRunToEvents();
   ConsoleStartup();
+  VoicesStartup();
   TutorMain();
 }

@@ -47,6 +47,8 @@ TEST_F(Files, WindowsPathsMapUnderTheDrivesCaseBlind) {
       {"c:\\kvsys\\som\\letras\\_66.wav", letters + "/_66.wav"},
       {"c:\\kvsys\\nada\\x.wav", (root_ / "drive_c" / "KVSYS").string() + "/nada/x.wav"},
       {"d:", (root_ / "drive_d").string()},
+      // A rooted path without a drive is on c:.
+      {"\\kvsys\\som\\letras\\", letters + "/"},
       {"/usr/share/x.wav", "/usr/share/x.wav"},
       {"DIGITA1.DAT", "DIGITA1.DAT"},
   };

@@ -1,16 +1,22 @@
-// teclora-tts: runs the engine's text side on a text and prints the phoneme
-// lines the synthesizer would receive, one per line.
+// teclora-tts: runs the engine on a text. --pho prints the phoneme lines the
+// synthesis library would receive, one per line; --wav writes what the
+// engine says into a wave file (16000 Hz, 16 bits, mono).
 //
 //   teclora-tts [--data DIR] [--base NAME] [--pitch F] [--duration F] --pho TEXT
+//   teclora-tts [--data DIR] [--base NAME] [--pitch F] [--duration F]
+//               [--db DATABASE] [--lib LIBRARY] --wav FILE TEXT
 //
 // TEXT is UTF-8; the lines are printed in UTF-8. DIR defaults to the data
-// directory of the build layout beside this program.
+// directory of the build layout beside this program, DATABASE to the voice
+// database there (DIR/br4), LIBRARY to the synthesis library beside it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "tts/engine.h"
+#include "tts/mbrola_binding.h"
 #include "tts/prosody.h"
 #include "tts/text_to_phonemes.h"
 
@@ -29,14 +35,39 @@ std::string DefaultDataDir() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: teclora-tts [--data DIR] [--base NAME] [--pitch F] [--duration F] --pho TEXT\n");
+               "usage: teclora-tts [--data DIR] [--base NAME] [--pitch F] [--duration F] --pho TEXT\n"
+               "       teclora-tts [--data DIR] [--base NAME] [--pitch F] [--duration F]\n"
+               "                   [--db DATABASE] [--lib LIBRARY] --wav FILE TEXT\n");
   return 2;
+}
+
+int SpeakToFile(const std::string& dir, const std::string& base, const std::string& database,
+                const std::string& file, const std::string& text, double pitch, double duration) {
+  const std::string stem = dir + "/" + base;
+  EngineSetOutputFile(file);
+  if (!EngineOpen(database, stem + ".nrl", stem + ".exc", stem + ".dfn", stem + ".pro",
+                  stem + ".abr")) {
+    std::fprintf(stderr, "teclora-tts: %s\n",
+                 EngineErrorText.empty() ? "the engine cannot open"
+                                         : cp1252::ToUtf8(EngineErrorText).c_str());
+    EngineClose();
+    return 1;
+  }
+  EngineSetFactors(pitch, duration);
+  const bool ok = EngineSpeak(cp1252::FromUtf8(text));
+  EngineClose();
+  if (!ok) {
+    std::fprintf(stderr, "teclora-tts: the synthesis library reported an error, or %s could not be written\n",
+                 file.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir = DefaultDataDir(), base = "portug", text;
+  std::string dir = DefaultDataDir(), base = "portug", text, wav, database, library;
   double pitch = 1.0, duration = 1.0;
   bool haveText = false;
   for (int i = 1; i < argc; ++i) {
@@ -46,11 +77,19 @@ int main(int argc, char** argv) {
     else if (a == "--base" && hasValue) base = argv[++i];
     else if (a == "--pitch" && hasValue) pitch = std::atof(argv[++i]);
     else if (a == "--duration" && hasValue) duration = std::atof(argv[++i]);
+    else if (a == "--db" && hasValue) database = argv[++i];
+    else if (a == "--lib" && hasValue) library = argv[++i];
     else if (a == "--pho" && hasValue) { text = argv[++i]; haveText = true; }
+    else if (a == "--wav" && i + 2 < argc) { wav = argv[++i]; text = argv[++i]; haveText = true; }
     else return Usage();
   }
-  if (!haveText) return Usage();
+  if (!haveText || (wav.empty() && !(database.empty() && library.empty()))) return Usage();
   SetProsodyMessageSink(PrintMessage);
+  if (!wav.empty()) {
+    if (!library.empty()) MbrolaLibraryName = library;
+    if (database.empty()) database = dir + "/br4";
+    return SpeakToFile(dir, base, database, wav, text, pitch, duration);
+  }
   switch (LoadEngineData(dir, base)) {
     case TEngineDataResult::Ok: break;
     case TEngineDataResult::RulesFailed:

@@ -1,0 +1,310 @@
+#include "tts/engine.h"
+
+#include "console/keyboard.h"
+#include "console/tones.h"
+#include "console/window.h"
+#include "platform/cp1252.h"
+#include "speech/startup.h"
+#include "speech/wave.h"
+#include "tts/charset.h"
+#include "tts/letter_to_sound.h"
+#include "tts/mbrola_binding.h"
+#include "tts/normalise.h"
+#include "tts/prosody.h"
+#include "tts/text_to_phonemes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+TLirafonSettings LirafonSettings;
+double PitchFactor = 1.0;
+double DurationFactor = 1.0;
+std::string EngineErrorText;
+
+namespace {
+
+const char DatabaseKeyPath[] = "SOFTWARE\\TCTS\\Mbrola\\databases\\";
+
+std::string OutputFileName;
+bool FileMode = false;
+std::FILE* OutputFile = nullptr;
+
+short ReadBuffer[EngineReadSamples];
+TWaveBuffer PlayBuffer(44 + EnginePlayCapacity);
+uint32_t PlayBytes = 0;
+
+std::string WithBackslash(const std::string& dir) {
+  return !dir.empty() && (dir.back() == '\\' || dir.back() == '/') ? dir : dir + "\\";
+}
+
+void SetError(const std::string& text) {
+  EngineErrorText = text.substr(0, 255);
+}
+
+void WriteHeader(std::FILE* f, uint32_t dataBytes) {
+  uint8_t header[44];
+  FillWaveHeader(header, dataBytes, EngineRate, 16, 1);
+  std::fwrite(header, 1, sizeof header, f);
+}
+
+// The data byte count of the file's header, rewritten from its size.
+void FinishOutputFile() {
+  if (!OutputFile) return;
+  std::fclose(OutputFile);
+  OutputFile = nullptr;
+  FileMode = false;
+  std::FILE* f = std::fopen(plat::MapPath(OutputFileName).c_str(), "r+b");
+  if (!f) return;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  if (size >= 44) {
+    std::fseek(f, 0, SEEK_SET);
+    WriteHeader(f, static_cast<uint32_t>(size - 44));
+  }
+  std::fclose(f);
+}
+
+void PlayHeld() {
+  if (PlayBytes == 0) return;
+  FillWaveHeader(PlayBuffer.data(), PlayBytes, EngineRate, 16, 1);
+  PlayWaveBuffer(PlayBuffer.data(), 44 + PlayBytes);
+  PlayBytes = 0;
+}
+
+void CheckLibraryError(bool& ok) {
+  if (Mbrola.lastError_MBR() != 0) {
+    Mbrola.reset_MBR();
+    ok = false;
+  }
+}
+
+// Everything the library has ready goes to the file or the play buffer.
+void TakeSamples(bool& ok) {
+  for (;;) {
+    int got = Mbrola.read_MBR(ReadBuffer, EngineReadSamples);
+    if (got < 0) {
+      CheckLibraryError(ok);
+      got = 0;
+    }
+    if (got > EngineReadSamples) got = EngineReadSamples;
+    const uint32_t n = static_cast<uint32_t>(got) * 2;
+    if (n == 0) return;
+    if (FileMode) {
+      if (std::fwrite(ReadBuffer, 1, n, OutputFile) != n) ok = false;
+      continue;
+    }
+    if (PlayBytes + n >= EnginePlayPiece) PlayHeld();
+    std::memcpy(PlayBuffer.data() + 44 + PlayBytes, ReadBuffer, n);
+    PlayBytes += n;
+  }
+}
+
+void PostWake() { plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0); }
+
+}  // namespace
+
+bool ReadRegistryString(plat::RegistryRoot root, const std::string& path, std::string& result) {
+  const size_t slash = path.rfind('\\');
+  if (slash == std::string::npos) return false;
+  uint32_t type = 0;
+  std::string data;
+  if (!plat::RegistryQueryValue(root, path.substr(0, slash), path.substr(slash + 1), type, data))
+    return false;
+  if (type != plat::RegString) return false;
+  // A text stored with its terminating zero (or junk after one) ends there.
+  const size_t zero = data.find('\0');
+  result = zero == std::string::npos ? data : data.substr(0, zero);
+  return true;
+}
+
+void LoadLirafonSettings() {
+  TLirafonSettings s;
+  s.database = ReadSetting("LIRAFONTTS", "MBROLA_DB");
+  if (s.database.empty()) s.database = "br4";
+  s.base = ReadSetting("LIRAFONTTS", "BASE");
+  if (s.base.empty()) s.base = "portug";
+  s.dir = ReadSetting("LIRAFONTTS", "DIR");
+  if (s.dir.empty()) {
+    std::string value;
+    // The value is the database's path, which ends in its three-letter name.
+    if (ReadRegistryString(plat::RegistryRoot::LocalMachine, std::string(DatabaseKeyPath) + "BR4\\",
+                           value))
+      s.dir = value.size() > 3 ? value.substr(0, value.size() - 3) : std::string();
+    else
+      s.dir = "\\kvsys\\lirafontts\\";
+  }
+  s.dir = WithBackslash(s.dir);
+  const std::string stem = s.dir + s.base;
+  s.rules = stem + ".nrl";
+  s.exceptions = stem + ".exc";
+  s.abbreviations = stem + ".abr";
+  s.prosody = stem + ".pro";
+  s.diphones = stem + ".dfn";
+  LirafonSettings = s;
+  MbrolaLibraryName = ReadSetting("LIRAFONTTS", "MBROLA_LIB");
+  if (MbrolaLibraryName.empty()) MbrolaLibraryName = "mbrola.dll";
+}
+
+void EngineSetOutputFile(const std::string& file) { OutputFileName = file; }
+
+void EngineSetFactors(double pitch, double duration) {
+  PitchFactor = pitch;
+  DurationFactor = duration;
+}
+
+bool EngineFileMode() { return FileMode; }
+
+int EngineOpen(const std::string& database, const std::string& rules,
+               const std::string& exceptions, const std::string& diphones,
+               const std::string& prosody, const std::string& abbreviations) {
+  // An earlier opening that failed after its library call is still bound.
+  if (MbrolaBound()) Mbrola.close_MBR();
+  if (!BindMbrola()) {
+    SetError(W("Biblioteca de síntese não encontrada"));
+    return 0;
+  }
+  std::string db = database.empty() ? "br4" : database;
+  const std::string nrl = rules.empty() ? "portug.nrl" : rules;
+  const std::string exc = exceptions.empty() ? "portug.exc" : exceptions;
+  const std::string dfn = diphones.empty() ? "portug.dfn" : diphones;
+  const std::string pro = prosody.empty() ? "portug.pro" : prosody;
+  const std::string abr = abbreviations.empty() ? "portug.abr" : abbreviations;
+
+  std::string registered;
+  if (ReadRegistryString(plat::RegistryRoot::LocalMachine, DatabaseKeyPath + db + "\\", registered)) {
+    db = registered;
+    if (db.empty()) db = "c:\\kvsys\\lirafontts\\br4";
+  }
+  // The library is outside our platform layer: it gets a path of this machine.
+  if (Mbrola.init_MBR(plat::MapPath(db).c_str()) < 0) {
+    UnbindMbrola();
+    SetError(W("Banco de dados de voz não pode ser aberto"));
+    return 0;
+  }
+  Mbrola.setNoError_MBR(1);
+
+  FreeLetterToSound();
+  FreeDiphoneList();
+  if (!LoadLetterToSound(nrl, exc)) {
+    SetError(W("Erro na base de dados de português"));
+    return 0;
+  }
+  if (!LoadAbbreviations(abr)) {
+    SetError("Erro no arquivo de abreviaturas");
+    return 0;
+  }
+  if (!LoadProsody(pro) || !LoadDiphoneList(dfn)) {
+    SetError(W("Erro no arquivo de prosódia"));
+    return 0;
+  }
+
+  FinishOutputFile();
+  if (OutputFileName.empty()) {
+    FileMode = false;
+    return 1;
+  }
+  OutputFile = std::fopen(plat::MapPath(OutputFileName).c_str(), "wb");
+  if (!OutputFile) {
+    SetError(W("Arquivo de saída não pode ser criado"));
+    return 0;
+  }
+  uint8_t header[44];
+  FillWaveHeader(header, 0, EngineRate, 16, 1);
+  if (std::fwrite(header, 1, sizeof header, OutputFile) != sizeof header ||
+      std::fflush(OutputFile) != 0) {
+    SetError(W("Arquivo de saída não pode ser criado"));
+    std::fclose(OutputFile);
+    OutputFile = nullptr;
+    return 0;
+  }
+  FileMode = true;
+  return 1;
+}
+
+bool EngineSpeak(const std::string& text) {
+  if (TtsTrim(text).empty()) return true;
+  if (!MbrolaBound()) return false;
+  const std::vector<std::string> lines = TextToPhonemeLines(text, PitchFactor, DurationFactor);
+
+  const bool fast = FastRateOn, cut = PeriodCutOn;
+  FastRateOn = PeriodCutOn = false;
+  bool ok = true;
+  Mbrola.reset_MBR();
+  PlayBytes = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool last = i + 1 == lines.size();
+    if (lines[i].empty() && !last) continue;
+    // A waiting key silences whatever would still be played: stop making it.
+    if (!FileMode && KeyAvailable()) {
+      Mbrola.reset_MBR();
+      PlayBytes = 0;
+      break;
+    }
+    const std::string line = lines[i] + "\r\n";
+    Mbrola.write_MBR(line.c_str());
+    CheckLibraryError(ok);
+    if (last) Mbrola.flush_MBR();
+    TakeSamples(ok);
+  }
+  if (!FileMode && PlayBytes > 0) {
+    if (PlayBytes < EngineMinimumPiece) {
+      std::memset(PlayBuffer.data() + 44 + PlayBytes, 0, EngineMinimumPiece - PlayBytes);
+      PlayBytes = EngineMinimumPiece;
+    }
+    PlayHeld();
+  }
+  FastRateOn = fast;
+  PeriodCutOn = cut;
+  return ok;
+}
+
+bool EngineBusy() { return FileMode ? false : WaveBusy(); }
+
+void EngineStop() {
+  if (!FileMode) StopWave();
+}
+
+void EngineClose() {
+  FinishOutputFile();
+  FreeLetterToSound();
+  FreeDiphoneList();
+  if (MbrolaBound()) {
+    Mbrola.close_MBR();
+    UnbindMbrola();
+  }
+}
+
+int LirafonStart(int voice, int speed, int pitch, const std::string& outputFile) {
+  EngineSetOutputFile(outputFile);
+  const TLirafonSettings& s = LirafonSettings;
+  const int result = EngineOpen(s.database, s.rules, s.exceptions, s.diphones, s.prosody, s.abbreviations);
+  EngineSetFactors((pitch + 11) / 11.0, 0.8 - speed / 15.0);
+  return result;
+}
+
+void LirafonSpeak(const std::string& text) {
+  EngineSpeak(text);
+  PostWake();
+}
+
+bool LirafonBusy() {
+  bool busy = EngineBusy();
+  if (KeyAvailable()) {
+    LirafonStop();
+    busy = false;
+  }
+  PostWake();
+  return busy;
+}
+
+void LirafonStop() {
+  EngineStop();
+  PostWake();
+}
+
+void LirafonEnd() {
+  while (LirafonBusy()) Pause(500);
+  LirafonStop();
+  EngineClose();
+}

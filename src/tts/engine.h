@@ -1,0 +1,58 @@
+// The engine's outer layer: its settings and data files, opening the
+// synthesis library, speaking a text through wave playback or into a wave
+// file, and the adapter the synthesizer dispatch drives.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string>
+
+// Section LIRAFONTTS of the settings, read once at program start.
+struct TLirafonSettings {
+  std::string database = "br4";  // MBROLA_DB
+  std::string dir;               // DIR, ends with "\"
+  std::string base = "portug";   // BASE
+  // dir + base + ".nrl", ".exc", ".abr", ".pro", ".dfn"
+  std::string rules, exceptions, abbreviations, prosody, diphones;
+};
+extern TLirafonSettings LirafonSettings;
+// Also takes the library's name from MBROLA_LIB (empty: "mbrola.dll").
+void LoadLirafonSettings();
+
+// The path's last part (after its last "\") is the value name, the rest the
+// key. Only a text value is taken; otherwise false and result unchanged.
+bool ReadRegistryString(plat::RegistryRoot root, const std::string& path, std::string& result);
+
+extern double PitchFactor;
+extern double DurationFactor;
+// Why the last EngineOpen failed (at most 255 characters).
+extern std::string EngineErrorText;
+
+constexpr int EngineRate = 16000;
+constexpr int EngineReadSamples = 16000;     // asked of the library at a time
+constexpr uint32_t EnginePlayCapacity = 32000;
+constexpr uint32_t EnginePlayPiece = 16000;  // held bytes are played before reaching this
+constexpr uint32_t EngineMinimumPiece = 256;
+
+// 1 on success, 0 on failure. Empty arguments take "br4", "portug.nrl",
+// "portug.exc", "portug.dfn", "portug.pro", "portug.abr".
+int EngineOpen(const std::string& database, const std::string& rules,
+               const std::string& exceptions, const std::string& diphones,
+               const std::string& prosody, const std::string& abbreviations);
+// Before EngineOpen; empty plays on the sound device.
+void EngineSetOutputFile(const std::string& file);
+void EngineSetFactors(double pitch, double duration);
+// False when the library reported an error or the output file could not
+// be written.
+bool EngineSpeak(const std::string& text);
+bool EngineBusy();
+void EngineStop();
+void EngineClose();
+bool EngineFileMode();
+
+// The adapter for the synthesizer dispatch (system voice type 3).
+int LirafonStart(int voice, int speed, int pitch, const std::string& outputFile);
+void LirafonSpeak(const std::string& text);
+bool LirafonBusy();
+void LirafonStop();
+void LirafonEnd();

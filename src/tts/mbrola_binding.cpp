@@ -1,0 +1,94 @@
+#include "tts/mbrola_binding.h"
+
+#include "platform/platform.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+TMbrolaFunctions Mbrola;
+std::string MbrolaLibraryName = "mbrola.dll";
+
+namespace {
+
+plat::LibraryHandle Library = nullptr;
+
+template <class F>
+void Resolve(plat::LibraryHandle lib, const char* name, F& slot, bool& complete) {
+  void* address = plat::GetProcAddress(lib, name);
+  if (!address) complete = false;
+  slot = reinterpret_cast<F>(address);
+}
+
+bool ResolveAll(plat::LibraryHandle lib, TMbrolaFunctions& f) {
+  bool complete = true;
+  Resolve(lib, "init_MBR", f.init_MBR, complete);
+  Resolve(lib, "init_rename_MBR", f.init_rename_MBR, complete);
+  Resolve(lib, "write_MBR", f.write_MBR, complete);
+  Resolve(lib, "flush_MBR", f.flush_MBR, complete);
+  Resolve(lib, "read_MBR", f.read_MBR, complete);
+  Resolve(lib, "readtype_MBR", f.readtype_MBR, complete);
+  Resolve(lib, "close_MBR", f.close_MBR, complete);
+  Resolve(lib, "reset_MBR", f.reset_MBR, complete);
+  Resolve(lib, "lastError_MBR", f.lastError_MBR, complete);
+  Resolve(lib, "lastErrorStr_MBR", f.lastErrorStr_MBR, complete);
+  Resolve(lib, "setNoError_MBR", f.setNoError_MBR, complete);
+  Resolve(lib, "getNoError_MBR", f.getNoError_MBR, complete);
+  Resolve(lib, "setFreq_MBR", f.setFreq_MBR, complete);
+  Resolve(lib, "getFreq_MBR", f.getFreq_MBR, complete);
+  Resolve(lib, "setVolumeRatio_MBR", f.setVolumeRatio_MBR, complete);
+  Resolve(lib, "getVolumeRatio_MBR", f.getVolumeRatio_MBR, complete);
+  Resolve(lib, "getVersion_MBR", f.getVersion_MBR, complete);
+  Resolve(lib, "getDatabaseInfo_MBR", f.getDatabaseInfo_MBR, complete);
+  Resolve(lib, "setParser_MBR", f.setParser_MBR, complete);
+  Resolve(lib, "init_Phone", f.init_Phone, complete);
+  Resolve(lib, "reset_Phone", f.reset_Phone, complete);
+  Resolve(lib, "close_Phone", f.close_Phone, complete);
+  Resolve(lib, "appendf0_Phone", f.appendf0_Phone, complete);
+  return complete;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string MbrolaLibraryFile(const std::string& name) {
+  const char* env = std::getenv("TECLORA_MBROLA_LIB");
+  if (env && *env) return env;
+  if (Lower(name) == "mbrola.dll") {
+    const std::string exe = plat::ModuleFileName();
+    const size_t slash = exe.rfind('/');
+    const std::string beside =
+        (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/libkvmbrola.so";
+    std::error_code ec;
+    return std::filesystem::exists(beside, ec) ? beside : std::string("libkvmbrola.so");
+  }
+  return name;
+}
+
+bool BindMbrola() {
+  if (Library) return true;
+  plat::LibraryHandle lib = plat::LoadLibrary(MbrolaLibraryFile(MbrolaLibraryName));
+  if (!lib) return false;
+  TMbrolaFunctions found;
+  if (!ResolveAll(lib, found)) {
+    plat::FreeLibrary(lib);
+    return false;
+  }
+  Library = lib;
+  Mbrola = found;
+  return true;
+}
+
+void UnbindMbrola() {
+  if (!Library) return;
+  plat::FreeLibrary(Library);
+  Library = nullptr;
+  Mbrola = TMbrolaFunctions{};
+}
+
+bool MbrolaBound() { return Library != nullptr; }
+

@@ -1,0 +1,68 @@
+// The diphone synthesis library, loaded while the program runs: the engine
+// hands it phoneme lines and takes back 16-bit samples at 16000 Hz.
+#pragma once
+
+#include <string>
+
+// Every function the library must export. The last seven are resolved so
+// that an incomplete library is refused, but never called.
+using TInitMbr = int (*)(const char* databasePath);
+using TWriteMbr = int (*)(const char* line);
+using TFlushMbr = int (*)();
+using TReadMbr = int (*)(short* buffer, int wanted);
+using TResetMbr = void (*)();
+using TCloseMbr = void (*)();
+using TLastErrorMbr = int (*)();
+using TLastErrorStrMbr = int (*)(char* buffer, int length);
+using TSetNoErrorMbr = void (*)(int);
+using TGetNoErrorMbr = int (*)();
+using TSetFreqMbr = void (*)(int);
+using TGetFreqMbr = int (*)();
+using TSetVolumeRatioMbr = void (*)(float);
+using TGetVolumeRatioMbr = float (*)();
+using TGetVersionMbr = void (*)(char* buffer, int length);
+using TGetDatabaseInfoMbr = int (*)(char* buffer, int length, int index);
+using TUnusedProc = void (*)();
+
+struct TMbrolaFunctions {
+  TInitMbr init_MBR = nullptr;
+  TUnusedProc init_rename_MBR = nullptr;
+  TWriteMbr write_MBR = nullptr;
+  TFlushMbr flush_MBR = nullptr;
+  TReadMbr read_MBR = nullptr;
+  TUnusedProc readtype_MBR = nullptr;
+  TCloseMbr close_MBR = nullptr;
+  TResetMbr reset_MBR = nullptr;
+  TLastErrorMbr lastError_MBR = nullptr;
+  TLastErrorStrMbr lastErrorStr_MBR = nullptr;
+  TSetNoErrorMbr setNoError_MBR = nullptr;
+  TGetNoErrorMbr getNoError_MBR = nullptr;
+  TSetFreqMbr setFreq_MBR = nullptr;
+  TGetFreqMbr getFreq_MBR = nullptr;
+  TSetVolumeRatioMbr setVolumeRatio_MBR = nullptr;
+  TGetVolumeRatioMbr getVolumeRatio_MBR = nullptr;
+  TGetVersionMbr getVersion_MBR = nullptr;
+  TGetDatabaseInfoMbr getDatabaseInfo_MBR = nullptr;
+  TUnusedProc setParser_MBR = nullptr;
+  TUnusedProc init_Phone = nullptr;
+  TUnusedProc reset_Phone = nullptr;
+  TUnusedProc close_Phone = nullptr;
+  TUnusedProc appendf0_Phone = nullptr;
+};
+
+// The bound functions; all null while the library is not bound.
+extern TMbrolaFunctions Mbrola;
+
+// The library's name as the settings give it ("mbrola.dll" by default).
+extern std::string MbrolaLibraryName;
+// The file that name stands for on this machine: $TECLORA_MBROLA_LIB when
+// set; for "mbrola.dll", our libkvmbrola.so beside the program, else the
+// loader's search for it; any other name is a path (Windows form allowed).
+std::string MbrolaLibraryFile(const std::string& name);
+
+// Loads the library and resolves every name, all or nothing: when it is
+// missing or lacks one name it is released and false returned. True at
+// once when it is already bound.
+bool BindMbrola();
+void UnbindMbrola();
+bool MbrolaBound();

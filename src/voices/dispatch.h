@@ -1,0 +1,33 @@
+// One interface over the system voices: the start chooses a voice by its
+// type number and every later call is forwarded to it.
+#pragma once
+
+#include <string>
+
+// The type given to the last SynthStart: 3 the engine, 5 the version-5
+// service, any other the version-4 service. 4 until the first start.
+extern int SynthType;
+
+// True when the voice is ready; it then returns only once the voice is idle.
+bool SynthStart(int voice, int speed, int pitch, int type);
+void SynthSpeak(const std::string& text);
+// Pumps messages first, then asks the voice. Mode 1: texts still waiting;
+// 0: also sound still playing.
+bool SynthBusy(int mode);
+void SynthStop();
+void SynthEnd();
+
+// The operations of one voice as the dispatch calls them.
+struct TSynthVoice {
+  bool (*start)(int voice, int speed, int pitch) = nullptr;
+  void (*speak)(const std::string& text) = nullptr;
+  bool (*busy)(int mode) = nullptr;
+  void (*stop)() = nullptr;
+  void (*end)() = nullptr;
+};
+// The voices behind types 3, 5 and the rest; tests may put others in.
+extern TSynthVoice EngineVoice, Sapi5Voice, Sapi4Voice;
+
+// At program start: the engine reads its settings and the dispatch becomes
+// the speech core's system voice.
+void VoicesStartup();

@@ -1,0 +1,211 @@
+// The dispatch: which voice each type starts, the idle wait after a start,
+// pumping before every busy query, forwarding, and the engine behind the
+// speech core when the settings choose it.
+#include "voices/voices_fixture.h"
+
+#include "console/keyboard.h"
+#include "console/window.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Voices that write down what they are asked.
+struct Calls {
+  static inline Lines log;
+  static inline bool startResult = true;
+  static inline int busyAnswers = 0;  // busy answers true this many times
+  static inline std::vector<int> keysQueuedAtBusy;
+};
+
+template <int Type>
+TSynthVoice RecordingVoice() {
+  static const std::string name = Type == 3 ? "engine" : Type == 5 ? "sapi5" : "sapi4";
+  TSynthVoice v;
+  v.start = [](int voice, int speed, int pitch) {
+    Calls::log.push_back(name + " start " + std::to_string(voice) + " " + std::to_string(speed) + " " +
+                         std::to_string(pitch));
+    return Calls::startResult;
+  };
+  v.speak = [](const std::string& t) { Calls::log.push_back(name + " speak " + t); };
+  v.busy = [](int mode) {
+    Calls::log.push_back(name + " busy " + std::to_string(mode));
+    Calls::keysQueuedAtBusy.push_back(QueuedKeyCount());
+    return Calls::busyAnswers-- > 0;
+  };
+  v.stop = [] { Calls::log.push_back(name + " stop"); };
+  v.end = [] { Calls::log.push_back(name + " end"); };
+  return v;
+}
+
+class Dispatch : public VoicesTest {
+ protected:
+  void SetUp() override {
+    VoicesTest::SetUp();
+    EngineVoice = RecordingVoice<3>();
+    Sapi5Voice = RecordingVoice<5>();
+    Sapi4Voice = RecordingVoice<4>();
+    Calls::log.clear();
+    Calls::startResult = true;
+    Calls::busyAnswers = 0;
+    Calls::keysQueuedAtBusy.clear();
+    EnsureConsoleWindow();
+  }
+};
+
+TEST_F(Dispatch, TheTypeChoosesTheVoice) {
+  struct Case {
+    int type;
+    const char* start;
+  };
+  const Case cases[] = {{3, "engine start 2 7 5"}, {5, "sapi5 start 2 7 5"}, {4, "sapi4 start 2 7 5"},
+                        {0, "sapi4 start 2 7 5"},  {1, "sapi4 start 2 7 5"}, {7, "sapi4 start 2 7 5"},
+                        {-1, "sapi4 start 2 7 5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Calls::log.clear();
+    ASSERT_TRUE(SynthStart(2, 7, 5, c.type));
+    EXPECT_EQ(SynthType, c.type);
+    const std::string voice = std::string(c.start).substr(0, 5);
+    SynthSpeak("ola");
+    EXPECT_FALSE(SynthBusy(0));
+    SynthStop();
+    SynthEnd();
+    const std::string name = Calls::log[0].substr(0, Calls::log[0].find(' '));
+    EXPECT_EQ(Calls::log, (Lines{c.start, name + " busy 1", name + " speak ola", name + " busy 0",
+                                 name + " stop", name + " end"}));
+    EXPECT_EQ(SynthType, c.type);  // the end keeps it
+  }
+}
+
+TEST_F(Dispatch, AFailedStartReturnsAtOnceWithoutTheIdleWait) {
+  Calls::startResult = false;
+  Calls::busyAnswers = 5;
+  const uint64_t t0 = plat::headless::Now();
+  EXPECT_FALSE(SynthStart(1, 0, 0, 5));
+  EXPECT_EQ(Calls::log, Lines{"sapi5 start 1 0 0"});
+  EXPECT_EQ(plat::headless::Now(), t0);
+}
+
+TEST_F(Dispatch, AStartReturnsOnceTheVoiceIsIdle) {
+  Calls::busyAnswers = 3;
+  const uint64_t t0 = plat::headless::Now();
+  EXPECT_TRUE(SynthStart(1, 0, 0, 4));
+  EXPECT_EQ(Calls::log, (Lines{"sapi4 start 1 0 0", "sapi4 busy 1", "sapi4 busy 1", "sapi4 busy 1",
+                               "sapi4 busy 1"}));
+  EXPECT_EQ(plat::headless::Now() - t0, 150u);
+}
+
+TEST_F(Dispatch, BusyPumpsFirstAndOnlyTheEngineStopsOnAKey) {
+  for (int type : {4, 5}) {
+    SCOPED_TRACE(type);
+    ASSERT_TRUE(SynthStart(1, 0, 0, type));
+    Calls::keysQueuedAtBusy.clear();
+    Calls::busyAnswers = 1;
+    Script("\"k\"\n");
+    // The key reaches the platform's queue; only a pump hands it on.
+    plat::WaitMessage();
+    ASSERT_EQ(QueuedKeyCount(), 0);
+    EXPECT_TRUE(SynthBusy(0));
+    EXPECT_EQ(Calls::keysQueuedAtBusy, std::vector<int>{1});
+    EXPECT_TRUE(KeyAvailable());
+    EXPECT_EQ(std::count(Calls::log.begin(), Calls::log.end(), std::string(type == 5 ? "sapi5 stop" : "sapi4 stop")), 0);
+    EXPECT_EQ(ReadKeyCode(), 'k');
+  }
+}
+
+// The engine itself behind the dispatch, with the stand-in library.
+class EngineDispatch : public VoicesTest {};
+
+TEST_F(EngineDispatch, AKeyMakesTheEnginesBusyFalseAndSilencesIt) {
+  Settings(3);
+  ASSERT_TRUE(SynthStart(0, 0, 0, 3));
+  SynthSpeak(W("Uma frase bem comprida para que o som dure alguns segundos inteiros."));
+  EXPECT_TRUE(SynthBusy(0));
+  Script("wait 200\n\"k\"\n");
+  while (!KeyAvailable()) plat::WaitMessage();
+  EXPECT_FALSE(SynthBusy(0));
+  EXPECT_EQ(WaveBlocksQueued(), 0);
+  EXPECT_TRUE(plat::headless::Waves().back().cut);
+  EXPECT_EQ(ReadKeyCode(), 'k');
+  SynthEnd();
+}
+
+TEST_F(EngineDispatch, WithTheEngineChosenTheWholeTextGoesToIt) {
+  Settings(3, "VELOCIDADE=0\nTOM=0\n");
+  SpeechStart(0, "");
+  ASSERT_TRUE(SystemVoiceActive);
+  EXPECT_EQ(SystemVoiceType, 3);
+  EXPECT_DOUBLE_EQ(DurationFactor, 0.8);
+  SpeakText(W("Tecle enter após a digitação, 12."));
+  while (SpeechBusy()) plat::WaitMessage();
+  // Nothing went to the built-in voice, and all that sounded is the engine's.
+  EXPECT_TRUE(Log().empty());
+  ASSERT_FALSE(plat::headless::Waves().empty());
+  for (const auto& w : plat::headless::Waves()) {
+    EXPECT_EQ(w.format.samplesPerSec, 16000u);
+    EXPECT_EQ(w.format.bitsPerSample, 16);
+  }
+  SpeechEnd();
+  EXPECT_FALSE(SystemVoiceActive);
+  EXPECT_FALSE(MbrolaBound());
+}
+
+class EngineIntonation : public VoicesTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EngineIntonation, QuestionsRiseAndStatementsFall) {
+  if (GetParam() && !RealLibraryBuilt()) GTEST_SKIP() << "our synthesis library and its voice are not built";
+  Settings(3, "", GetParam());
+  SpeechStart(0, "");
+  ASSERT_TRUE(SystemVoiceActive);
+  struct Case {
+    const char* text;
+    bool rises;
+  };
+  const Case cases[] = {{"Como vai você?", true},      {"Vamos à praia?", true},
+                        {"Onde fica a estação?", true}, {"Eu estou bem.", false},
+                        {"Obrigado pela ajuda.", false}, {"A água está fria.", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t from = plat::headless::Waves().size();
+    SpeakText(W(c.text));
+    while (SpeechBusy()) plat::WaitMessage();
+    const std::vector<double> f0 = PitchTrack(EngineSamples(from));
+    ASSERT_GT(f0.size(), 20u);
+    // The last tenth of a second of voice against the fifth before it:
+    // 10 % above it or below it.
+    const double before = Median(std::vector<double>(f0.end() - 30, f0.end() - 10));
+    const std::vector<double> last(f0.end() - 10, f0.end());
+    const double end = c.rises ? *std::max_element(last.begin(), last.end())
+                               : *std::min_element(last.begin(), last.end());
+    if (c.rises) EXPECT_GT(end, before * 1.1) << end << " Hz at the end, " << before << " Hz before";
+    else EXPECT_LT(end, before * 0.9) << end << " Hz at the end, " << before << " Hz before";
+  }
+  SpeechEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, EngineIntonation, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "real" : "fake"; });
+
+TEST_F(EngineDispatch, OtherTypesFallBack) {
+  for (int type : {4, 5, 0}) {
+    SCOPED_TRACE(type);
+    Settings(type);
+    SpeechStart(0, "");
+    EXPECT_FALSE(SystemVoiceActive);
+    EXPECT_EQ(SystemVoiceType, type);
+    SpeakText("casa");
+    EXPECT_EQ(Log(), Lines{"group casa "});
+    SpeechLog().clear();
+    SpeechEnd();
+  }
+  // A library that cannot be found: the engine fails to start too.
+  WriteSettings("");
+  Settings(3);
+  MbrolaLibraryName = Path("nowhere.so");
+  SpeechStart(0, "");
+  EXPECT_FALSE(SystemVoiceActive);
+  SpeechEnd();
+}
+
+}  // namespace
