@@ -5,6 +5,10 @@
 
 #include "console/keyboard.h"
 #include "console/window.h"
+#include "voices/sapi4_objects.h"
+#include "voices/sapi5_objects.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -187,18 +191,34 @@ TEST_P(EngineIntonation, QuestionsRiseAndStatementsFall) {
 INSTANTIATE_TEST_SUITE_P(Library, EngineIntonation, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "real" : "fake"; });
 
-TEST_F(EngineDispatch, OtherTypesFallBack) {
-  for (int type : {4, 5, 0}) {
-    SCOPED_TRACE(type);
-    Settings(type);
+TEST_F(EngineDispatch, ServicesSpeakOrBuiltInDoes) {
+  struct Case {
+    int type;
+    bool installed;
+  };
+  const Case cases[] = {{4, true}, {0, true}, {5, true}, {4, false}, {5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.installed ? " installed" : " none"));
+    sapi4::fake::Install(c.installed ? std::vector<std::string>{"Voz A"} : std::vector<std::string>{});
+    sapi5::fake::Install(c.installed ? std::vector<std::string>{"Ana"} : std::vector<std::string>{});
+    Settings(c.type);
     SpeechStart(0, "");
-    EXPECT_FALSE(SystemVoiceActive);
-    EXPECT_EQ(SystemVoiceType, type);
+    EXPECT_EQ(SystemVoiceActive, c.installed);
+    EXPECT_EQ(SystemVoiceType, c.type);
     SpeakText("casa");
-    EXPECT_EQ(Log(), Lines{"group casa "});
+    if (c.installed) {
+      EXPECT_TRUE(Log().empty());  // nothing through the built-in voice
+      const auto& handed = c.type == 5 ? sapi5::fake::Log() : sapi4::fake::Log();
+      EXPECT_NE(std::find(handed.begin(), handed.end(), c.type == 5 ? "Speak \"casa\" 17" : "TextData casa"),
+                handed.end());
+    } else {
+      EXPECT_EQ(Log(), Lines{"group casa "});
+    }
     SpeechLog().clear();
     SpeechEnd();
   }
+  sapi4::UseProvider(nullptr);
+  sapi5::UseProvider(nullptr);
   // A library that cannot be found: the engine fails to start too.
   WriteSettings("");
   Settings(3);
