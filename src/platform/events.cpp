@@ -14,6 +14,7 @@ namespace {
 
 struct EventState {
   bool signalled = false;
+  bool realTime = false;
 };
 
 std::mutex g_mutex;
@@ -27,10 +28,11 @@ void PostCall(PostedCall call, uintptr_t arg) {
   PushMessage(Message{NoWindow, MsgCall, reinterpret_cast<uintptr_t>(call), static_cast<intptr_t>(arg)});
 }
 
-EventHandle CreateEvent(bool signalled) {
+EventHandle CreateEvent(bool signalled, bool realTime) {
   std::lock_guard<std::mutex> lock(g_mutex);
   EventHandle e = g_next++;
   g_events[e].signalled = signalled;
+  g_events[e].realTime = realTime;
   return e;
 }
 
@@ -55,12 +57,20 @@ bool WaitForEvent(EventHandle e, unsigned ms) {
     auto it = g_events.find(e);
     return it != g_events.end() && it->second.signalled;
   };
+  bool realTime = false;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_events.find(e);
+    realTime = it != g_events.end() && it->second.realTime;
+  }
   if (VirtualClock()) {
-    // Nothing but the program's own thread can signal on a virtual clock:
-    // the wait is time passing.
+    // Only the program's own thread signals an event that is not real-time:
+    // the wait is virtual time passing. A real-time one is waited for in
+    // real time as well.
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::unique_lock<std::mutex> lock(g_mutex);
       if (signalled()) return true;
+      if (realTime && g_changed.wait_for(lock, std::chrono::milliseconds(ms), signalled)) return true;
     }
     Sleep(ms);
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -314,7 +314,9 @@ using PostedCall = void (*)(uintptr_t arg);
 void PostCall(PostedCall call, uintptr_t arg);
 // Events with a time-out, signalled from any thread. 0 is no event.
 using EventHandle = int;
-EventHandle CreateEvent(bool signalled);
+// A real-time event is signalled by a service that runs in real time: on a
+// virtual clock its waits take real time as well as virtual time.
+EventHandle CreateEvent(bool signalled, bool realTime = false);
 void SetEvent(EventHandle e);
 void ResetEvent(EventHandle e);
 // True when the event is signalled within ms (virtual ms on a virtual clock).

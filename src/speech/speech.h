@@ -47,6 +47,7 @@ extern const TSystemVoice* SystemVoice;
 
 // Each sound the core asks for, in order, one line each: "char 65",
 // "word _zero", "number _vinte", "group guarda ", "pause 150", "click",
+// "system TEXT" (a whole text handed to the system voice),
 // "beep". Null when nobody listens (tests and tracing set it).
 using SpeechTraceProc = void (*)(const std::string& event);
 extern SpeechTraceProc SpeechTrace;

@@ -171,6 +171,7 @@ void SpeakText(const std::string& text) {
   if (SystemVoiceActive && SystemVoice && SystemVoice->speak) {
     WaitWhileSpeechBusy();
     if (!KeyAvailable()) {
+      TraceSpeech("system " + text);
       SystemVoice->speak(text);
       SystemVoicePending = true;
     }

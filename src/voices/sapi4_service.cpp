@@ -63,6 +63,7 @@ struct TJob {
   unsigned generation = 0;
   std::vector<int16_t> samples;
   uint32_t rate = 22050;
+  bool made = false;  // the service's thread has finished with it
 };
 
 std::vector<std::string>* LogOf(const Provider* p);
@@ -381,7 +382,15 @@ void EspeakThread() {
       s.collecting = nullptr;
       job->rate = static_cast<uint32_t>(rate);
     }
-    plat::PostCall(PostedDeliver, r.job);
+    {
+      // Posted before it is marked made: a program waiting for it on a
+      // virtual clock then finds the delivery queued. The job is not
+      // touched after the post (the program's thread may free it).
+      std::lock_guard<std::mutex> done(s.mutex);
+      job->made = true;
+      plat::PostCall(PostedDeliver, r.job);
+    }
+    s.wake.notify_all();
   }
 }
 
@@ -408,6 +417,13 @@ void EspeakMake(const std::string& voice, int rate, int pitch, const std::string
     s.jobs.push_back(TEspeakService::TRequest{voice, text, rate, pitch, job});
   }
   s.wake.notify_all();
+  // On a virtual clock the text is made before the program goes on, so that
+  // its sound takes its place on the timeline however fast the machine is.
+  if (plat::VirtualClock()) {
+    TJob* j = reinterpret_cast<TJob*>(job);
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.wake.wait(lock, [&] { return j->made; });
+  }
 }
 
 HResult EspeakCreate(const Guid& clsid, uint32_t, const Guid& iid, void** out) {

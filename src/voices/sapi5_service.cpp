@@ -73,7 +73,7 @@ DispatcherVoice* g_speaking = nullptr;  // the one voice whose events count
 
 class DispatcherVoice : public ISpeechVoice {
  public:
-  explicit DispatcherVoice(SPDConnection* c) : connection_(c), done_(plat::CreateEvent(true)) {
+  explicit DispatcherVoice(SPDConnection* c) : connection_(c), done_(plat::CreateEvent(true, true)) {
     std::lock_guard<std::mutex> lock(g_spdMutex);
     g_speaking = this;
     connection_->callback_begin = OnEvent;

@@ -414,8 +414,9 @@ TEST_F(RealVoices, SpeechDispatcherSpeaksAndStops) {
   if (!on || std::string(on) != "1") GTEST_SKIP() << "no speech service started for this run";
   ASSERT_TRUE(Sapi5Start(1, 0));
   Sapi5Speak("Bom dia.");
-  // Begin, then end: the completion event is set from the service's thread.
-  EXPECT_TRUE(WaitReal([] { return Sapi5Busy(); }, 2000));
+  // Speaking reset the completion event; only the service's end event,
+  // from its own thread, sets it again. (Into the null driver the speech
+  // may end before a first busy test could see it.)
   EXPECT_TRUE(WaitReal([] { return !Sapi5Busy(); }, 10000));
   Sapi5Speak("Uma frase mais longa que vai ser interrompida antes do fim, com certeza.");
   Sapi5Stop();
