@@ -76,6 +76,7 @@ struct State {
   bool everCreated = false;
   int outerW = 0, outerH = 0;
   bool maximized = false;
+  bool minimized = false;
   bool focused = false;
   std::map<int, FontMetrics> fonts;
   int nextFont = 1;
@@ -232,6 +233,13 @@ void FireItem() {
       break;
     case ItemKind::Release:
       PartUp(item.keys[0]);
+      break;
+    case ItemKind::Screen:
+      for (int row = 0; row < g.gridRows; ++row) {
+        std::string text = RowText(row);
+        if (!text.empty())
+          AddEvent(g.nowUs, "screen " + std::to_string(row + 1) + ": " + cp1252::ToUtf8(text));
+      }
       break;
     case ItemKind::Pause:
       break;
@@ -403,6 +411,7 @@ bool OpCreateWindow(const std::string&, int width, int height) {
   g.outerW = std::max(width, 0);
   g.outerH = std::max(height, 0);
   g.maximized = false;
+  g.minimized = false;
   g.focused = false;
   return true;
 }
@@ -421,9 +430,13 @@ void PostFocus(bool focused) {
 
 void OpShowWindow(ShowMode mode) {
   if (mode == ShowMinimized) {
+    if (!g.minimized) AddEvent(g.nowUs, "window minimized");
+    g.minimized = true;
     PostFocus(false);
     return;
   }
+  if (g.minimized) AddEvent(g.nowUs, "window restored");
+  g.minimized = false;
   g.maximized = mode == ShowMaximized;
   PostFocus(true);
 }
@@ -841,6 +854,12 @@ std::string ClipboardText() { return g.clipboard; }
 void SetShellOpenResult(bool ok) { g.shellOpenResult = ok; }
 const std::vector<ShellRecord>& ShellExecutes() { return g.shellExecutes; }
 void SetClockStart(const LocalTime& start) { g.clockStart = start; }
+
+void SetToggle(int vk, bool on) {
+  if (vk < 0 || vk > 255) return;
+  g.keyToggle[vk] = on ? 1 : 0;
+  SetKeyToggle(vk, on);
+}
 
 }  // namespace headless
 

@@ -8,6 +8,7 @@
 //   "ação, 12"           type these characters (UTF-8 in the file)
 //   down Shift           hold a key (up Shift releases it)
 //   wait 250             the next item comes 250 ms after the previous one
+//   screen               records the screen's rows in the event log
 // An item without a preceding wait comes once the program has been quiet
 // for 500 ms. Key names are matched without regard to case.
 #pragma once
@@ -25,7 +26,7 @@ struct KeyPart {
   std::vector<uint8_t> vks;  // sided virtual keys, pressed in this order
 };
 
-enum class ItemKind { Press, Type, Hold, Release, Pause };
+enum class ItemKind { Press, Type, Hold, Release, Pause, Screen };
 
 struct ScriptItem {
   ItemKind kind = ItemKind::Pause;
