@@ -406,7 +406,6 @@ const BackendOps* SdlBackend(const StartOptions&) {
   }
   sdlaudio::Open();  // without sound the program still runs
   g_startTicks = SDL_GetTicks64();
-  sdlkeys::SyncLockState();
   sdldump::Start();
   UpdateToggles();
   g_ops = MakeOps();

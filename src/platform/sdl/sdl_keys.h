@@ -20,8 +20,4 @@ int SideKey(SDL_Scancode sc);
 // Alt held without Ctrl (such presses give no characters at all).
 int ControlChar(int vk, bool ctrl, bool alt);
 
-// Sets SDL's Caps Lock and Num Lock to what the desktop has at this moment
-// (X11; elsewhere SDL's own start value stands).
-void SyncLockState();
-
 }  // namespace sdlkeys
