@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The keyboard exploration in the real window under Xvfb, keys typed through
-# the X server: a letter, Enter, Shift alone and held over a letter, Caps Lock on
-# and off, Num Lock (on before the program started, so its first press turns
-# it off), a Windows key and F1, then Esc. The program's own screen dump
-# (TECLORA_SCREEN_DUMP) must show each name; Esc at the instructions then
-# ends the course with the farewell and exit code 0.
+# the X server: a letter, Enter, Shift alone and held over a letter, Caps
+# Lock on and off, Num Lock (on before the program started, so its first
+# press turns it off), a Windows key, F1, the other keys named when let go,
+# then Esc. The program's own screen dump (TECLORA_SCREEN_DUMP) must show
+# each name; Esc at the instructions then ends the course with the farewell
+# and exit code 0.
 set -u
 BUILD=${1:?build directory}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -73,6 +74,26 @@ step "<iniciar>"
 xdotool windowfocus --sync "$WID" 2>/dev/null || true
 xdotool key F1
 step "f1 "
+xdotool key Return
+step "<enter>"
+# The other keys that are named when let go, each held on its own.
+NAMES=""
+hold() {  # keysym, name
+  xdotool keydown "$1"; sleep 1.5; xdotool keyup "$1"
+  step "$2"
+}
+hold Alt_R "<control alt>"
+hold Control_L "<control>"
+hold Alt_L "<alt>"
+hold Super_R "<iniciar>"
+xdotool windowfocus --sync "$WID" 2>/dev/null || true
+xdotool key Return
+step "<enter>"
+NAMES=""
+hold Menu "<aplicações>"
+hold Pause "<pause>"
+hold Scroll_Lock "<scroll lock>"
+hold Print "<print screen>"
 xdotool key Escape
 wait_screen "O teste está encerrado."
 cp "$DUMP" "$WORK/exploration.txt"
@@ -87,11 +108,13 @@ Aperte as teclas e eu falarei.
 O teste será terminado quando você apertar ESCAPE
 
 a <enter>
-<shift>B <shift><caps lock>C <sem caps lock><sem num.lock><iniciar>f1 <escape>
+<shift>B <shift><caps lock>C <sem caps lock><sem num.lock><iniciar>f1 <enter>
+<control alt><control><alt><iniciar><enter>
+<aplicações><pause><scroll lock><print screen><escape>
 O teste está encerrado.
 WANT
 }
-if ! diff <(want_rows) <(head -8 "$WORK/exploration.txt"); then
+if ! diff <(want_rows) <(head -10 "$WORK/exploration.txt"); then
   echo "FAILED: the exploration's screen differs (want < > got)"
   fail=1
 fi
