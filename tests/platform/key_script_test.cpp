@@ -151,7 +151,7 @@ TEST_F(KeyScript, ScreenRecordsTheRowsThatHoldText) {
   plat::DrawText(s, plat::FixedFont, 16, 32, "x", plat::Rgb{}, plat::Rgb{});
   Script("screen\nEsc\n");
   TakeAll();
-  EXPECT_EQ(EventNames(), (std::vector<std::string>{"screen 1: olá", "screen 3:   x", "key down Esc", "key up Esc"}));
+  EXPECT_EQ(EventNames(), (std::vector<std::string>{"screen 1 olá", "screen 3   x", "key down Esc", "key up Esc"}));
 }
 
 TEST_F(KeyScript, MalformedLinesNameTheirLine) {

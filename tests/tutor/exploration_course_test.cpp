@@ -149,10 +149,13 @@ TEST(ExplorationCourse, EveryKeyIsWrittenAndHeardByItsRecording) {
     log.push_back(sp == std::string::npos ? line : line.substr(sp + 1));
   }
 
-  // The screen as the `screen` item found it, just before Esc.
+  // The screen as the `screen` item found it: the rows recorded right
+  // before the exploration's Esc (the first Esc of the run).
   std::vector<std::string> rows;
-  for (const std::string& e : log)
-    if (e.rfind("screen ", 0) == 0) rows.push_back(e.substr(e.find(": ") + 2));
+  size_t esc = 0;
+  while (esc < log.size() && log[esc] != "key down Esc") ++esc;
+  for (size_t i = esc; i > 0 && log[i - 1].rfind("screen ", 0) == 0; --i)
+    rows.insert(rows.begin(), log[i - 1].substr(log[i - 1].find(' ', 7) + 1));
   ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[0], "Para reconhecer e treinar o teclado, tecle enter.");
   EXPECT_EQ(rows[2], "Aperte as teclas e eu falarei.");

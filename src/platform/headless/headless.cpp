@@ -238,7 +238,7 @@ void FireItem() {
       for (int row = 0; row < g.gridRows; ++row) {
         std::string text = RowText(row);
         if (!text.empty())
-          AddEvent(g.nowUs, "screen " + std::to_string(row + 1) + ": " + cp1252::ToUtf8(text));
+          AddEvent(g.nowUs, "screen " + std::to_string(row + 1) + " " + cp1252::ToUtf8(text));
       }
       break;
     case ItemKind::Pause:

@@ -59,7 +59,7 @@ uint64_t Now();
 // bytes", "wave done", "wave reset cut 271 ms", "caret show at 9,61 size
 // 9x2", "caret hide", "shell open ...", "message box ...", "message beep",
 // "exit 3", "window minimized", "window restored", and for a `screen` item
-// of the key script one "screen N: text" line per row that holds text.
+// of the key script one "screen N text" line per row that holds text.
 struct Event {
   uint64_t ms = 0;
   std::string what;
