@@ -1,24 +1,189 @@
-// The keyboard exploration. Alt combinations, F10 and Ctrl+Break reach it
-// as keys while it runs; Esc ends it. Each key pressed silences what is
-// sounding and is answered: a character by its recorded name, an extended
-// key by a click, so the user always hears that the key arrived.
+// The keyboard exploration. While it runs, Alt combinations, F10 and
+// Ctrl+Break reach it as keys; Esc ends it. Every key is written and named:
+// characters spelled, named keys by their catalog message, and keys that
+// give no character (Shift, Alt, the Windows keys...) once they are let go.
 #include "tutor/exploration.h"
 
 #include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/tones.h"
+#include "console/window.h"
+#include "platform/platform.h"
+#include "speech/numbers.h"
 #include "speech/speech.h"
+#include "tutor/messages.h"
 
-void KeyboardExploration() {
-  SystemKeysToWindows = false;
-  for (;;) {
-    uint8_t code = ReadKeyCode();
-    StopSpeech();
-    if (code == 27) break;
-    if (code == 0) {
-      ReadKeyCode();  // the extended key's second code
-      PlayClick();
-    } else {
-      SpeakChar(code);
+#include <string>
+
+namespace {
+
+struct THeldKey {
+  uint8_t vk;
+  const char* key;     // catalog key
+  bool restoreWindow;  // the desktop takes the focus when it is let go
+};
+
+// Examined in this order on every poll.
+const THeldKey HeldKeyTable[10] = {
+    {plat::VkShift, "KVSHIFT", false},   {plat::VkRMenu, "KVCTLALT", false},
+    {plat::VkControl, "KVCONTRL", false}, {plat::VkLMenu, "KVALT", false},
+    {plat::VkLWin, "KVBLWIN", true},     {plat::VkRWin, "KVBRWIN", true},
+    {plat::VkApps, "KVBRAPPL", false},   {plat::VkPause, "KVBPAUSE", false},
+    {plat::VkScroll, "KVBSLOCK", false}, {plat::VkSnapshot, "KVBPRSCR", false},
+};
+
+constexpr unsigned IdlePoll = 100;     // ms between looks at locks and held keys
+constexpr unsigned ReleasePoll = 50;   // ms between looks at a held key
+
+struct TNamedKey {
+  uint8_t code;
+  const char* key;
+};
+
+// Extended codes said by their catalog message.
+const TNamedKey NamedExtendedKeys[] = {
+    {68, "KVTECF10"}, {71, "KVTECHOM"}, {72, "KVTECCIM"}, {73, "KVTECPGU"},
+    {75, "KVTECESQ"}, {77, "KVTECDIR"}, {79, "KVTECEND"}, {80, "KVTECBAI"},
+    {81, "KVTECPGD"}, {82, "KVTECINS"}, {83, "KVTECDEL"},
+};
+
+void OrdinaryKey(uint8_t code) {
+  switch (code) {
+    case 8: SpeakMessage("KVTECBS", 0); return;
+    case 9: SpeakMessage("KVTECTAB", 0); return;
+    case 13:
+      SpeakMessage("KVTECENT", 0);
+      ConsoleWriteLn("");
+      return;
+    case 27: SpeakMessage("KVTECESC", 0); return;
+    case 32: SpeakMessage("KVTECBCO", 0); return;
+    case 39: SpeakMessage("KVTECAPO", 0); return;
+    case 180: SpeakMessage("KVTECAGU", 0); return;
+    case 222: PlayBeep(); return;
+    default: break;
+  }
+  // Control codes (Ctrl with a letter) are only marked by the blank.
+  if (code > 32) WriteAndSpell(std::string(1, static_cast<char>(code)), 0);
+}
+
+void ExtendedKey(uint8_t code) {
+  if ((code >= 59 && code <= 65) || code == 67) {  // F1..F7, F9
+    WriteAndSpell("f", 0);
+    WriteAndSpell(std::string(1, static_cast<char>(code - 10)), 0);
+    return;
+  }
+  if (code == 69 || code == 70) {  // F11, F12: the number said as a number
+    WriteAndSpell("f", 0);
+    SpeakWrite(code == 69 ? "11" : "12");
+    return;
+  }
+  for (const TNamedKey& k : NamedExtendedKeys) {
+    if (k.code == code) {
+      SpeakMessage(k.key, 0);
+      return;
     }
   }
+}
+
+void WaitForSilence() {
+  while (SpeechBusy()) plat::WaitMessage();
+}
+
+}  // namespace
+
+void ReadExtendedKey(uint8_t& keyCode, uint8_t& extendedCode) {
+  for (;;) {
+    if (!KeyAvailable() && SpeechBusy()) plat::WaitMessage();
+    extendedCode = 32;
+    keyCode = ReadKeyCode();
+    if (keyCode == 0) {
+      extendedCode = ReadKeyCode();
+      // Alt+Q, Alt+W and Alt+E lead in the code that follows them.
+      if (extendedCode >= 16 && extendedCode <= 18) keyCode = ReadKeyCode();
+    }
+    if (keyCode == 223) continue;
+    if (keyCode == 0 && extendedCode == 66) {  // F8
+      SpeakCurrentTime();
+      continue;
+    }
+    if (keyCode == 0 && extendedCode == 101) {  // Ctrl+F8
+      SpeakCurrentDate();
+      continue;
+    }
+    return;
+  }
+}
+
+int LockState() {
+  int state = 0;
+  if (plat::GetKeyState(plat::VkNumLock) & 1) state |= NumLockBit;
+  if (plat::GetKeyState(plat::VkCapital) & 1) state |= CapsLockBit;
+  return state;
+}
+
+void AnnounceLockChanges(int& remembered) {
+  const int now = LockState();
+  const int changed = now ^ remembered;
+  remembered = now;
+  if (changed & NumLockBit) SpeakMessage((now & NumLockBit) ? "KVNUM" : "KVNONUM", 0);
+  if (changed & CapsLockBit) SpeakMessage((now & CapsLockBit) ? "KVCAPS" : "KVNOCAPS", 0);
+}
+
+bool AnnounceHeldKeys() {
+  bool announced = false;
+  for (const THeldKey& held : HeldKeyTable) {
+    if (!plat::KeyDown(held.vk)) continue;
+    for (;;) {
+      // A key typed while this one is held (a capital letter with Shift) is
+      // the user's next key: it is answered first, and the held key only if
+      // it is still down at a later poll. Dropping it would lose the letter.
+      if (KeyAvailable()) return announced;
+      if (!plat::KeyDown(held.vk)) break;
+      Pause(ReleasePoll);
+    }
+    DiscardKeys();
+    SpeakMessage(held.key, 0);
+    WaitForSilence();
+    if (held.restoreWindow) {
+      plat::ShowWindow(ConsoleWindow, plat::ShowMinimized);
+      plat::ShowWindow(ConsoleWindow, plat::ShowNormal);
+    }
+    announced = true;
+  }
+  return announced;
+}
+
+void KeyboardExploration() {
+  SetBackgroundColor(4);
+  SpeakMessage("KVTECLE", 1);
+  SpeakMessage("KVFIMTEC", 1);
+  SetBackgroundColor(0);
+  ConsoleWriteLn("");
+  int locks = LockState();  // the state found at the start is not announced
+  SystemKeysToWindows = false;
+  for (;;) {
+    if (!KeyAvailable()) {
+      Pause(IdlePoll);
+      AnnounceLockChanges(locks);
+      AnnounceHeldKeys();
+      continue;
+    }
+    uint8_t code = 0, extended = 0;
+    ReadExtendedKey(code, extended);
+    if (code != 0)
+      OrdinaryKey(code);
+    else
+      ExtendedKey(extended);
+    // Enter has ended the line; every other name is followed by a blank so
+    // that the names of keys pressed in a row stand on one line.
+    if (code != 13) ConsoleWrite(" ");
+    if (code == 27) break;
+  }
   SystemKeysToWindows = true;
+  ConsoleWriteLn("");
+  SetBackgroundColor(4);
+  SpeakMessage("KVFIMTST", 0);
+  SetBackgroundColor(0);
+  ConsoleWriteLn("");
+  ConsoleWriteLn("");
 }

@@ -517,7 +517,9 @@ TEST_F(Screen, FocusFollowsShowingAndTheCaretIsRecorded) {
   EXPECT_EQ(headless::Caret().y, 39);
   DestroyCaret();
   EXPECT_FALSE(headless::Caret().visible);
-  EXPECT_EQ(EventNames(), (std::vector<std::string>{"caret show at 18,39 size 9x2", "caret hide"}));
+  ShowWindow(w, ShowNormal);
+  EXPECT_EQ(EventNames(), (std::vector<std::string>{"window minimized", "caret show at 18,39 size 9x2",
+                                                    "caret hide", "window restored"}));
 }
 
 using Desktop = HeadlessTest;

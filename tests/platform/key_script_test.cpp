@@ -154,6 +154,16 @@ TEST_F(KeyScript, KeyStateFollowsTheMessageBeingHandled) {
   EXPECT_FALSE(plat::KeyDown(plat::VkRShift));
 }
 
+TEST_F(KeyScript, ScreenRecordsTheRowsThatHoldText) {
+  plat::WindowHandle w = plat::CreateWindow("t", 400, 300, nullptr);
+  plat::Surface s = plat::GetSurface(w);
+  plat::DrawText(s, plat::FixedFont, 0, 0, W("olá"), plat::Rgb{}, plat::Rgb{});
+  plat::DrawText(s, plat::FixedFont, 16, 32, "x", plat::Rgb{}, plat::Rgb{});
+  Script("screen\nEsc\n");
+  TakeAll();
+  EXPECT_EQ(EventNames(), (std::vector<std::string>{"screen 1 olá", "screen 3   x", "key down Esc", "key up Esc"}));
+}
+
 TEST_F(KeyScript, MalformedLinesNameTheirLine) {
   struct Case {
     const char* line;
@@ -176,6 +186,7 @@ TEST_F(KeyScript, MalformedLinesNameTheirLine) {
       {"repeat F 0", "\"repeat\" takes a key and a count of 1 to 1000, not \"0\""},
       {"repeat Foo", "unknown key \"Foo\""},
       {"Esc Enter", "unknown item \"Esc Enter\""},
+      {"screen now", "unknown item \"screen now\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -8,7 +8,9 @@ xvfb_start() {
     [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
     tries=$((tries + 1)); [ $tries -lt 50 ] || { echo "no free display"; exit 1; }
   done
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: the server keeps its keyboard state (locks, options) when its
+  # last client leaves, as a desktop does between programs.
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   XVFB_PID=$!
   trap 'xvfb_stop' EXIT
   export DISPLAY=:$n

@@ -76,6 +76,7 @@ struct State {
   bool everCreated = false;
   int outerW = 0, outerH = 0;
   bool maximized = false;
+  bool minimized = false;
   bool focused = false;
   std::map<int, FontMetrics> fonts;
   int nextFont = 1;
@@ -239,6 +240,13 @@ void FireItem() {
       for (unsigned i = 0; i < item.repeats; ++i) {
         AddEvent(g.nowUs, "key repeat " + item.keys[0].name);
         for (uint8_t vk : item.keys[0].vks) PressDown(vk);
+      }
+      break;
+    case ItemKind::Screen:
+      for (int row = 0; row < g.gridRows; ++row) {
+        std::string text = RowText(row);
+        if (!text.empty())
+          AddEvent(g.nowUs, "screen " + std::to_string(row + 1) + " " + cp1252::ToUtf8(text));
       }
       break;
     case ItemKind::Pause:
@@ -411,6 +419,7 @@ bool OpCreateWindow(const std::string&, int width, int height) {
   g.outerW = std::max(width, 0);
   g.outerH = std::max(height, 0);
   g.maximized = false;
+  g.minimized = false;
   g.focused = false;
   return true;
 }
@@ -429,9 +438,13 @@ void PostFocus(bool focused) {
 
 void OpShowWindow(ShowMode mode) {
   if (mode == ShowMinimized) {
+    if (!g.minimized) AddEvent(g.nowUs, "window minimized");
+    g.minimized = true;
     PostFocus(false);
     return;
   }
+  if (g.minimized) AddEvent(g.nowUs, "window restored");
+  g.minimized = false;
   g.maximized = mode == ShowMaximized;
   PostFocus(true);
 }
@@ -851,6 +864,12 @@ std::string ClipboardText() { return g.clipboard; }
 void SetShellOpenResult(bool ok) { g.shellOpenResult = ok; }
 const std::vector<ShellRecord>& ShellExecutes() { return g.shellExecutes; }
 void SetClockStart(const LocalTime& start) { g.clockStart = start; }
+
+void SetToggle(int vk, bool on) {
+  if (vk < 0 || vk > 255) return;
+  g.keyToggle[vk] = on ? 1 : 0;
+  SetKeyToggle(vk, on);
+}
 
 }  // namespace headless
 

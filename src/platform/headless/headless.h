@@ -58,7 +58,8 @@ uint64_t Now();
 // "tone start 500 Hz", "tone stop", "wave queued 11025 Hz 8 bit 1 ch 4096
 // bytes", "wave done", "wave reset cut 271 ms", "caret show at 9,61 size
 // 9x2", "caret hide", "shell open ...", "message box ...", "message beep",
-// "exit 3".
+// "exit 3", "window minimized", "window restored", and for a `screen` item
+// of the key script one "screen N text" line per row that holds text.
 struct Event {
   uint64_t ms = 0;
   std::string what;
@@ -139,6 +140,10 @@ const std::vector<ShellRecord>& ShellExecutes();
 // The local date and time at virtual time 0 (default 2024-01-15 09:00:00,
 // a Monday).
 void SetClockStart(const LocalTime& start);
+
+// Sets the toggle of Caps Lock, Num Lock or Scroll Lock as the keyboard
+// would have it before a run (all start off).
+void SetToggle(int vk, bool on);
 
 // Everything that sounded, mixed on the virtual timeline: mono 16-bit at
 // AudioRate, tones looped as played, wave blocks resampled and cut where

@@ -338,6 +338,8 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptItem>& items, std
       continue;
     } else if (verb == "wait") {
       return fail("\"wait\" needs a number of milliseconds");
+    } else if (verb == "screen" && rest.empty()) {
+      item.kind = ItemKind::Screen;
     } else if ((verb == "down" || verb == "up") && !rest.empty()) {
       // Several keys joined by + go down (or up) together, in that order.
       for (const std::string& part : SplitCombo(rest)) {

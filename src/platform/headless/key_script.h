@@ -10,6 +10,7 @@
 //                        several, up F+D releases them together
 //   repeat F 3           three auto-repeated key-downs of a held key
 //   wait 250             the next item comes 250 ms after the previous one
+//   screen               records the screen's rows in the event log
 // An item without a preceding wait comes once the program has been quiet
 // for 500 ms. Key names are matched without regard to case.
 #pragma once
@@ -27,7 +28,7 @@ struct KeyPart {
   std::vector<uint8_t> vks;  // sided virtual keys, pressed in this order
 };
 
-enum class ItemKind { Press, Type, Hold, Release, Pause, Repeat };
+enum class ItemKind { Press, Type, Hold, Release, Pause, Repeat, Screen };
 
 struct ScriptItem {
   ItemKind kind = ItemKind::Pause;

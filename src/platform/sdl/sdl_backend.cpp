@@ -4,6 +4,7 @@
 #include "platform/cp1252.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_screen_dump.h"
 #include "platform/sdl/sdl_video.h"
 
 #include <SDL2/SDL.h>
@@ -212,6 +213,23 @@ LocalTime Local() {
 void Present() {
   g_paintQueued = false;
   sdlvideo::Present();
+  sdldump::Write();
+}
+
+void DrawTextOp(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
+  sdlvideo::DrawText(f, x, y, text, fg, bg);
+  const FontMetrics m = sdlvideo::FontMetrics(f);
+  sdldump::Text(x, y, m.avgCharWidth, m.height + m.externalLeading, text);
+}
+
+void FillRectOp(const Rect& r, Rgb colour) {
+  sdlvideo::FillRect(r, colour);
+  sdldump::Fill(r);
+}
+
+void CopyPixelsOp(const Rect& src, int dstX, int dstY) {
+  sdlvideo::CopyPixels(src, dstX, dstY);
+  sdldump::Copy(src, dstX, dstY);
 }
 
 bool ClipboardSet(const std::string& text) {
@@ -346,9 +364,9 @@ BackendOps MakeOps() {
   o.createFont = sdlvideo::CreateFont;
   o.deleteFont = sdlvideo::DeleteFont;
   o.fontMetrics = sdlvideo::FontMetrics;
-  o.drawText = sdlvideo::DrawText;
-  o.fillRect = sdlvideo::FillRect;
-  o.copyPixels = sdlvideo::CopyPixels;
+  o.drawText = DrawTextOp;
+  o.fillRect = FillRectOp;
+  o.copyPixels = CopyPixelsOp;
   o.captureClient = sdlvideo::CaptureClient;
   o.stretchCaptured = sdlvideo::StretchCaptured;
   o.releaseCaptured = sdlvideo::ReleaseCaptured;
@@ -388,6 +406,7 @@ const BackendOps* SdlBackend(const StartOptions&) {
   }
   sdlaudio::Open();  // without sound the program still runs
   g_startTicks = SDL_GetTicks64();
+  sdldump::Start();
   UpdateToggles();
   g_ops = MakeOps();
   g_started = true;

@@ -1,7 +1,8 @@
 // A real window on the desktop backend: draws two rows of text and writes
-// every key and character message it receives to standard output, so a
-// script can type with xdotool and compare. Alt+F4 (through the default
-// handling of system keys) ends it with code 0.
+// the lock keys' state at start and every key and character message it
+// receives to standard output, so a script can type with xdotool and
+// compare. Alt+F4 (through the default handling of system keys) ends it
+// with code 0.
 #include "platform/cp1252.h"
 #include "platform/platform.h"
 
@@ -51,6 +52,9 @@ intptr_t Proc(plat::WindowHandle w, uint32_t id, uintptr_t wp, intptr_t lp) {
 
 int main() {
   if (!plat::Start(plat::StartOptions{})) return 3;
+  // The lock keys as the desktop had them when the program started.
+  std::printf("locks caps %d num %d\n", plat::GetKeyState(plat::VkCapital) & 1,
+              plat::GetKeyState(plat::VkNumLock) & 1);
   g_font = plat::CreateFont("Lucida Console", 22, 9, 700);
   plat::FontMetrics m = plat::GetFontMetrics(g_font);
   std::printf("font %d %d %d\n", m.height, m.avgCharWidth, m.ascent);

@@ -1,0 +1,16 @@
+// The message catalog: fixed messages by key, written on the console and
+// said, a recording of the message preferred over the voice.
+#pragma once
+
+#include <string>
+
+// The message's text (Windows-1252). A key the catalog does not hold gives
+// "--> Mensagem inválida: " followed by the key.
+std::string MessageText(const std::string& key);
+// Writes the text and lineEnds line ends (nothing at all when lineEnds is
+// negative), plays "EF_" + key if that recording exists, then the recording
+// named after the key, or else says the text with the configured voice.
+void SpeakMessage(const std::string& key, int lineEnds);
+// Writes the text and lineEnds line ends, then spells it one letter at a
+// time (stopping when a key waits).
+void WriteAndSpell(const std::string& text, int lineEnds);
