@@ -64,7 +64,10 @@ class Review : public SpeechTest {
     Reviewed r;
     r.row = ReviewRow;
     r.column = ReviewColumn;
-    Lines log = Log();
+    // What the system voice was handed is its own "say" line here.
+    Lines log;
+    for (const std::string& l : Log())
+      if (l.rfind("system ", 0) != 0) log.push_back(l);
     EXPECT_GE(log.size(), 3u);
     if (log.size() >= 3) {
       EXPECT_EQ(log.front(), "beep") << "the beep on entry";

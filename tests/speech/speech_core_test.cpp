@@ -236,7 +236,7 @@ TEST_F(SpeechCore, WithTheSystemVoiceTextsGoWholeAndAWaitingKeyDropsThem) {
   SpeakText("Tecle enter, 12.");
   EXPECT_EQ(FakeVoice::spoken, Lines{"Tecle enter, 12."});
   EXPECT_TRUE(SystemVoicePending);
-  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(Log(), Lines{"system Tecle enter, 12."});  // nothing through the built-in voice
 
   Script("wait 0\n\"k\"\n");
   while (!KeyAvailable()) plat::WaitMessage();
