@@ -103,6 +103,18 @@ bool VoicedAt(const TDiphoneRecord& d, double s) {
   return (m & VoicedMark) && std::fabs(static_cast<double>(m & ~VoicedMark) - s) <= period;
 }
 
+// Half a Hann window of L samples, falling from 1 to 0: computed once per length.
+const float* HalfWindow(long L) {
+  static std::vector<std::vector<float>> cache;
+  if (L >= static_cast<long>(cache.size())) cache.resize(static_cast<size_t>(L) + 1);
+  std::vector<float>& w = cache[static_cast<size_t>(L)];
+  if (w.empty()) {
+    w.resize(static_cast<size_t>(L) + 1);
+    for (long k = 0; k <= L; ++k) w[static_cast<size_t>(k)] = static_cast<float>(0.5 * (1 + std::cos(M_PI * k / L)));
+  }
+  return w.data();
+}
+
 void EnsureAcc(int64_t upTo) {
   if (upTo - S.accStart > static_cast<int64_t>(S.acc.size())) S.acc.resize(static_cast<size_t>(upTo - S.accStart), 0.0f);
 }
@@ -130,7 +142,10 @@ void AddGrain(const TPart& part, int64_t centreOut, double outLeft, double outRi
   } else {
     centreSrc = std::lround(part.s);
   }
-  long L = std::max(1L, std::lround(hl)), R = std::max(1L, std::lround(hr));
+  long L = std::clamp(std::lround(hl), 1L, 4096L), R = std::clamp(std::lround(hr), 1L, 4096L);
+  const float* left = HalfWindow(L);
+  const float* right = HalfWindow(R);
+  float weight = static_cast<float>(part.weight);
   int64_t from = std::max(centreOut - L + 1, clipFrom), to = centreOut + R;
   if (clipTo >= 0) to = std::min(to, clipTo);
   if (to <= from) return;
@@ -140,8 +155,8 @@ void AddGrain(const TPart& part, int64_t centreOut, double outLeft, double outRi
     long off = static_cast<long>(o - centreOut);
     long si = centreSrc + off;
     if (si < 0 || si >= static_cast<long>(d.length)) continue;
-    double w = off <= 0 ? 0.5 * (1 + std::cos(M_PI * off / L)) : 0.5 * (1 + std::cos(M_PI * off / R));
-    S.acc[static_cast<size_t>(o - S.accStart)] += static_cast<float>(src[si] * w * part.weight);
+    float w = off <= 0 ? left[-off] : right[off];
+    S.acc[static_cast<size_t>(o - S.accStart)] += static_cast<float>(src[si]) * w * weight;
   }
 }
 

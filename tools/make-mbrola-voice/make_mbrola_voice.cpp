@@ -346,6 +346,25 @@ TAnalysis Analyse(const TCarrier& c, double period) {
     a.start[k] = onset;
     if (k == 0) a.leadEnd = onset;
   }
+  // The pauses around the carrier end and begin where the sound does (espeak
+  // lets a final sound ring on past its pause event, and voices some onsets
+  // before their event), so that a pause is silent all its length.
+  float loudest = *std::max_element(rms.begin(), rms.end());
+  float quiet = 0.01f * loudest;
+  size_t last = starts.size() - 1;
+  if (!IsStop(c.tokens[0])) {
+    long on = static_cast<long>(a.start[0] - 0.030 * OutRate);
+    long limit = static_cast<long>(a.start[0] + 0.030 * OutRate);
+    on = std::max(0L, on);
+    while (on < limit && rms[static_cast<size_t>(on)] < quiet) ++on;
+    if (on < limit && on < static_cast<long>(a.end[0])) a.start[0] = a.leadEnd = static_cast<double>(on);
+  }
+  {
+    long off = std::min(static_cast<long>(rms.size()) - 1, static_cast<long>(a.tailStart + 0.040 * OutRate));
+    long limit = static_cast<long>(std::max(a.start[last] + 1, a.tailStart - 0.040 * OutRate));
+    while (off > limit && rms[static_cast<size_t>(off)] < quiet) --off;
+    if (off > static_cast<long>(a.start[last])) a.end[last] = a.tailStart = static_cast<double>(off + 1);
+  }
   // Pitch marks: peaks of the fundamental where the sound is periodic.
   std::vector<float> f = Fundamental(a.x, OutRate / period);
   long n = static_cast<long>(a.x.size());
