@@ -1,7 +1,10 @@
 // The synthesis library with the generated voice, on the engine's phoneme
 // lines for generated sentences: timing, silences, pitch, speed, size.
 //
-//   build/bench_mbrola_voice [--tune] [--count N] [--no-espeak]
+//   build/bench_mbrola_voice [--tune] [--count N] [--no-espeak] [--praat N]
+//
+// --praat N checks the pitch of the first N utterances again with Praat's
+// own tracker (when praat is installed).
 //
 // 400 sentences are generated from a fixed seed and split once: the first
 // 200 are for tuning (--tune), the last 200 are the ones reported.
@@ -258,17 +261,79 @@ double RunEspeak(const std::string& utf8, const std::string& wav) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+void WriteWave(const std::string& path, const std::vector<short>& w) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+  uint32_t bytes = static_cast<uint32_t>(w.size() * 2);
+  std::fwrite("RIFF", 1, 4, f), u32(36 + bytes), std::fwrite("WAVEfmt ", 1, 8, f), u32(16), u16(1), u16(1);
+  u32(16000), u32(32000), u16(2), u16(16), std::fwrite("data", 1, 4, f), u32(bytes);
+  std::fwrite(w.data(), 2, w.size(), f);
+  std::fclose(f);
+}
+
+// The same frames as Measure, with Praat's autocorrelation pitch instead of ours.
+void PraatCheck(const std::vector<std::pair<std::vector<TLine>, std::vector<short>>>& items) {
+  std::string dir = std::filesystem::temp_directory_path().string() + "/bench_mbrola_praat_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::string script = dir + "/pitch.praat";
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    std::fprintf(f,
+                 "form Pitch\n  sentence file x.wav\nendform\ns = Read from file: file$\n"
+                 "p = To Pitch: 0.01, 50, 400\nn = Get number of frames\nfor i to n\n"
+                 "  t = Get time from frame number: i\n  f = Get value in frame: i, \"Hertz\"\n"
+                 "  appendInfoLine: fixed$(t, 4), \" \", fixed$(f, 3)\nendfor\n");
+    std::fclose(f);
+  }
+  int frames = 0, ok = 0;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const auto& [lines, w] = items[k];
+    std::string wav = dir + "/" + std::to_string(k) + ".wav", out = dir + "/" + std::to_string(k) + ".txt";
+    WriteWave(wav, w);
+    std::string cmd = "praat --run '" + script + "' '" + wav + "' > '" + out + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+      std::printf("praat: could not run\n");
+      std::filesystem::remove_all(dir);
+      return;
+    }
+    std::vector<std::pair<double, double>> points;
+    for (const auto& l : lines) points.insert(points.end(), l.points.begin(), l.points.end());
+    FILE* f = std::fopen(out.c_str(), "r");
+    double t, hz;
+    char line[128];
+    while (f && std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "%lf %lf", &t, &hz) != 2) continue;
+      double ms = t * 1000;
+      bool inside = false;
+      for (const auto& l : lines)
+        if (IsVowelLike(l.name) && ms >= l.startMs + 15 && ms <= l.startMs + l.ms - 15) inside = true;
+      if (!inside) continue;
+      double target = 0;
+      for (int j = -2; j <= 2; ++j) target += TargetAt(points, ms + 7.5 * j) / 5;
+      ++frames;
+      if (std::fabs(hz - target) / target <= 0.05) ++ok;
+    }
+    if (f) std::fclose(f);
+  }
+  std::filesystem::remove_all(dir);
+  std::printf("  the same with Praat's pitch on %zu utterances: %d/%d voiced frames within 5%% (%.1f%%)\n",
+              items.size(), ok, frames, frames ? 100.0 * ok / frames : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool tune = false, espeak = true;
-  size_t count = 200;
+  size_t count = 200, praat = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--tune") tune = true;
     else if (a == "--no-espeak") espeak = false;
+    else if (a == "--praat" && i + 1 < argc) praat = std::strtoul(argv[++i], nullptr, 10);
     else if (a == "--count" && i + 1 < argc) count = std::clamp<size_t>(std::strtoul(argv[++i], nullptr, 10), 1, 200);
-    else return std::fprintf(stderr, "usage: bench_mbrola_voice [--tune] [--count N] [--no-espeak]\n"), 2;
+    else return std::fprintf(stderr, "usage: bench_mbrola_voice [--tune] [--count N] [--no-espeak] [--praat N]\n"), 2;
   }
   std::string dir = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/drive_c/kvsys/lirafontts";
   if (LoadEngineData(dir, "portug") != TEngineDataResult::Ok) {
@@ -287,6 +352,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> set(all.begin() + (tune ? 0 : 200), all.begin() + (tune ? 0 : 200) + count);
 
   TStats s;
+  std::vector<std::pair<std::vector<TLine>, std::vector<short>>> forPraat;
   double synthSeconds = 0, audioSeconds = 0;
   std::string longText;
   for (const auto& utf8 : set) {
@@ -297,6 +363,7 @@ int main(int argc, char** argv) {
     synthSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     audioSeconds += w.size() / 16000.0;
     Measure(Parse(lines), w, s);
+    if (forPraat.size() < praat) forPraat.push_back({Parse(lines), w});
   }
   std::printf("sentences: %zu (%s part of 400, split once)\n", set.size(), tune ? "tuning" : "check");
   std::printf("length within 10 ms of the durations: %d/%d utterances (worst %.2f ms)\n", s.lengthOk, s.utterances,
@@ -308,6 +375,8 @@ int main(int argc, char** argv) {
               s.endOk, s.endErr.size(), Quantile(s.endErr, 0.95), s.endOkBeforeOther, s.endsBeforeOther);
   std::printf("pitch within 5%% of the interpolated targets: %d/%d voiced frames (%.1f%%), median error %.2f%%\n",
               s.framesOk, s.frames, s.frames ? 100.0 * s.framesOk / s.frames : 0.0, 100 * Median(s.pitchErr));
+
+  if (!forPraat.empty()) PraatCheck(forPraat);
 
   // Speed on the whole text at once, against espeak-ng writing a wave file.
   std::vector<std::string> lines = TextToPhonemeLines(cp1252::FromUtf8(longText), 1.0, 1.0);
