@@ -162,6 +162,7 @@ struct TStats {
   std::vector<double> startErr, endErr;
   int frames = 0, framesOk = 0;
   std::vector<double> pitchErr;
+  std::vector<double> joinStep, plainStep;  // dB
 };
 
 void Measure(const std::vector<TLine>& lines, const std::vector<short>& w, TStats& s) {
@@ -220,6 +221,20 @@ void Measure(const std::vector<TLine>& lines, const std::vector<short>& w, TStat
       ++s.endsBeforeOther;
       if (std::fabs(e1) <= 10) ++s.endOkBeforeOther;
     }
+  }
+
+  // Level steps: across a voiced phoneme's centre, where two diphones meet,
+  // against the same measure a quarter of the way in, inside one diphone.
+  for (const auto& l : lines) {
+    if (!IsVowelLike(l.name) || l.ms < 60) continue;
+    auto step = [&](double ms) {
+      long at = static_cast<long>(ms * 16), p = 16000 / 118;
+      double a = measure::Rms(w, at - p, at), b = measure::Rms(w, at, at + p);
+      return a > 30 && b > 30 ? std::fabs(20 * std::log10(b / a)) : -1.0;
+    };
+    double j = step(l.startMs + l.ms / 2), q = step(l.startMs + l.ms / 4);
+    if (j >= 0) s.joinStep.push_back(j);
+    if (q >= 0) s.plainStep.push_back(q);
   }
 
   // Pitch every 10 ms inside vowels, nasals, liquids and glides.
@@ -377,6 +392,9 @@ int main(int argc, char** argv) {
               s.framesOk, s.frames, s.frames ? 100.0 * s.framesOk / s.frames : 0.0, 100 * Median(s.pitchErr));
 
   if (!forPraat.empty()) PraatCheck(forPraat);
+  std::printf("level change over one period each side of a voiced phoneme's centre (a join): median %.2f dB, "
+              "95th percentile %.2f dB; a quarter in (no join): %.2f dB, %.2f dB\n",
+              Median(s.joinStep), Quantile(s.joinStep, 0.95), Median(s.plainStep), Quantile(s.plainStep, 0.95));
 
   // Speed on the whole text at once, against espeak-ng writing a wave file.
   std::vector<std::string> lines = TextToPhonemeLines(cp1252::FromUtf8(longText), 1.0, 1.0);
