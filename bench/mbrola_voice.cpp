@@ -163,6 +163,7 @@ struct TStats {
   int frames = 0, framesOk = 0;
   std::vector<double> pitchErr;
   std::vector<double> joinStep, plainStep;  // dB
+  std::vector<double> joinClarity, plainClarity;
 };
 
 void Measure(const std::vector<TLine>& lines, const std::vector<short>& w, TStats& s) {
@@ -235,6 +236,9 @@ void Measure(const std::vector<TLine>& lines, const std::vector<short>& w, TStat
     double j = step(l.startMs + l.ms / 2), q = step(l.startMs + l.ms / 4);
     if (j >= 0) s.joinStep.push_back(j);
     if (q >= 0) s.plainStep.push_back(q);
+    // Periods out of phase at a join would show as a drop in periodicity.
+    s.joinClarity.push_back(measure::PitchAt(w, static_cast<long>((l.startMs + l.ms / 2) * 16), 16000, 50, 400, 320).clarity);
+    s.plainClarity.push_back(measure::PitchAt(w, static_cast<long>((l.startMs + l.ms / 4) * 16), 16000, 50, 400, 320).clarity);
   }
 
   // Pitch every 10 ms inside vowels, nasals, liquids and glides.
@@ -395,6 +399,12 @@ int main(int argc, char** argv) {
   std::printf("level change over one period each side of a voiced phoneme's centre (a join): median %.2f dB, "
               "95th percentile %.2f dB; a quarter in (no join): %.2f dB, %.2f dB\n",
               Median(s.joinStep), Quantile(s.joinStep, 0.95), Median(s.plainStep), Quantile(s.plainStep, 0.95));
+  std::vector<double> lowJ = s.joinClarity, lowP = s.plainClarity;
+  for (double& x : lowJ) x = 1 - x;
+  for (double& x : lowP) x = 1 - x;
+  std::printf("periodicity (20 ms autocorrelation) at the centres: median %.3f, 5th percentile %.3f; a quarter in: "
+              "%.3f, %.3f\n",
+              Median(s.joinClarity), 1 - Quantile(lowJ, 0.95), Median(s.plainClarity), 1 - Quantile(lowP, 0.95));
 
   // Speed on the whole text at once, against espeak-ng writing a wave file.
   std::vector<std::string> lines = TextToPhonemeLines(cp1252::FromUtf8(longText), 1.0, 1.0);
