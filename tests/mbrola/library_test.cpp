@@ -324,3 +324,31 @@ TEST(Joins, ALevelStepBetweenDiphonesIsFadedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// One diphone's periods lie half a period away from the other's: the grains
+// are laid at the output marks by their own pitch marks, so the periods go
+// on evenly across the join instead of jumping.
+TEST(Joins, PeriodsStayInPhaseAcrossTheJoin) {
+  std::string path = MbrolaTestDir() + "/shifted";
+  ASSERT_TRUE(mbr::WriteVoiceFile(path, synthetic::Build({}, {"a", "i"}, synthetic::Period / 2)));
+  ASSERT_EQ(init_MBR(path.c_str()), 0);
+  std::vector<short> w = Speak({"_ 50", "a 300 50 125", "i 100 50 125"});
+  close_MBR();
+  // Where each period's pulse falls: one per period, a period apart.
+  std::vector<long> pulses;
+  for (long at = 70 * 16; at + synthetic::Period <= 330 * 16;) {
+    long best = at;
+    for (long k = at; k < at + synthetic::Period; ++k)
+      if (w[static_cast<size_t>(k)] > w[static_cast<size_t>(best)]) best = k;
+    pulses.push_back(best);
+    at = best + synthetic::Period / 2;
+  }
+  ASSERT_GT(pulses.size(), 20u);
+  for (size_t k = 1; k < pulses.size(); ++k)
+    EXPECT_NEAR(pulses[k] - pulses[k - 1], synthetic::Period, 3) << "pulse " << k << " at " << pulses[k] / 16 << " ms";
+  EXPECT_GT(measure::PitchAt(w, 200 * 16, 16000).clarity, 0.95);  // the centre of a, where they meet
+}
+
+}  // namespace
