@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  if (init_MBR(path.c_str()) == 0) {
+  int opened = init_MBR(path.c_str());
+  std::remove(path.c_str());  // read whole by init_MBR
+  if (opened == 0) {
     setNoError_MBR(1);
     std::vector<char> names(4096);
     getDatabaseInfo_MBR(names.data(), static_cast<int>(names.size()), 1);

@@ -275,7 +275,6 @@ int write_MBR(const char* text) {
       Pending.clear();
       result = Fail(MBR_ERR_SYNTAX, "line too long");
     }
-    if (result < 0 && Error == MBR_OK) result = 1;
     return result;
   } catch (const std::bad_alloc&) {
     Pending.clear();

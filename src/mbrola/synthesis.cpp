@@ -11,6 +11,10 @@ struct TPhone {
   int64_t start = 0, length = 0;  // output samples
   int seq = 0;
   bool endsSequence = false;
+  // Level matching at the centre: the gain the leading diphone ends with and
+  // the one the trailing diphone starts with (set once, on first use).
+  bool gainsSet = false;
+  float gainA = 1, gainB = 1;
 };
 
 struct TPoint {
@@ -103,6 +107,18 @@ bool VoicedAt(const TDiphoneRecord& d, double s) {
   return (m & VoicedMark) && std::fabs(static_cast<double>(m & ~VoicedMark) - s) <= period;
 }
 
+// Half a Hann window of L samples, falling from 1 to 0: computed once per length.
+const float* HalfWindow(long L) {
+  static std::vector<std::vector<float>> cache;
+  if (L >= static_cast<long>(cache.size())) cache.resize(static_cast<size_t>(L) + 1);
+  std::vector<float>& w = cache[static_cast<size_t>(L)];
+  if (w.empty()) {
+    w.resize(static_cast<size_t>(L) + 1);
+    for (long k = 0; k <= L; ++k) w[static_cast<size_t>(k)] = static_cast<float>(0.5 * (1 + std::cos(M_PI * k / L)));
+  }
+  return w.data();
+}
+
 void EnsureAcc(int64_t upTo) {
   if (upTo - S.accStart > static_cast<int64_t>(S.acc.size())) S.acc.resize(static_cast<size_t>(upTo - S.accStart), 0.0f);
 }
@@ -130,7 +146,10 @@ void AddGrain(const TPart& part, int64_t centreOut, double outLeft, double outRi
   } else {
     centreSrc = std::lround(part.s);
   }
-  long L = std::max(1L, std::lround(hl)), R = std::max(1L, std::lround(hr));
+  long L = std::clamp(std::lround(hl), 1L, 4096L), R = std::clamp(std::lround(hr), 1L, 4096L);
+  const float* left = HalfWindow(L);
+  const float* right = HalfWindow(R);
+  float weight = static_cast<float>(part.weight);
   int64_t from = std::max(centreOut - L + 1, clipFrom), to = centreOut + R;
   if (clipTo >= 0) to = std::min(to, clipTo);
   if (to <= from) return;
@@ -140,14 +159,37 @@ void AddGrain(const TPart& part, int64_t centreOut, double outLeft, double outRi
     long off = static_cast<long>(o - centreOut);
     long si = centreSrc + off;
     if (si < 0 || si >= static_cast<long>(d.length)) continue;
-    double w = off <= 0 ? 0.5 * (1 + std::cos(M_PI * off / L)) : 0.5 * (1 + std::cos(M_PI * off / R));
-    S.acc[static_cast<size_t>(o - S.accStart)] += static_cast<float>(src[si] * w * part.weight);
+    float w = off <= 0 ? left[-off] : right[off];
+    S.acc[static_cast<size_t>(o - S.accStart)] += static_cast<float>(src[si]) * w * weight;
   }
+}
+
+double Level(const TDiphoneRecord& d, double at) {
+  long half = static_cast<long>(Rate() / BasePitch());
+  long from = std::max(0L, static_cast<long>(at) - half), to = std::min(static_cast<long>(d.length), static_cast<long>(at) + half);
+  if (to <= from) return 0;
+  const int16_t* x = S.voice->samples.data() + d.firstSample;
+  double e = 0;
+  for (long k = from; k < to; ++k) e += double(x[k]) * x[k];
+  return std::sqrt(e / double(to - from));
+}
+
+// The two diphones of a phoneme were cut from different carriers, so its
+// centre may differ in level between them: both meet at the geometric mean
+// there, ramping from their own level at the phoneme's edges.
+void SetGains(TPhone& ph, const TDiphoneRecord* A, const TDiphoneRecord* B) {
+  ph.gainsSet = true;
+  if (!A || !B) return;
+  double a = Level(*A, A->centreRight), b = Level(*B, B->centreLeft);
+  if (a < 50 || b < 50) return;
+  double m = std::sqrt(a * b);
+  ph.gainA = static_cast<float>(std::clamp(m / a, 0.25, 4.0));
+  ph.gainB = static_cast<float>(std::clamp(m / b, 0.25, 4.0));
 }
 
 // One output mark at S.markT inside phone i; moves S.markT on.
 void PlaceMark(size_t i) {
-  const TPhone& ph = S.phones[i];
+  TPhone& ph = S.phones[i];
   double t = S.markT;
   int prev = (i == 0 || S.phones[i - 1].endsSequence) ? S.silence : S.phones[i - 1].number;
   int next = ph.endsSequence ? S.silence : S.phones[i + 1].number;
@@ -172,8 +214,11 @@ void PlaceMark(size_t i) {
   int n = 0;
   double weightB = t < c ? 0 : 1;
   if (w >= 1) weightB = std::clamp((t - (c - w)) / (2 * w), 0.0, 1.0);
-  if (A && weightB < 1) parts[n++] = {A, A->boundary + (t - start) * rA, 1 - weightB};
-  if (B && weightB > 0) parts[n++] = {B, B->centreLeft + (t - c) * rB, weightB};
+  if (!ph.gainsSet) SetGains(ph, A, B);
+  double gA = c > start ? 1 + (ph.gainA - 1) * std::min(1.0, (t - start) / (c - start)) : ph.gainA;
+  double gB = end > c ? ph.gainB + (1 - ph.gainB) * std::max(0.0, (t - c) / (end - c)) : ph.gainB;
+  if (A && weightB < 1) parts[n++] = {A, A->boundary + (t - start) * rA, (1 - weightB) * gA};
+  if (B && weightB > 0) parts[n++] = {B, B->centreLeft + (t - c) * rB, weightB * gB};
 
   const TPart* main = n == 2 ? (parts[0].weight >= parts[1].weight ? &parts[0] : &parts[1]) : (n ? &parts[0] : nullptr);
   bool voiced = main && VoicedAt(*main->d, main->s);

@@ -7,7 +7,8 @@
 // grain of the database, centred on its nearest pitch mark, is added. Both
 // diphones hold the phoneme's centre with a margin, and around it their
 // grains are cross-faded: the marks sit at the same phase of every period,
-// so the join matches in phase, and the fade matches the amplitudes.
+// so the join matches in phase; the two diphones' levels at the centre are
+// matched by gains that ramp over the phoneme, and the fade does the rest.
 #pragma once
 
 #include <cstdint>

@@ -293,3 +293,62 @@ TEST_F(SyntheticVoice, AParserOfOurOwnGivesTheSameSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Peak of each output period around a join, for a voice whose two diphones
+// holding the same phoneme differ in level.
+TEST(Joins, ALevelStepBetweenDiphonesIsFadedOver) {
+  mbr::TVoice v = synthetic::Build();
+  const mbr::TDiphoneRecord* d = mbr::FindDiphone(v, 1, 2);  // a-i
+  ASSERT_NE(d, nullptr);
+  for (uint32_t k = 0; k < d->length; ++k) v.samples[d->firstSample + k] /= 2;
+  std::string path = MbrolaTestDir() + "/step";
+  ASSERT_TRUE(mbr::WriteVoiceFile(path, v));
+  ASSERT_EQ(init_MBR(path.c_str()), 0);
+  // "a" is (_ a)'s second half at full level, then (a i)'s first half at half.
+  std::vector<short> w = Speak({"_ 50", "a 300 50 125", "i 100 50 125"});
+  close_MBR();
+  std::vector<double> peaks;
+  for (long at = 60 * 16; at + synthetic::Period <= 340 * 16; at += synthetic::Period) {
+    double p = 0;
+    for (long k = at; k < at + synthetic::Period; ++k) p = std::max(p, std::fabs(double(w[static_cast<size_t>(k)])));
+    peaks.push_back(p);
+  }
+  ASSERT_GT(peaks.size(), 20u);
+  EXPECT_NEAR(peaks.back() / peaks.front(), 0.5, 0.1);
+  for (size_t k = 1; k < peaks.size(); ++k) {
+    EXPECT_LE(peaks[k], peaks[k - 1] * 1.05) << "period " << k;  // no bump at the join
+    EXPECT_GT(peaks[k], peaks[k - 1] * 0.8) << "period " << k;   // and no step
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One diphone's periods lie half a period away from the other's: the grains
+// are laid at the output marks by their own pitch marks, so the periods go
+// on evenly across the join instead of jumping.
+TEST(Joins, PeriodsStayInPhaseAcrossTheJoin) {
+  std::string path = MbrolaTestDir() + "/shifted";
+  ASSERT_TRUE(mbr::WriteVoiceFile(path, synthetic::Build({}, {"a", "i"}, synthetic::Period / 2)));
+  ASSERT_EQ(init_MBR(path.c_str()), 0);
+  std::vector<short> w = Speak({"_ 50", "a 300 50 125", "i 100 50 125"});
+  close_MBR();
+  // Where each period's pulse falls: one per period, a period apart.
+  std::vector<long> pulses;
+  for (long at = 70 * 16; at + synthetic::Period <= 330 * 16;) {
+    long best = at;
+    for (long k = at; k < at + synthetic::Period; ++k)
+      if (w[static_cast<size_t>(k)] > w[static_cast<size_t>(best)]) best = k;
+    pulses.push_back(best);
+    at = best + synthetic::Period / 2;
+  }
+  ASSERT_GT(pulses.size(), 20u);
+  for (size_t k = 1; k < pulses.size(); ++k)
+    EXPECT_NEAR(pulses[k] - pulses[k - 1], synthetic::Period, 3) << "pulse " << k << " at " << pulses[k] / 16 << " ms";
+  EXPECT_GT(measure::PitchAt(w, 200 * 16, 16000).clarity, 0.95);  // the centre of a, where they meet
+}
+
+}  // namespace

@@ -44,7 +44,10 @@ inline double Sample(int p, long k) {
 
 inline bool Voiced(int p) { return Names()[static_cast<size_t>(p)] != "_" && Names()[static_cast<size_t>(p)] != "s"; }
 
-inline mbr::TVoice Build(const std::set<std::pair<std::string, std::string>>& leaveOut = {}) {
+// shift: the pulses of that pair's diphone fall this many samples later, as
+// they would in a diphone cut from another recording.
+inline mbr::TVoice Build(const std::set<std::pair<std::string, std::string>>& leaveOut = {},
+                         std::pair<std::string, std::string> shifted = {}, long shift = 0) {
   mbr::TVoice v;
   v.sampleRate = Rate;
   v.pitchHz100 = 100 * Rate / Period;
@@ -54,6 +57,7 @@ inline mbr::TVoice Build(const std::set<std::pair<std::string, std::string>>& le
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < n; ++b) {
       if (leaveOut.count({Names()[a], Names()[b]})) continue;
+      long off = shifted == std::make_pair(Names()[a], Names()[b]) ? shift : 0;
       mbr::TDiphoneRecord d;
       d.left = static_cast<uint8_t>(a);
       d.right = static_cast<uint8_t>(b);
@@ -68,13 +72,15 @@ inline mbr::TVoice Build(const std::set<std::pair<std::string, std::string>>& le
       for (uint32_t k = 0; k < d.length; ++k) {
         long t = static_cast<long>(k) - static_cast<long>(d.boundary);
         int p = t < 0 ? a : b;
-        v.samples.push_back(static_cast<int16_t>(std::lround(Sample(p, t))));
+        v.samples.push_back(static_cast<int16_t>(std::lround(Sample(p, t - off))));
       }
       for (long t = -static_cast<long>(d.boundary); t < static_cast<long>(d.length - d.boundary); ++t) {
-        if (((t % (Period / 2)) + Period / 2) % (Period / 2) != 0) continue;
+        long u = t - off;
+        if (((u % (Period / 2)) + Period / 2) % (Period / 2) != 0) continue;
         int p = t < 0 ? a : b;
-        bool onPulse = ((t % Period) + Period) % Period == 0;
+        bool onPulse = ((u % Period) + Period) % Period == 0;
         if (Voiced(p) && !onPulse) continue;
+        if (t + static_cast<long>(d.boundary) < 0) continue;
         uint32_t pos = static_cast<uint32_t>(t + static_cast<long>(d.boundary));
         v.marks.push_back(pos | (Voiced(p) ? mbr::VoicedMark : 0u));
       }

@@ -241,10 +241,11 @@ std::vector<float> Fundamental(const std::vector<float>& x, double f0) {
 }
 
 // Normalised autocorrelation at the best lag near the period.
-double Periodicity(const std::vector<float>& x, long centre, double period, double* lagOut = nullptr) {
+double Periodicity(const std::vector<float>& x, long centre, double period, double* lagOut = nullptr,
+                   double below = 0.8, double above = 1.25) {
   long win = static_cast<long>(2.5 * period);
   long a = centre - win / 2;
-  long lo = static_cast<long>(period * 0.8), hi = static_cast<long>(period * 1.25);
+  long lo = static_cast<long>(period * below), hi = static_cast<long>(period * above);
   if (a < 0 || a + win + hi >= static_cast<long>(x.size())) return 0;
   double best = 0;
   for (long lag = lo; lag <= hi; ++lag) {
@@ -346,13 +347,33 @@ TAnalysis Analyse(const TCarrier& c, double period) {
     a.start[k] = onset;
     if (k == 0) a.leadEnd = onset;
   }
+  // The pauses around the carrier end and begin where the sound does (espeak
+  // lets a final sound ring on past its pause event, and voices some onsets
+  // before their event), so that a pause is silent all its length.
+  float loudest = *std::max_element(rms.begin(), rms.end());
+  float quiet = 0.01f * loudest;
+  size_t last = starts.size() - 1;
+  if (!IsStop(c.tokens[0])) {
+    long on = static_cast<long>(a.start[0] - 0.030 * OutRate);
+    long limit = static_cast<long>(a.start[0] + 0.030 * OutRate);
+    on = std::max(0L, on);
+    while (on < limit && rms[static_cast<size_t>(on)] < quiet) ++on;
+    if (on < limit && on < static_cast<long>(a.end[0])) a.start[0] = a.leadEnd = static_cast<double>(on);
+  }
+  {
+    long off = std::min(static_cast<long>(rms.size()) - 1, static_cast<long>(a.tailStart + 0.040 * OutRate));
+    long limit = static_cast<long>(std::max(a.start[last] + 1, a.tailStart - 0.040 * OutRate));
+    while (off > limit && rms[static_cast<size_t>(off)] < quiet) --off;
+    if (off > static_cast<long>(a.start[last])) a.end[last] = a.tailStart = static_cast<double>(off + 1);
+  }
   // Pitch marks: peaks of the fundamental where the sound is periodic.
   std::vector<float> f = Fundamental(a.x, OutRate / period);
   long n = static_cast<long>(a.x.size());
   std::vector<char> voiced(static_cast<size_t>(n), 0);
-  for (long t = 0; t < n; t += 40) {
-    bool v = rms[static_cast<size_t>(t)] > 250 && Periodicity(a.x, t, period) > 0.6;
-    for (long i = t; i < std::min(n, t + 40); ++i) voiced[static_cast<size_t>(i)] = v;
+  // The pitch is steady but for espeak's flutter: only lags near the period.
+  for (long t = 0; t < n; t += 80) {
+    bool v = rms[static_cast<size_t>(t)] > 250 && Periodicity(a.x, t, period, nullptr, 0.92, 1.09) > 0.6;
+    for (long i = t; i < std::min(n, t + 80); ++i) voiced[static_cast<size_t>(i)] = v;
   }
   long t = 0;
   while (t < n) {
@@ -555,11 +576,25 @@ int main(int argc, char** argv) {
     pid_t pid = fork();
     if (pid < 0) return 1;
     if (pid == 0) {
-      std::ofstream part(parts.back(), std::ios::binary);
-      for (size_t i = static_cast<size_t>(k); i < pairs.size(); i += static_cast<size_t>(jobs))
-        WriteUnit(part, Cut(pairs[i].first, pairs[i].second, period));
-      part.close();
-      _exit(part ? 0 : 4);
+      // espeak-ng carries state from one utterance to the next (its flutter,
+      // for one): each carrier is rendered in a process of its own, forked
+      // from the same state, so that the database does not depend on the
+      // number of jobs or the order of the pairs.
+      std::ofstream(parts.back(), std::ios::binary | std::ios::trunc).close();
+      for (size_t i = static_cast<size_t>(k); i < pairs.size(); i += static_cast<size_t>(jobs)) {
+        pid_t one = fork();
+        if (one < 0) _exit(5);
+        if (one == 0) {
+          std::ofstream part(parts.back(), std::ios::binary | std::ios::app);
+          WriteUnit(part, Cut(pairs[i].first, pairs[i].second, period));
+          part.close();
+          _exit(part ? 0 : 4);
+        }
+        int status = 0;
+        waitpid(one, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(4);
+      }
+      _exit(0);
     }
     children.push_back(pid);
   }
