@@ -16,11 +16,14 @@ namespace {
 
 using namespace sapi4;
 
-class TTSNotifySink : public ITTSNotifySinkA {
+// The standard interface base both sinks share: one interface, counted
+// references.
+template <typename Interface, const Guid& Iid>
+class SinkBase : public Interface {
  public:
   HResult QueryInterface(const Guid& iid, void** out) override {
-    if (iid == IID_ITTSNotifySinkA) {
-      *out = static_cast<ITTSNotifySinkA*>(this);
+    if (iid == Iid) {
+      *out = static_cast<Interface*>(this);
       AddRef();
       return Ok;
     }
@@ -33,6 +36,16 @@ class TTSNotifySink : public ITTSNotifySinkA {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  virtual ~SinkBase() = default;
+
+ private:
+  uint32_t refs_ = 1;
+};
+
+class TTSNotifySink : public SinkBase<ITTSNotifySinkA, IID_ITTSNotifySinkA> {
+ public:
   HResult AttribChanged(uint32_t) override { return Ok; }
   HResult AudioStart(uint64_t) override {
     SapiAudioPlaying = true;
@@ -43,28 +56,10 @@ class TTSNotifySink : public ITTSNotifySinkA {
     return Ok;
   }
   HResult Visual(uint64_t, char, char, uint32_t, const void*) override { return Ok; }
-
- private:
-  uint32_t refs_ = 1;
 };
 
-class TTSBufNotifySink : public ITTSBufNotifySink {
+class TTSBufNotifySink : public SinkBase<ITTSBufNotifySink, IID_ITTSBufNotifySink> {
  public:
-  HResult QueryInterface(const Guid& iid, void** out) override {
-    if (iid == IID_ITTSBufNotifySink) {
-      *out = static_cast<ITTSBufNotifySink*>(this);
-      AddRef();
-      return Ok;
-    }
-    *out = nullptr;
-    return NoInterface;
-  }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HResult TextDataDone(uint64_t, uint32_t) override {
     if (SapiPendingTexts > 0) --SapiPendingTexts;
     return Ok;
@@ -75,9 +70,6 @@ class TTSBufNotifySink : public ITTSBufNotifySink {
   }
   HResult BookMark(uint64_t, uint32_t) override { return Ok; }
   HResult WordPosition(uint64_t, uint32_t) override { return Ok; }
-
- private:
-  uint32_t refs_ = 1;
 };
 
 IAudioMultiMediaDevice* AudioDest = nullptr;
