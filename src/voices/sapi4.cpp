@@ -19,29 +19,17 @@ using namespace sapi4;
 // The standard interface base both sinks share: one interface, counted
 // references.
 template <typename Interface, const Guid& Iid>
-class SinkBase : public Interface {
+class SinkBase : public Counted<Interface> {
  public:
   HResult QueryInterface(const Guid& iid, void** out) override {
     if (iid == Iid) {
       *out = static_cast<Interface*>(this);
-      AddRef();
+      this->AddRef();
       return Ok;
     }
     *out = nullptr;
     return NoInterface;
   }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~SinkBase() = default;
-
- private:
-  uint32_t refs_ = 1;
 };
 
 class TTSNotifySink : public SinkBase<ITTSNotifySinkA, IID_ITTSNotifySinkA> {

@@ -51,6 +51,25 @@ struct IUnknown {
   ~IUnknown() = default;
 };
 
+// Counted references for an object of ours; it deletes itself at the last
+// release.
+template <typename Interface>
+class Counted : public Interface {
+ public:
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~Counted() = default;
+
+ private:
+  uint32_t refs_ = 1;
+};
+
 struct IAudioMultiMediaDevice : IUnknown {};
 
 // What the enumerator says of one installed voice.

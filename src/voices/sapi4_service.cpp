@@ -28,24 +28,7 @@ struct TVoiceMaker {
   void (*make)(const std::string& voice, int rate, int pitch, const std::string& text, uintptr_t job) = nullptr;
 };
 
-template <typename Base>
-class RefCounted : public Base {
- public:
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~RefCounted() = default;
-
- private:
-  uint32_t refs_ = 1;
-};
-
-class AudioDest : public RefCounted<IAudioMultiMediaDevice> {
+class AudioDest : public Counted<IAudioMultiMediaDevice> {
  public:
   HResult QueryInterface(const Guid& iid, void** out) override {
     *out = iid == IID_IAudioMultiMediaDevice ? static_cast<IAudioMultiMediaDevice*>(this) : nullptr;
@@ -68,7 +51,7 @@ struct TJob {
 
 std::vector<std::string>* LogOf(const Provider* p);
 
-class Central : public RefCounted<ITTSCentralA> {
+class Central : public Counted<ITTSCentralA> {
  public:
   Central(const std::string& voice, const TVoiceMaker& maker, std::vector<std::string>* log)
       : voice_(voice), maker_(maker), log_(log) {}
@@ -138,7 +121,7 @@ class Central : public RefCounted<ITTSCentralA> {
   unsigned Generation() const { return generation_; }
 };
 
-class Attributes : public RefCounted<ITTSAttributesA> {
+class Attributes : public Counted<ITTSAttributesA> {
  public:
   explicit Attributes(Central* c) : central_(c) { central_->AddRef(); }
   HResult QueryInterface(const Guid& iid, void** out) override {
@@ -243,7 +226,7 @@ struct TMode {
   std::string name, identifier, language;
 };
 
-class Enumerator : public RefCounted<ITTSEnumA> {
+class Enumerator : public Counted<ITTSEnumA> {
  public:
   Enumerator(std::vector<TMode> modes, TVoiceMaker maker, std::vector<std::string>* log)
       : modes_(std::move(modes)), maker_(maker), log_(log) {}
