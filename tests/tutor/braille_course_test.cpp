@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include "platform/cp1252.h"
 
+#include "tutor/text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,21 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
 
 // The dots of the Portuguese Braille cells phase 1 needs, as the keys that
 // make them (dots 1 2 3 4 5 6 are F D S J K L).

@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include "platform/cp1252.h"
 
+#include "tutor/text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -20,19 +22,6 @@ struct RunResult {
   std::vector<std::string> screen;  // UTF-8 lines as printed
   std::vector<std::string> events;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
 
 class Course : public ::testing::Test {
  protected:

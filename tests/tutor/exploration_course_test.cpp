@@ -4,6 +4,8 @@
 // `screen` item) and each key is heard by its own recording.
 #include "platform/cp1252.h"
 
+#include "tutor/text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,19 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
 
 // The length of a wave's samples as a wave block of the device carries them.
 uint32_t BlockBytes(const std::string& path) {
