@@ -481,10 +481,51 @@ std::string CurrentDirectory() {
   return ec ? std::string(".") : p.string();
 }
 
+std::string DataDirectory() {
+  // Found once: the program does not move while it runs.
+  static const std::string dir = [] {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = ExeDir();
+    if (fs::is_directory(exe / "drive_c", ec)) return exe.string();
+    const fs::path installed = (exe / ".." / "share" / "teclora").lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed.string();
+    return exe.string();
+  }();
+  return dir;
+}
+
+std::string UserConfigDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/teclora";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/teclora";
+  return std::string();
+}
+
 std::string WindowsDirectory() {
   const char* env = std::getenv("TECLORA_CONFIG_DIR");
   if (env && *env) return env;
-  return ExeDir() + "/drive_c/windows";
+  const std::string user = UserConfigDirectory();
+  std::error_code ec;
+  if (!user.empty() && std::filesystem::is_regular_file(ResolveCaseBlind(user + "/KORAVI.INI"), ec))
+    return user;
+  return DataDirectory() + "/drive_c/windows";
+}
+
+namespace {
+std::string g_settingsFile;
+}
+
+void SetSettingsFile(const std::string& path) { g_settingsFile = path; }
+
+std::string ProfileFilePath(const std::string& file) {
+  std::string path = file;
+  if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos) {
+    if (!g_settingsFile.empty() && Lower(path) == "koravi.ini") return g_settingsFile;
+    path = WindowsDirectory() + "/" + path;
+  }
+  return ResolveCaseBlind(MapPath(path));
 }
 
 std::string MapPath(const std::string& path) {
@@ -495,9 +536,9 @@ std::string MapPath(const std::string& path) {
   std::replace(p.begin(), p.end(), '\\', '/');
   if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
     // Every drive lives under one root: $TECLORA_DRIVES/<letter>, by default
-    // beside the program (drive_c for c:).
+    // the shipped data's folder (drive_c for c:).
     const char* env = std::getenv("TECLORA_DRIVES");
-    std::string root = (env && *env) ? std::string(env) : ExeDir();
+    std::string root = (env && *env) ? std::string(env) : DataDirectory();
     std::string rest = p.substr(2);
     if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
     p = root + "/drive_" + static_cast<char>(std::tolower(static_cast<unsigned char>(p[0]))) + rest;
@@ -507,11 +548,7 @@ std::string MapPath(const std::string& path) {
 
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& deflt, const std::string& file) {
-  std::string path = file;
-  if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
-    path = WindowsDirectory() + "/" + path;
-  path = MapPath(path);
-  path = ResolveCaseBlind(path);
+  const std::string path = ProfileFilePath(file);
   std::ifstream in(path, std::ios::binary);
   if (!in) return deflt;
   std::string line;

@@ -53,12 +53,13 @@ class Course : public ::testing::Test {
 
   // Runs the program with the key file in cwd (default: the build root,
   // where the shipped lessons are).
-  RunResult Teclora(const std::string& keys, std::string cwd = TECLORA_BUILD_DIR) {
+  RunResult Teclora(const std::string& keys, std::string cwd = TECLORA_BUILD_DIR,
+                    const std::string& program = TECLORA_BUILD_DIR "/teclora") {
     std::string keyFile = dir_ + "/keys.txt", events = dir_ + "/events.txt", out = dir_ + "/out.txt";
     std::ofstream(keyFile, std::ios::binary) << keys;
     std::remove(events.c_str());
-    std::string cmd = "cd '" + cwd + "' && TECLORA_CONFIG_DIR='" + dir_ + "/config' '" +
-                      TECLORA_BUILD_DIR + "/teclora' --headless '" + keyFile + "' --events '" + events +
+    std::string cmd = "cd '" + cwd + "' && TECLORA_CONFIG_DIR='" + dir_ + "/config' '" + program +
+                      "' --headless '" + keyFile + "' --events '" + events +
                       "' > '" + out + "' 2>/dev/null";
     int status = std::system(cmd.c_str());
     RunResult r;
@@ -219,8 +220,30 @@ TEST_F(Course, ChoosingAPhaseAgainStartsItsFileAgain) {
   EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"um", "Tecle enter após a digitação."}));
 }
 
+// Lessons are looked for in the start-up folder, the settings folder, then
+// beside the program: started from anywhere, the shipped ones are found.
+TEST_F(Course, ShippedLessonsAreFoundFromAnyFolder) {
+  Lesson(1, "um\r\n");
+  RunResult r = Teclora(ToMenu() + "\"2\"\n", dir_);
+  EXPECT_EQ(r.exitCode, 3);
+  std::ifstream shipped(std::string(TECLORA_SOURCE_DIR) + "/data/DIGITA2.DAT", std::ios::binary);
+  std::string first;
+  std::getline(shipped, first);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{cp1252::ToUtf8(first), "Tecle enter após a digitação."}));
+  // The start-up folder's own file comes first.
+  r = Teclora(ToMenu() + "\"1\"\n", dir_);
+  EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"um", "Tecle enter após a digitação."}));
+}
+
 TEST_F(Course, MissingLessonIsReportedAndEnds) {
-  RunResult r = Teclora(ToMenu() + "\"3\"\nEnter\n", dir_);
+  // The program alone in a folder of its own: no shipped lessons beside it.
+  ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/bin' && cp '" TECLORA_BUILD_DIR "/teclora' '" + dir_ + "/bin/'").c_str()), 0);
+  std::ofstream(dir_ + "/config/DIGITA1.DAT", std::ios::binary) << "um\r\n";
+  RunResult r = Teclora(ToMenu() + "\"1\"\n", dir_, dir_ + "/bin/teclora");
+  EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"um", "Tecle enter após a digitação."}))
+      << "from the settings folder";
+  r = Teclora(ToMenu() + "\"3\"\nEnter\n", dir_, dir_ + "/bin/teclora");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{
                                    "Erro de entrada e saída: arquivo DIGITA3.DAT não encontrado.",
