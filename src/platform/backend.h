@@ -18,6 +18,8 @@ struct BackendOps {
   // Blocks until something may have been queued. The headless backend
   // advances its virtual clock to the next event instead.
   void (*wait)() = nullptr;
+  // Ends a wait from another thread (a message was queued there).
+  void (*wake)() = nullptr;
   void (*sleep)(unsigned ms) = nullptr;
   uint64_t (*tickCount)() = nullptr;
   LocalTime (*localTime)() = nullptr;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -21,6 +22,7 @@ namespace plat {
 namespace {
 
 const BackendOps* g_ops = nullptr;
+std::thread::id g_mainThread;
 
 std::mutex g_queueMutex;
 std::deque<Message> g_queue;
@@ -120,6 +122,7 @@ std::string ResolveCaseBlind(const std::string& path) {
 // ---------------------------------------------------------------- start
 
 bool Start(const StartOptions& options) {
+  g_mainThread = std::this_thread::get_id();
   for (auto& k : g_keyDown) k = 0;
   for (auto& k : g_keyToggle) k = 0;
   if (options.backend == Backend::Headless) {
@@ -136,8 +139,13 @@ bool Start(const StartOptions& options) {
 // ---------------------------------------------------------------- queue
 
 void PushMessage(const Message& m) {
-  std::lock_guard<std::mutex> lock(g_queueMutex);
-  g_queue.push_back(m);
+  {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    g_queue.push_back(m);
+  }
+  // The main thread may be asleep in the backend's wait: a message from
+  // another thread must end it, as nothing else would.
+  if (g_ops && g_ops->wake && std::this_thread::get_id() != g_mainThread) g_ops->wake();
 }
 
 bool QueueHasMessages() {
@@ -508,7 +516,9 @@ std::string WindowsDirectory() {
   if (env && *env) return env;
   const std::string user = UserConfigDirectory();
   std::error_code ec;
-  if (!user.empty() && std::filesystem::is_regular_file(ResolveCaseBlind(user + "/KORAVI.INI"), ec))
+  // Asked on every settings read: a missing folder is found out with one look.
+  if (!user.empty() && std::filesystem::is_directory(user, ec) &&
+      std::filesystem::is_regular_file(ResolveCaseBlind(user + "/KORAVI.INI"), ec))
     return user;
   return DataDirectory() + "/drive_c/windows";
 }

@@ -177,15 +177,18 @@ void Gather() {
 }
 
 void Wait() {
-  // Other threads queue messages without an SDL event, so the wait looks
-  // at the queue every few milliseconds as well.
+  // Sleeps in SDL's own wait until an event comes: input, the audio
+  // thread's wake-up when a block has sounded, or the wake-up another
+  // thread's message posts (WakeWaiter). Nothing wakes it on a timer.
   for (;;) {
     sdlaudio::DeliverDone();
     if (QueueHasMessages()) return;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 5)) Translate(e);
+    if (SDL_WaitEvent(&e)) Translate(e);
   }
 }
+
+void WakeWaiter() { sdlaudio::WakeMainThread(); }
 
 void SleepMs(unsigned ms) { SDL_Delay(ms); }
 
@@ -331,6 +334,7 @@ BackendOps MakeOps() {
   o.name = "sdl";
   o.gather = Gather;
   o.wait = Wait;
+  o.wake = WakeWaiter;
   o.sleep = SleepMs;
   o.tickCount = Ticks;
   o.localTime = Local;
@@ -378,6 +382,10 @@ const BackendOps* SdlBackend(const StartOptions&) {
   if (g_started) return &g_ops;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window is a plain pixel canvas: copying it to the screen needs no
+  // GL context, and a software GL one costs a tenth of a second and tens of
+  // megabytes. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "teclora: cannot start SDL: %s\n", SDL_GetError());
     return nullptr;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -202,17 +203,22 @@ void InvertRect(SDL_Surface* s, SDL_Rect r) {
 }  // namespace
 
 bool Init() {
+  // Reading the font configuration takes as long as a good part of the
+  // display's start: both are done at once, so the first words come sooner.
+  std::thread fonts([] { FcInit(); });
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "teclora: cannot open the display: %s\n", SDL_GetError());
+    fonts.join();
     return false;
   }
   if (TTF_Init() != 0) {
     std::fprintf(stderr, "teclora: cannot start the font renderer: %s\n", TTF_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    fonts.join();
     return false;
   }
   g_ttf = true;
-  FcInit();
+  fonts.join();
   SDL_StartTextInput();
   return true;
 }
