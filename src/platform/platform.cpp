@@ -153,18 +153,32 @@ bool QueueHasMessages() {
   return !g_queue.empty();
 }
 
+namespace {
+// An invalid window is painted once nothing else waits, as a desktop's
+// queue makes its paint message: whoever pumps messages repaints it.
+bool PaintPending() { return g_windowExists && g_invalid && !g_painting; }
+}  // namespace
+
 bool PeekMessage(Message& out) {
   Ops().gather();
-  std::lock_guard<std::mutex> lock(g_queueMutex);
-  if (g_queue.empty()) return false;
-  out = g_queue.front();
-  g_queue.pop_front();
+  {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    if (!g_queue.empty()) {
+      out = g_queue.front();
+      g_queue.pop_front();
+      return true;
+    }
+  }
+  if (!PaintPending()) return false;
+  // Handed out once: a procedure that does not paint cannot make it loop.
+  g_invalid = false;
+  out = Message{kWindow, MsgPaint, 0, 0};
   return true;
 }
 
 void WaitMessage() {
   Ops().gather();
-  if (QueueHasMessages()) return;
+  if (QueueHasMessages() || PaintPending()) return;
   Ops().wait();
 }
 
