@@ -236,6 +236,38 @@ TEST_F(Course, ShippedLessonsAreFoundFromAnyFolder) {
   EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"um", "Tecle enter após a digitação."}));
 }
 
+// Installed as <prefix>/bin/teclora with its data in <prefix>/share/teclora,
+// the program finds settings, voice, recorded messages and lessons there,
+// started from a folder of the user's with no settings of their own.
+TEST_F(Course, AnInstalledProgramFindsItsDataUnderShare) {
+  const std::string prefix = dir_ + "/usr";
+  ASSERT_EQ(std::system(("mkdir -p '" + prefix + "/bin' '" + prefix + "/share' '" + dir_ + "/home/aluno' && cp '" +
+                         TECLORA_BUILD_DIR "/teclora' '" + prefix + "/bin/' && ln -s '" TECLORA_BUILD_DIR "' '" +
+                         prefix + "/share/teclora'")
+                            .c_str()),
+            0);
+  const std::string keys = dir_ + "/installed_keys.txt", events = dir_ + "/installed_events.txt",
+                    out = dir_ + "/installed_out.txt";
+  std::ofstream(keys) << "Enter\nEsc\nEnter\n\"1\"\n";
+  const std::string cmd = "cd '" + dir_ + "/home/aluno' && env -u TECLORA_CONFIG_DIR -u TECLORA_DRIVES HOME='" + dir_ +
+                          "/home' XDG_CONFIG_HOME= '" + prefix + "/bin/teclora' --headless '" + keys + "' --events '" +
+                          events + "' > '" + out + "' 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3);
+  std::vector<std::string> screen = Lines(ReadFile(out));
+  while (!screen.empty() && screen.back().empty()) screen.pop_back();
+  std::ifstream shipped(std::string(TECLORA_SOURCE_DIR) + "/data/DIGITA1.DAT", std::ios::binary);
+  std::string first;
+  std::getline(shipped, first);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  EXPECT_EQ(Tail(screen, 2), (std::vector<std::string>{cp1252::ToUtf8(first), "Tecle enter após a digitação."}));
+  // The shipped voice spoke: many wave blocks.
+  const std::string log = ReadFile(events);
+  size_t blocks = 0;
+  for (size_t at = log.find("wave queued"); at != std::string::npos; at = log.find("wave queued", at + 1)) ++blocks;
+  EXPECT_GT(blocks, 50u);
+}
+
 TEST_F(Course, MissingLessonIsReportedAndEnds) {
   // The program alone in a folder of its own: no shipped lessons beside it.
   ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/bin' && cp '" TECLORA_BUILD_DIR "/teclora' '" + dir_ + "/bin/'").c_str()), 0);
