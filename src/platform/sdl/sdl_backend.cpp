@@ -167,6 +167,9 @@ bool Translate(const SDL_Event& e) {
 
 void Gather() {
   sdlaudio::DeliverDone();
+  // No event can come from a display that is still opening.
+  if (!sdlvideo::DisplayAnswered()) return;
+  sdlvideo::EnsureDisplay();
   // Keys are taken one at a time, and only when nothing is waiting, so that
   // each is handled with the key states of its own moment.
   if (QueueHasMessages()) return;
@@ -180,6 +183,11 @@ void Wait() {
   // Sleeps in SDL's own wait until an event comes: input, the audio
   // thread's wake-up when a block has sounded, or the wake-up another
   // thread's message posts (WakeWaiter). Nothing wakes it on a timer.
+  sdlaudio::DeliverDone();
+  if (QueueHasMessages()) return;
+  // The first wait is where the display's start is waited for: by then the
+  // first sound is already playing.
+  sdlvideo::EnsureDisplay();
   for (;;) {
     sdlaudio::DeliverDone();
     if (QueueHasMessages()) return;
@@ -218,6 +226,7 @@ void Present() {
 }
 
 bool ClipboardSet(const std::string& text) {
+  sdlvideo::EnsureDisplay();
   std::string lines;
   for (size_t i = 0; i < text.size(); ++i)
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
@@ -227,6 +236,7 @@ bool ClipboardSet(const std::string& text) {
 bool ClipboardGet(std::string& text, bool& hasText) {
   text.clear();
   hasText = false;
+  sdlvideo::EnsureDisplay();
   if (!SDL_HasClipboardText()) return true;
   char* utf8 = SDL_GetClipboardText();
   if (!utf8) return false;
@@ -390,11 +400,15 @@ const BackendOps* SdlBackend(const StartOptions&) {
     std::fprintf(stderr, "teclora: cannot start SDL: %s\n", SDL_GetError());
     return nullptr;
   }
+  // The sound device opens first: the display then opens beside the
+  // program (sdlvideo::Init), and SDL's subsystems are not started from two
+  // threads at once.
+  sdlaudio::Open();  // without sound the program still runs
   if (!sdlvideo::Init()) {
+    sdlaudio::Close();
     SDL_Quit();
     return nullptr;
   }
-  sdlaudio::Open();  // without sound the program still runs
   g_startTicks = SDL_GetTicks64();
   UpdateToggles();
   g_ops = MakeOps();
