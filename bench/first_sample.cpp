@@ -5,7 +5,9 @@
 //       read here (the driver paces itself like a real device)
 //   bench_first_sample [--runs N] stdout PROGRAM [ARGS...]
 //       PROGRAM writes a WAV on its standard output (espeak-ng --stdout)
-// Samples are 16-bit; the first one above 1/256 of full scale counts.
+// Samples are 16-bit; the first one above 1/256 of full scale counts. With
+// sdl the time is when the driver mixed it (see FirstLoud), also printed as
+// when it reached the pipe.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,17 +32,29 @@ double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// Reads 16-bit samples from fd until one is loud; -1 when the stream ends
-// first or after the time limit.
-double FirstLoud(int fd, Clock::time_point t0, size_t skip, double limitMs) {
-  std::vector<uint8_t> buf(4096);
+// When the first loud sample arrived and, for a stream paced at
+// bytesPerSec, when it was made: SDL's disk driver writes through a 4 KB
+// stdio buffer, so a chunk arrives up to 46 ms after its first sample was
+// mixed; the sample's place in the chunk dates it (conservatively, as the
+// driver paces itself a little slower than real time).
+struct Loud {
+  double arrivedMs = -1;
+  double madeMs = -1;
+};
+
+// Reads 16-bit samples from fd until one is loud; arrivedMs -1 when the
+// stream ends first or after the time limit.
+Loud FirstLoud(int fd, Clock::time_point t0, size_t skip, double limitMs, double bytesPerSec) {
+  std::vector<uint8_t> buf(65536);
   size_t seen = 0;
   uint8_t carry = 0;
   bool haveCarry = false;
   for (;;) {
-    if (MsSince(t0) > limitMs) return -1;
+    if (MsSince(t0) > limitMs) return {};
     ssize_t n = read(fd, buf.data(), buf.size());
-    if (n <= 0) return -1;
+    if (n <= 0) return {};
+    const double arrived = MsSince(t0);
+    const size_t end = seen + static_cast<size_t>(n);
     for (ssize_t i = 0; i < n; ++i, ++seen) {
       if (seen < skip) continue;
       if (!haveCarry) {
@@ -50,17 +64,20 @@ double FirstLoud(int fd, Clock::time_point t0, size_t skip, double limitMs) {
       }
       haveCarry = false;
       const int16_t s = static_cast<int16_t>(carry | (buf[i] << 8));
-      if (std::abs(static_cast<int>(s)) > kThreshold) return MsSince(t0);
+      if (std::abs(static_cast<int>(s)) > kThreshold) {
+        const double made = bytesPerSec > 0 ? arrived - 1000.0 * static_cast<double>(end - seen) / bytesPerSec : arrived;
+        return {arrived, std::max(0.0, made)};
+      }
     }
   }
 }
 
-double RunOnce(bool sdl, char** argv, const std::string& fifo) {
+Loud RunOnce(bool sdl, char** argv, const std::string& fifo) {
   int pipeFds[2] = {-1, -1};
-  if (!sdl && pipe(pipeFds) != 0) return -1;
+  if (!sdl && pipe(pipeFds) != 0) return {};
   const Clock::time_point t0 = Clock::now();
   pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) return {};
   if (child == 0) {
     if (sdl) {
       setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -84,7 +101,9 @@ double RunOnce(bool sdl, char** argv, const std::string& fifo) {
     close(pipeFds[1]);
     fd = pipeFds[0];
   }
-  double ms = fd < 0 ? -1 : FirstLoud(fd, t0, sdl ? 0 : 44, 10000);
+  // The program's device: 44100 Hz, 16-bit, mono, paced; espeak-ng's
+  // standard output is not paced.
+  const Loud ms = fd < 0 ? Loud{} : FirstLoud(fd, t0, sdl ? 0 : 44, 10000, sdl ? 44100.0 * 2 : 0);
   kill(child, SIGTERM);
   // Keep the pipe drained until the program has gone.
   for (int i = 0; i < 200; ++i) {
@@ -130,20 +149,22 @@ int main(int argc, char** argv) {
   const std::string fifo = std::string(dir) + "/audio";
   if (sdl && mkfifo(fifo.c_str(), 0600) != 0) return 1;
   signal(SIGPIPE, SIG_IGN);
-  std::vector<double> times;
+  std::vector<double> made, arrived;
   for (int i = 0; i < runs; ++i) {
-    double ms = RunOnce(sdl, argv + at + 1, fifo);
-    if (ms < 0) {
+    const Loud ms = RunOnce(sdl, argv + at + 1, fifo);
+    if (ms.arrivedMs < 0) {
       std::fprintf(stderr, "run %d: no audible sample\n", i + 1);
       continue;
     }
-    times.push_back(ms);
+    made.push_back(ms.madeMs);
+    arrived.push_back(ms.arrivedMs);
   }
   unlink(fifo.c_str());
   rmdir(dir);
-  if (times.empty()) return 1;
-  std::sort(times.begin(), times.end());
-  std::printf("%-40s median %7.1f ms   best %7.1f ms   (%zu runs)\n", argv[at + 1], times[times.size() / 2],
-              times.front(), times.size());
+  if (made.empty()) return 1;
+  std::sort(made.begin(), made.end());
+  std::sort(arrived.begin(), arrived.end());
+  std::printf("%-40s median %7.1f ms   best %7.1f ms   (arrived: median %6.1f ms; %zu runs)\n", argv[at + 1],
+              made[made.size() / 2], made.front(), arrived[arrived.size() / 2], made.size());
   return 0;
 }
