@@ -31,7 +31,7 @@ else
   BASE_NAME="baseline: SDL_FRAMEBUFFER_ACCELERATION=1"
 fi
 
-echo "== start to first sample (median of 11, disk audio read through a pipe)"
+echo "== start to first sample (median of 11, disk audio read through a pipe, dated when mixed)"
 "$BUILD/bench_first_sample" sdl "$NEW"
 echo "   ($BASE_NAME)"
 base_cmd "$BUILD/bench_first_sample" sdl "$BASE_PROG"
