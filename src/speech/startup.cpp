@@ -49,14 +49,12 @@ bool IsFile(const std::string& path) {
 
 bool SettingsInWindowsDirectory() { return IsFile(plat::ProfileFilePath("KORAVI.INI")); }
 
-// The shipped settings: what applies when the user has no file of their own.
+// The shipped settings, where the Windows directory is unless the user
+// has a folder of their own (see plat::WindowsDirectory).
 std::string ShippedSettings() { return plat::DataDirectory() + "/drive_c/windows/KORAVI.INI"; }
 
 std::string SettingsFile() {
-  if (SettingsInWindowsDirectory()) return "KORAVI.INI";
-  const std::string startup = StartupDirectory + "\\KORAVI.INI";
-  if (IsFile(plat::ProfileFilePath(startup)) || !IsFile(ShippedSettings())) return startup;
-  return ShippedSettings();
+  return SettingsInWindowsDirectory() ? std::string("KORAVI.INI") : StartupDirectory + "\\KORAVI.INI";
 }
 
 std::string RawSetting(const std::string& section, const std::string& key, const std::string& file) {
