@@ -20,6 +20,9 @@ struct BackendOps {
   void (*wait)() = nullptr;
   // Ends a wait from another thread (a message was queued there).
   void (*wake)() = nullptr;
+  // Called before a key state is read: a backend that learns the keys'
+  // states late (the desktop one once its display is open) catches up.
+  void (*syncKeys)() = nullptr;
   void (*sleep)(unsigned ms) = nullptr;
   uint64_t (*tickCount)() = nullptr;
   LocalTime (*localTime)() = nullptr;

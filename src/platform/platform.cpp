@@ -410,6 +410,7 @@ void SetKeyToggle(int vk, bool on) {
 
 int16_t GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
+  if (g_ops && g_ops->syncKeys) g_ops->syncKeys();
   uint16_t v = 0;
   if (g_keyDown[vk]) v |= 0x8000;
   if (g_keyToggle[vk]) v |= 0x0001;

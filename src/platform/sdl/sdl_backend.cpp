@@ -40,6 +40,23 @@ void UpdateToggles() {
   SetKeyToggle(VkScroll, g_scrollLock || (mod & KMOD_SCROLL) != 0);
 }
 
+// The lock keys' states come from the display: read once it has opened.
+bool g_togglesRead = false;
+
+bool DisplayOpen(bool wait) {
+  if (!wait && !sdlvideo::DisplayAnswered()) return false;
+  const bool open = sdlvideo::EnsureDisplay();
+  if (open && !g_togglesRead) {
+    g_togglesRead = true;
+    UpdateToggles();
+  }
+  return open;
+}
+
+void SyncKeys() {
+  if (!g_togglesRead) DisplayOpen(true);
+}
+
 void QueuePaint() {
   InvalidateAll();
   if (g_paintQueued || TheWindow() == NoWindow) return;
@@ -168,8 +185,7 @@ bool Translate(const SDL_Event& e) {
 void Gather() {
   sdlaudio::DeliverDone();
   // No event can come from a display that is still opening.
-  if (!sdlvideo::DisplayAnswered()) return;
-  sdlvideo::EnsureDisplay();
+  if (!DisplayOpen(false)) return;
   // Keys are taken one at a time, and only when nothing is waiting, so that
   // each is handled with the key states of its own moment.
   if (QueueHasMessages()) return;
@@ -187,7 +203,7 @@ void Wait() {
   if (QueueHasMessages()) return;
   // The first wait is where the display's start is waited for: by then the
   // first sound is already playing.
-  sdlvideo::EnsureDisplay();
+  DisplayOpen(true);
   for (;;) {
     sdlaudio::DeliverDone();
     if (QueueHasMessages()) return;
@@ -345,6 +361,7 @@ BackendOps MakeOps() {
   o.gather = Gather;
   o.wait = Wait;
   o.wake = WakeWaiter;
+  o.syncKeys = SyncKeys;
   o.sleep = SleepMs;
   o.tickCount = Ticks;
   o.localTime = Local;
