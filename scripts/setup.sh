@@ -11,6 +11,7 @@ PACKAGES=(
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libao4
   xvfb xdotool x11-xkb-utils x11-apps imagemagick
+  desktop-file-utils
 )
 
 missing=()
@@ -26,5 +27,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A build folder already configured keeps its configuration (build type,
+# options); a new one is RelWithDebInfo.
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 cmake --build build -j"$(nproc)"

@@ -657,6 +657,10 @@ int DiphoneOpen() {
       plat::GetProfileString("TRADUTOR", "dirLetras", "c:\\kvsys\\som\\letras", "KORAVI.INI").substr(0, 79);
   std::string dir =
       plat::GetProfileString("TRADUTOR", "DIRDIFONES", "c:\\kvsys\\som\\difones", "KORAVI.INI").substr(0, 79);
+  return DiphoneOpenFrom(letters, dir);
+}
+
+int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
   if (!IsDirectory(letters) || !IsDirectory(dir)) return 1;
   SynthLettersDir = WithSeparator(letters);
   DiphoneDir = WithSeparator(dir);

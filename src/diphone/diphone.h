@@ -13,5 +13,7 @@ extern int WordGap;
 extern std::string DiphoneDir;
 
 int DiphoneOpen();  // 0 success, 1 directories or database files missing, 2 rules missing
+// The same with the two directories given instead of read from the settings.
+int DiphoneOpenFrom(const std::string& lettersDir, const std::string& diphoneDir);
 void DiphoneClose();
 void DiphoneSpeak(const std::string& phonetic);

@@ -18,6 +18,11 @@ struct BackendOps {
   // Blocks until something may have been queued. The headless backend
   // advances its virtual clock to the next event instead.
   void (*wait)() = nullptr;
+  // Ends a wait from another thread (a message was queued there).
+  void (*wake)() = nullptr;
+  // Called before a key state is read: a backend that learns the keys'
+  // states late (the desktop one once its display is open) catches up.
+  void (*syncKeys)() = nullptr;
   void (*sleep)(unsigned ms) = nullptr;
   uint64_t (*tickCount)() = nullptr;
   LocalTime (*localTime)() = nullptr;

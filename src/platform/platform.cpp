@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -22,6 +23,7 @@ namespace plat {
 namespace {
 
 const BackendOps* g_ops = nullptr;
+std::thread::id g_mainThread;
 
 std::mutex g_queueMutex;
 std::deque<Message> g_queue;
@@ -121,6 +123,7 @@ std::string ResolveCaseBlind(const std::string& path) {
 // ---------------------------------------------------------------- start
 
 bool Start(const StartOptions& options) {
+  g_mainThread = std::this_thread::get_id();
   for (auto& k : g_keyDown) k = 0;
   for (auto& k : g_keyToggle) k = 0;
   if (options.backend == Backend::Headless) {
@@ -137,8 +140,13 @@ bool Start(const StartOptions& options) {
 // ---------------------------------------------------------------- queue
 
 void PushMessage(const Message& m) {
-  std::lock_guard<std::mutex> lock(g_queueMutex);
-  g_queue.push_back(m);
+  {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    g_queue.push_back(m);
+  }
+  // The main thread may be asleep in the backend's wait: a message from
+  // another thread must end it, as nothing else would.
+  if (g_ops && g_ops->wake && std::this_thread::get_id() != g_mainThread) g_ops->wake();
 }
 
 bool QueueHasMessages() {
@@ -146,18 +154,32 @@ bool QueueHasMessages() {
   return !g_queue.empty();
 }
 
+namespace {
+// An invalid window is painted once nothing else waits, as a desktop's
+// queue makes its paint message: whoever pumps messages repaints it.
+bool PaintPending() { return g_windowExists && g_invalid && !g_painting; }
+}  // namespace
+
 bool PeekMessage(Message& out) {
   Ops().gather();
-  std::lock_guard<std::mutex> lock(g_queueMutex);
-  if (g_queue.empty()) return false;
-  out = g_queue.front();
-  g_queue.pop_front();
+  {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    if (!g_queue.empty()) {
+      out = g_queue.front();
+      g_queue.pop_front();
+      return true;
+    }
+  }
+  if (!PaintPending()) return false;
+  // Handed out once: a procedure that does not paint cannot make it loop.
+  g_invalid = false;
+  out = Message{kWindow, MsgPaint, 0, 0};
   return true;
 }
 
 void WaitMessage() {
   Ops().gather();
-  if (QueueHasMessages()) return;
+  if (QueueHasMessages() || PaintPending()) return;
   Ops().wait();
 }
 
@@ -393,6 +415,7 @@ void SetKeyToggle(int vk, bool on) {
 
 int16_t GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
+  if (g_ops && g_ops->syncKeys) g_ops->syncKeys();
   uint16_t v = 0;
   if (g_keyDown[vk]) v |= 0x8000;
   if (g_keyToggle[vk]) v |= 0x0001;
@@ -487,10 +510,53 @@ std::string CurrentDirectory() {
   return ec ? std::string(".") : p.string();
 }
 
+std::string DataDirectory() {
+  // Found once: the program does not move while it runs.
+  static const std::string dir = [] {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = ExeDir();
+    if (fs::is_directory(exe / "drive_c", ec)) return exe.string();
+    const fs::path installed = (exe / ".." / "share" / "teclora").lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed.string();
+    return exe.string();
+  }();
+  return dir;
+}
+
+std::string UserConfigDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/teclora";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/teclora";
+  return std::string();
+}
+
 std::string WindowsDirectory() {
   const char* env = std::getenv("TECLORA_CONFIG_DIR");
   if (env && *env) return env;
-  return ExeDir() + "/drive_c/windows";
+  const std::string user = UserConfigDirectory();
+  std::error_code ec;
+  // Asked on every settings read: a missing folder is found out with one look.
+  if (!user.empty() && std::filesystem::is_directory(user, ec) &&
+      std::filesystem::is_regular_file(ResolveCaseBlind(user + "/KORAVI.INI"), ec))
+    return user;
+  return DataDirectory() + "/drive_c/windows";
+}
+
+namespace {
+std::string g_settingsFile;
+}
+
+void SetSettingsFile(const std::string& path) { g_settingsFile = path; }
+
+std::string ProfileFilePath(const std::string& file) {
+  std::string path = file;
+  if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos) {
+    if (!g_settingsFile.empty() && Lower(path) == "koravi.ini") return g_settingsFile;
+    path = WindowsDirectory() + "/" + path;
+  }
+  return ResolveCaseBlind(MapPath(path));
 }
 
 std::string MapPath(const std::string& path) {
@@ -504,9 +570,9 @@ std::string MapPath(const std::string& path) {
   std::replace(p.begin(), p.end(), '\\', '/');
   if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
     // Every drive lives under one root: $TECLORA_DRIVES/<letter>, by default
-    // beside the program (drive_c for c:).
+    // the shipped data's folder (drive_c for c:).
     const char* env = std::getenv("TECLORA_DRIVES");
-    std::string root = (env && *env) ? std::string(env) : ExeDir();
+    std::string root = (env && *env) ? std::string(env) : DataDirectory();
     std::string rest = p.substr(2);
     if (!rest.empty() && rest[0] != '/') rest = "/" + rest;
     p = root + "/drive_" + static_cast<char>(std::tolower(static_cast<unsigned char>(p[0]))) + rest;
@@ -516,11 +582,7 @@ std::string MapPath(const std::string& path) {
 
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& deflt, const std::string& file) {
-  std::string path = file;
-  if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
-    path = WindowsDirectory() + "/" + path;
-  path = MapPath(path);
-  path = ResolveCaseBlind(path);
+  const std::string path = ProfileFilePath(file);
   std::ifstream in(path, std::ios::binary);
   if (!in) return deflt;
   std::string line;

@@ -239,7 +239,8 @@ unsigned WaveOutClose(WaveOut dev);
 // ---------------------------------------------------------------- settings
 
 // The configuration directory that stands for the "Windows directory":
-// $TECLORA_CONFIG_DIR if set, else the installed default (see README).
+// $TECLORA_CONFIG_DIR if set, else the user's settings folder when it holds
+// KORAVI.INI, else DataDirectory()/drive_c/windows (see README).
 std::string WindowsDirectory();
 // Private-profile reading. A bare file name is looked up in
 // WindowsDirectory(). Missing file, section or key: the default.
@@ -251,6 +252,18 @@ std::string MapPath(const std::string& path);
 // The running program's own file, and the current directory.
 std::string ModuleFileName();
 std::string CurrentDirectory();
+// The folder of the data we ship (lessons, default settings, voices): the
+// program's own folder in the build tree (it holds drive_c), else
+// <prefix>/share/teclora beside an installed <prefix>/bin/teclora.
+std::string DataDirectory();
+// The user's own settings folder ($XDG_CONFIG_HOME/teclora, else
+// ~/.config/teclora); WindowsDirectory() is it when it holds KORAVI.INI.
+std::string UserConfigDirectory();
+// Reads the bare name KORAVI.INI from this file instead (empty: no more).
+void SetSettingsFile(const std::string& path);
+// The file GetProfileString reads for a name: a bare name in
+// WindowsDirectory() (or the file given above), mapped and case-resolved.
+std::string ProfileFilePath(const std::string& file);
 
 // ------------------------------------------------------------- clipboard etc
 

@@ -10,9 +10,12 @@
 #include "speech/speech.h"
 #include "speech/wave.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -31,7 +34,7 @@ std::string WithSeparator(const std::string& dir) {
   return dir.empty() || EndsWithSeparator(dir) ? dir : dir + "\\";
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -39,20 +42,19 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool SettingsInWindowsDirectory() {
-  namespace fs = std::filesystem;
+bool IsFile(const std::string& path) {
   std::error_code ec;
-  std::string dir = plat::MapPath(plat::WindowsDirectory());
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (SameNameIgnoringCase(entry.path().filename().string(), "KORAVI.INI") &&
-        entry.is_regular_file(ec))
-      return true;
-  return false;
+  return std::filesystem::is_regular_file(path, ec);
 }
 
+bool SettingsInWindowsDirectory() { return IsFile(plat::ProfileFilePath("KORAVI.INI")); }
+
+// The shipped settings, where the Windows directory is unless the user
+// has a folder of their own (see plat::WindowsDirectory).
+std::string ShippedSettings() { return plat::DataDirectory() + "/drive_c/windows/KORAVI.INI"; }
+
 std::string SettingsFile() {
-  return SettingsInWindowsDirectory() ? std::string("KORAVI.INI")
-                                      : StartupDirectory + "\\KORAVI.INI";
+  return SettingsInWindowsDirectory() ? std::string("KORAVI.INI") : StartupDirectory + "\\KORAVI.INI";
 }
 
 std::string RawSetting(const std::string& section, const std::string& key, const std::string& file) {
@@ -117,6 +119,128 @@ bool ParseNumber(const std::string& text, int& value, bool& complete) {
 
 void WaitWhileSpeechBusy() {
   while (SpeechBusy()) plat::WaitMessage();
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// One line of the report on a voice that did not open: a text (Windows-1252)
+// and, when it names one, the path as this machine writes it.
+struct TReportLine {
+  std::string text;
+  std::string path;
+};
+
+// Everything the diphone voice needs that is not where the settings say,
+// and which settings file said it.
+std::vector<TReportLine> MissingVoiceReport(int level) {
+  std::vector<TReportLine> lines;
+  auto need = [&](bool found, const char* what, const std::string& path) {
+    if (!found) lines.push_back({W(what), path});
+  };
+  const std::string letters = plat::MapPath(
+      plat::GetProfileString("TRADUTOR", "dirLetras", "c:\\kvsys\\som\\letras", "KORAVI.INI").substr(0, 79));
+  const std::string dir = plat::MapPath(
+      plat::GetProfileString("TRADUTOR", "DIRDIFONES", "c:\\kvsys\\som\\difones", "KORAVI.INI").substr(0, 79));
+  need(IsFolder(letters), "Falta a pasta das letras: ", letters);
+  need(IsFolder(dir), "Falta a pasta da voz: ", dir);
+  if (DiphoneBaseName.empty()) {
+    lines.push_back({W("Nenhum banco de dados de voz na chave DIFONES") + std::to_string(level) +
+                         W(" da seção SINTETIZADOR."),
+                     ""});
+  } else if (IsFolder(dir)) {
+    for (const char* ext : {".IND", ".DIF"}) {
+      const std::string file = plat::MapPath(dir + "\\" + DiphoneBaseName + ext);
+      need(IsFile(file), "Falta o arquivo: ", file);
+    }
+  }
+  if (IsFolder(dir))
+    for (const char* name : {"regras.rgr", "portug.exc"}) {
+      const std::string file = plat::MapPath(dir + "\\" + name);
+      need(IsFile(file), "Falta o arquivo: ", file);
+    }
+  const std::string settings = plat::ProfileFilePath(SettingsFile());
+  if (IsFile(settings)) {
+    lines.push_back({W("Configurações lidas de: "), settings});
+  } else {
+    lines.push_back({W("Nenhum arquivo de configurações encontrado. Procurado em:"), ""});
+    std::vector<std::string> tried;
+    for (const std::string& p : {plat::ProfileFilePath("KORAVI.INI"),
+                                 plat::ProfileFilePath(StartupDirectory + "\\KORAVI.INI"), ShippedSettings()})
+      if (std::find(tried.begin(), tried.end(), p) == tried.end()) tried.push_back(p);
+    for (const std::string& p : tried) lines.push_back({"  ", p});
+  }
+  return lines;
+}
+
+// Any voice that opens, to say what went wrong: another database in the
+// folder the settings name, else the shipped one. False when none opens.
+bool OpenAnyVoice() {
+  std::vector<std::pair<std::string, std::string>> places;  // letters, diphones
+  const std::string shipped = plat::DataDirectory() + "/drive_c/kvsys/som/";
+  std::string letters = plat::MapPath(
+      plat::GetProfileString("TRADUTOR", "dirLetras", "c:\\kvsys\\som\\letras", "KORAVI.INI").substr(0, 79));
+  if (!IsFolder(letters)) letters = shipped + "letras";
+  places.push_back({letters, plat::MapPath(plat::GetProfileString("TRADUTOR", "DIRDIFONES",
+                                                                  "c:\\kvsys\\som\\difones", "KORAVI.INI")
+                                                .substr(0, 79))});
+  places.push_back({shipped + "letras", shipped + "difones"});
+  for (const auto& [letterDir, dir] : places) {
+    std::error_code ec;
+    std::vector<std::string> bases;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && name.size() <= 12 && SameTextIgnoringCase(name.substr(name.size() - 4), ".IND"))
+        bases.push_back(name.substr(0, name.size() - 4));
+    }
+    std::sort(bases.begin(), bases.end());
+    for (const std::string& base : bases) {
+      const std::string wanted = DiphoneBaseName;
+      DiphoneBaseName = base;
+      if (DiphoneOpenFrom(letterDir, dir) == 0) {
+        DiphoneBaseName = wanted;
+        LettersDir = WithSeparator(letterDir);
+        return true;
+      }
+      DiphoneClose();
+      DiphoneBaseName = wanted;
+    }
+  }
+  return false;
+}
+
+// The voice could not open: say on the screen, on standard error and, with
+// any voice that works, aloud what is missing; Enter ends the program.
+[[noreturn]] void VoiceFailure(int result, int level) {
+  const std::vector<TReportLine> report = MissingVoiceReport(level);
+  const std::string first = W("Erro de inicialização: ") + std::to_string(result);
+  const std::string second = "Banco de dados de voz: " + DiphoneBaseName;
+  ConsoleWriteLn(first);
+  ConsoleWriteLn(second);
+  std::fprintf(stderr, "teclora: %s\nteclora: %s\n", cp1252::ToUtf8(first).c_str(),
+               cp1252::ToUtf8(second).c_str());
+  for (const TReportLine& line : report) {
+    ConsoleWriteLn(line.text + line.path);
+    std::fprintf(stderr, "teclora: %s%s\n", cp1252::ToUtf8(line.text).c_str(), line.path.c_str());
+  }
+  ConsoleWriteLn("Tecle enter.");
+  DiphoneClose();
+  if (OpenAnyVoice()) {
+    const bool unnamed = DiphoneBaseName.empty();
+    SpeakText(first + ". " +
+              (unnamed ? W("Nenhum banco de dados de voz foi escolhido.")
+                       : W("Faltam arquivos da voz ") + DiphoneBaseName + ".") +
+              W(" Veja a tela. Tecle enter."));
+    DiphoneClose();
+  }
+  char line[256];
+  ReadInputLine(line, sizeof line);
+  // Nothing could be done: the program did not do its job.
+  ExitCode = 1;
+  CloseConsole();
+  plat::Exit(1);
 }
 
 }  // namespace
@@ -188,15 +312,8 @@ void SpeechStart(int level, const std::string& wordsDir) {
   level = SpeechLevel(level);
   ReadSynthesizerSettings(level);
 
-  int result = DiphoneOpen();
-  if (result != 0) {
-    ConsoleWriteLn(W("Erro de inicialização: ") + std::to_string(result));
-    ConsoleWriteLn("Banco de dados de voz: " + DiphoneBaseName);
-    DiphoneClose();
-    char line[256];
-    ReadInputLine(line, sizeof line);
-    CloseConsole();
-  }
+  const int result = DiphoneOpen();
+  if (result != 0) VoiceFailure(result, level);
 
   WordsDir = WithSeparator(wordsDir);
   LettersDir = WithSeparator(DirectSetting("DIRLETRAS", "c:\\kvsys\\som\\letras\\", ValueLength));

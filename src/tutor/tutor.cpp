@@ -13,6 +13,7 @@
 #include "tutor/exploration.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -96,6 +97,8 @@ void FingerInstructions() {
 [[noreturn]] void LessonFileError(const TLessonFile& file) {
   std::string report = W("Erro de entrada e saída: arquivo ") + file.name + W(" não encontrado.");
   std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(report).c_str());
+  for (const std::string& dir : LessonFolders())
+    std::fprintf(stderr, "teclora:   %s\n", (dir + "/" + file.name).c_str());
   Say(report);
   Say("Tecle enter.");
   while (ReadKeyCode() != 13) {
@@ -150,7 +153,8 @@ void ReadySignal() {
 
 void TutorStart() {
   ClearScreen();
-  SpeechStart(0, "");
+  // The recorded messages lie with the rest of the shipped data.
+  SpeechStart(0, plat::DataDirectory());
 }
 
 void TutorEnd() {
@@ -165,10 +169,24 @@ void Farewell() {
   TutorEnd();
 }
 
+std::vector<std::string> LessonFolders() {
+  return {StartupDirectory, plat::WindowsDirectory(), plat::DataDirectory()};
+}
+
+std::string LessonPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  for (const std::string& dir : LessonFolders()) {
+    std::error_code ec;
+    const std::string path = dir + "/" + name;
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  }
+  return name;
+}
+
 bool OpenLesson(TLessonFile& file) {
   file.in.close();
   file.in.clear();
-  file.in.open(file.name, std::ios::binary);
+  file.in.open(LessonPath(file.name), std::ios::binary);
   return file.in.is_open();
 }
 

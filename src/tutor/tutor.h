@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 // Writes the text on the console, speaks it and ends the line.
 void Say(const std::string& text);
@@ -23,6 +24,11 @@ struct TLessonFile {
   std::ifstream in;
 };
 constexpr int LessonItemLimit = 255;
+// Folders a lesson file is looked for in, in order: the start-up folder,
+// the settings folder, the shipped data.
+std::vector<std::string> LessonFolders();
+// The first of them holding the file (a name with a "/" is used as it is).
+std::string LessonPath(const std::string& name);
 bool OpenLesson(TLessonFile& file);
 // At the end of the file or at a Ctrl+Z.
 bool LessonAtEnd(TLessonFile& file);

@@ -84,9 +84,10 @@ class HeadlessProgram : public ::testing::Test {
 
   // Runs build/teclora --headless with these keys; env is prefixed to the
   // command ("NAME=value ...").
-  ProgramRun RunProgram(const std::string& keys, const std::string& env = "") {
+  ProgramRun RunProgram(const std::string& keys, const std::string& env = "",
+                        const std::string& program = Build + "/teclora") {
     std::ofstream(dir_ / "keys") << keys;
-    const std::string cmd = "cd '" + Build + "' && env " + env + " ./teclora --headless '" +
+    const std::string cmd = "cd '" + Build + "' && env " + env + " '" + program + "' --headless '" +
                             (dir_ / "keys").string() + "' --events '" + (dir_ / "events").string() +
                             "' --audio-out '" + (dir_ / "sound.wav").string() + "' >'" +
                             (dir_ / "screen").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
@@ -239,9 +240,10 @@ TEST_F(HeadlessProgram, GreetingPromptAndFarewellAreHeardWordByWord) {
   EXPECT_NEAR(static_cast<double>(run.events.back().ms), Ms(farewellEnd), 10);
 }
 
-// A voice database that cannot be opened: two lines on the screen, nothing
-// said, Enter ends it through the normal close.
-enum class Breakage { SettingsNameMissingDatabase, DrivesWithoutDatabase };
+// A voice that cannot be opened: the two lines, then what is missing and
+// where it was looked for, on the screen and on standard error; said aloud
+// when another voice opens, silent when none does; Enter ends it with 1.
+enum class Breakage { SettingsNameMissingDatabase, DrivesWithoutDatabase, NothingBesideTheProgram };
 
 struct MissingVoiceCase {
   const char* name;
@@ -249,6 +251,7 @@ struct MissingVoiceCase {
   const char* keys;
   int wantCode;
   const char* database;
+  bool spoken;
 };
 
 class MissingVoice : public HeadlessProgram, public ::testing::WithParamInterface<MissingVoiceCase> {
@@ -261,6 +264,9 @@ class MissingVoice : public HeadlessProgram, public ::testing::WithParamInterfac
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos) ini.replace(at, 14, "DIFONES3=KVNADA");
     std::ofstream(dir_ / "windows" / "KORAVI.INI", std::ios::binary) << ini;
+    wantLines_ = {"Falta o arquivo: " + (fs::path(Build) / "drive_c/kvsys/som/difones/KVNADA.IND").string(),
+                  "Falta o arquivo: " + (fs::path(Build) / "drive_c/kvsys/som/difones/KVNADA.DIF").string(),
+                  "Configurações lidas de: " + (dir_ / "windows" / "KORAVI.INI").string()};
     return "TECLORA_CONFIG_DIR='" + (dir_ / "windows").string() + "'";
   }
   // A drive c: with everything but the database the settings name.
@@ -271,27 +277,67 @@ class MissingVoice : public HeadlessProgram, public ::testing::WithParamInterfac
     fs::create_directory_symlink(src / "kvsys" / "som" / "letras", c / "kvsys" / "som" / "letras");
     for (const auto& e : fs::directory_iterator(src / "kvsys" / "som" / "difones"))
       if (e.path().stem() != "KVVOZ") fs::create_symlink(e.path(), c / "kvsys" / "som" / "difones" / e.path().filename());
+    wantLines_ = {"Falta o arquivo: " + (c / "kvsys/som/difones/KVVOZ.IND").string(),
+                  "Falta o arquivo: " + (c / "kvsys/som/difones/KVVOZ.DIF").string(),
+                  "Configurações lidas de: " + Build + "/drive_c/windows/KORAVI.INI"};
     return "TECLORA_DRIVES='" + (dir_ / "drives").string() + "'";
   }
+  // The program alone in a folder: no settings, no voice, no lessons.
+  std::string NothingBesideIt() {
+    fs::create_directories(dir_ / "bin");
+    fs::copy_file(Build + "/teclora", dir_ / "bin" / "teclora");
+    program_ = (dir_ / "bin" / "teclora").string();
+    const fs::path c = dir_ / "bin" / "drive_c";
+    wantLines_ = {"Falta a pasta das letras: " + (c / "kvsys/som/letras").string(),
+                  "Falta a pasta da voz: " + (c / "kvsys/som/difones").string(),
+                  "Nenhum banco de dados de voz na chave DIFONES3 da seção SINTETIZADOR.",
+                  "Nenhum arquivo de configurações encontrado. Procurado em:",
+                  "  " + (c / "windows/KORAVI.INI").string(), "  " + Build + "/KORAVI.INI"};
+    return "-u TECLORA_CONFIG_DIR -u TECLORA_DRIVES HOME='" + dir_.string() + "' XDG_CONFIG_HOME=";
+  }
+  std::vector<std::string> wantLines_;
+  std::string program_ = Build + "/teclora";
 };
 
-TEST_P(MissingVoice, WritesTwoLinesSaysNothingAndWaitsForEnter) {
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out.push_back(line);
+  }
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+TEST_P(MissingVoice, SaysWhatIsMissingAndWhereItLooked) {
   const MissingVoiceCase& c = GetParam();
-  const std::string env =
-      c.breakage == Breakage::SettingsNameMissingDatabase ? SettingsNamingNothing() : DrivesWithoutIt();
-  const ProgramRun run = RunProgram(c.keys, env);
-  EXPECT_EQ(run.code, c.wantCode) << ReadText(dir_ / "stderr");
-  std::string want = std::string("Erro de inicialização: 1\nBanco de dados de voz: ") + c.database + "\n";
-  // The screen holds these two lines and nothing else.
-  std::string screen = run.screen;
-  while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
-  EXPECT_EQ(screen + "\n", want);
-  for (const char* sound : {"wave queued", "tone start", "message beep"})
-    EXPECT_FALSE(HasEventStarting(run.events, sound)) << sound;
+  const std::string env = c.breakage == Breakage::SettingsNameMissingDatabase ? SettingsNamingNothing()
+                          : c.breakage == Breakage::DrivesWithoutDatabase      ? DrivesWithoutIt()
+                                                                               : NothingBesideIt();
+  const ProgramRun run = RunProgram(c.keys, env, program_);
+  const std::string err = ReadText(dir_ / "stderr");
+  EXPECT_EQ(run.code, c.wantCode) << err;
+  // The screen, long paths wrapped at 80 columns, joined back.
+  std::vector<std::string> want = {"Erro de inicialização: 1", std::string("Banco de dados de voz: ") + c.database};
+  if (want[1].back() == ' ') want[1].pop_back();
+  want.insert(want.end(), wantLines_.begin(), wantLines_.end());
+  want.push_back("Tecle enter.");
+  std::string screen;
+  for (const std::string& row : SplitLines(run.screen)) screen += row + (row.size() >= 80 ? "" : "\n");
+  std::string wantScreen;
+  for (const std::string& line : want) wantScreen += line + "\n";
+  EXPECT_EQ(screen, wantScreen);
+  // Standard error has every line but the prompt.
+  for (size_t i = 0; i + 1 < want.size(); ++i)
+    EXPECT_NE(err.find("teclora: " + want[i]), std::string::npos) << want[i] << "\nin:\n" << err;
   double peak = 0;
   for (float s : run.audio) peak = std::max(peak, static_cast<double>(std::abs(s)));
-  EXPECT_EQ(peak, 0.0);
-  EXPECT_EQ(HasEventStarting(run.events, "key down Enter"), c.wantCode == 0);
+  EXPECT_EQ(HasEventStarting(run.events, "wave queued"), c.spoken);
+  EXPECT_EQ(peak > 0.1, c.spoken) << peak;
+  for (const char* sound : {"tone start", "message beep"}) EXPECT_FALSE(HasEventStarting(run.events, sound)) << sound;
+  EXPECT_EQ(HasEventStarting(run.events, "key down Enter"), c.wantCode == 1);
   ASSERT_FALSE(run.events.empty());
   EXPECT_EQ(run.events.back().what, "exit " + std::to_string(c.wantCode));
 }
@@ -299,10 +345,11 @@ TEST_P(MissingVoice, WritesTwoLinesSaysNothingAndWaitsForEnter) {
 INSTANTIATE_TEST_SUITE_P(
     E2e, MissingVoice,
     ::testing::Values(
-        MissingVoiceCase{"SettingsNoKeys", Breakage::SettingsNameMissingDatabase, "", 3, "KVNADA"},
-        MissingVoiceCase{"SettingsEnter", Breakage::SettingsNameMissingDatabase, "Enter\n", 0, "KVNADA"},
-        MissingVoiceCase{"DrivesNoKeys", Breakage::DrivesWithoutDatabase, "", 3, "KVVOZ"},
-        MissingVoiceCase{"DrivesEnter", Breakage::DrivesWithoutDatabase, "Enter\n", 0, "KVVOZ"}),
+        MissingVoiceCase{"SettingsNoKeys", Breakage::SettingsNameMissingDatabase, "", 3, "KVNADA", true},
+        MissingVoiceCase{"SettingsEnter", Breakage::SettingsNameMissingDatabase, "Enter\n", 1, "KVNADA", true},
+        MissingVoiceCase{"DrivesEnter", Breakage::DrivesWithoutDatabase, "Enter\n", 1, "KVVOZ", true},
+        MissingVoiceCase{"NothingNoKeys", Breakage::NothingBesideTheProgram, "", 3, "", false},
+        MissingVoiceCase{"NothingEnter", Breakage::NothingBesideTheProgram, "Enter\n", 1, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Without any audio device the backend still runs: it says once which
-# drivers it tried, the wave device reports "no driver" and tones are silent.
+# drivers it tried, the wave device reports "no driver" and tones are silent;
+# the sound library's own error lines are not printed with ours.
 set -u
 BUILD=${1:?build directory}
 out=$(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=none-such "$BUILD/sdl_audio_check" nodriver 2>"${TMPDIR:-/tmp}/noaudio.$$")
@@ -11,4 +12,13 @@ fail=0
 [ $code = 0 ] || { echo "FAILED: exit code $code"; fail=1; }
 n=$(grep -c 'no sound device could be opened (audio drivers tried: none-such)' <<<"$err")
 [ "$n" = 1 ] || { echo "FAILED: the missing device was reported $n times:"; echo "$err"; fail=1; }
+# The drivers SDL finds by itself (ALSA prints its own errors when there is
+# no card): when our message says no device opened, it stands alone.
+err=$(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa "$BUILD/sdl_audio_check" nodriver 2>&1 >/dev/null)
+if grep -q 'no sound device could be opened' <<<"$err"; then
+  others=$(grep -v 'no sound device could be opened' <<<"$err" || true)
+  [ -z "$others" ] || { echo "FAILED: the sound library's noise came with our message:"; echo "$others"; fail=1; }
+else
+  echo "(a sound device opened here: nothing to check for noise)"
+fi
 exit $fail

@@ -49,9 +49,12 @@ class VoiceFiles : public SpeechTest {
 TEST_F(SpeechStartup, AVoiceThatCannotOpenEndsTheProgramAfterTwoLinesAndEnter) {
   WriteSettings("[TRADUTOR]\ndirLetras=" + Path("nowhere") + "\n[SINTETIZADOR]\nDIFONES3=portugues\n");
   Script("wait 100\n\"abc\"\nwait 100\nEnter\n");
-  EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 0);
+  // A program that could not start its voice did not do its job: exit 1.
+  EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 1);
   EXPECT_EQ(ScreenRow(1), W("Erro de inicialização: 1"));
   EXPECT_EQ(ScreenRow(2), "Banco de dados de voz: portugue");
+  // Then what is missing, as this machine names it.
+  EXPECT_EQ(ScreenRow(3).substr(0, 6), "Falta ");
   // It waited for the Enter key, not for any key.
   EXPECT_GE(plat::headless::Now(), 200u);
 }
@@ -62,9 +65,10 @@ TEST_F(SpeechStartup, MissingRulesAreError2) {
   WriteFile("difones/VOZ2.DIF", {});
   WriteSettings(VoiceSettings(root_));
   Script("wait 10\nEnter\n");
-  EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 1);
   EXPECT_EQ(ScreenRow(1), W("Erro de inicialização: 2"));
   EXPECT_EQ(ScreenRow(2), "Banco de dados de voz: VOZ2");
+  EXPECT_EQ((ScreenRow(3) + ScreenRow(4)).substr(0, 28 + Path("difones").size()), W("Falta o arquivo: ") + Path("difones") + "/regras.rgr");
 }
 
 TEST_F(VoiceFiles, StartSetsTheDirectoriesAndTheLevelsKeys) {

@@ -42,12 +42,13 @@ class Course : public ::testing::Test {
 
   // Runs the program with the key file in cwd (default: the build root,
   // where the shipped lessons are).
-  RunResult Teclora(const std::string& keys, std::string cwd = TECLORA_BUILD_DIR) {
+  RunResult Teclora(const std::string& keys, std::string cwd = TECLORA_BUILD_DIR,
+                    const std::string& program = TECLORA_BUILD_DIR "/teclora") {
     std::string keyFile = dir_ + "/keys.txt", events = dir_ + "/events.txt", out = dir_ + "/out.txt";
     std::ofstream(keyFile, std::ios::binary) << keys;
     std::remove(events.c_str());
-    std::string cmd = "cd '" + cwd + "' && TECLORA_CONFIG_DIR='" + dir_ + "/config' '" +
-                      TECLORA_BUILD_DIR + "/teclora' --headless '" + keyFile + "' --events '" + events +
+    std::string cmd = "cd '" + cwd + "' && TECLORA_CONFIG_DIR='" + dir_ + "/config' '" + program +
+                      "' --headless '" + keyFile + "' --events '" + events +
                       "' > '" + out + "' 2>/dev/null";
     int status = std::system(cmd.c_str());
     RunResult r;
@@ -408,8 +409,62 @@ TEST_F(Course, ChoosingAPhaseAgainStartsItsFileAgain) {
   EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"um", "Tecle enter após a digitação."}));
 }
 
+// Lessons are looked for in the start-up folder, the settings folder, then
+// beside the program: started from anywhere, the shipped ones are found.
+TEST_F(Course, ShippedLessonsAreFoundFromAnyFolder) {
+  Lesson(1, "um\r\n");
+  RunResult r = Teclora(ToMenu() + "\"2\"\n", dir_);
+  EXPECT_EQ(r.exitCode, 3);
+  std::ifstream shipped(std::string(TECLORA_SOURCE_DIR) + "/data/DIGITA2.DAT", std::ios::binary);
+  std::string first;
+  std::getline(shipped, first);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{cp1252::ToUtf8(first), "Tecle enter após a digitação."}));
+  // The start-up folder's own file comes first.
+  r = Teclora(ToMenu() + "\"1\"\n", dir_);
+  EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"um", "Tecle enter após a digitação."}));
+}
+
+// Installed as <prefix>/bin/teclora with its data in <prefix>/share/teclora,
+// the program finds settings, voice, recorded messages and lessons there,
+// started from a folder of the user's with no settings of their own.
+TEST_F(Course, AnInstalledProgramFindsItsDataUnderShare) {
+  const std::string prefix = dir_ + "/usr";
+  ASSERT_EQ(std::system(("mkdir -p '" + prefix + "/bin' '" + prefix + "/share' '" + dir_ + "/home/aluno' && cp '" +
+                         TECLORA_BUILD_DIR "/teclora' '" + prefix + "/bin/' && ln -s '" TECLORA_BUILD_DIR "' '" +
+                         prefix + "/share/teclora'")
+                            .c_str()),
+            0);
+  const std::string keys = dir_ + "/installed_keys.txt", events = dir_ + "/installed_events.txt",
+                    out = dir_ + "/installed_out.txt";
+  std::ofstream(keys) << "Enter\nEsc\nEnter\n\"1\"\n";
+  const std::string cmd = "cd '" + dir_ + "/home/aluno' && env -u TECLORA_CONFIG_DIR -u TECLORA_DRIVES HOME='" + dir_ +
+                          "/home' XDG_CONFIG_HOME= '" + prefix + "/bin/teclora' --headless '" + keys + "' --events '" +
+                          events + "' > '" + out + "' 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3);
+  std::vector<std::string> screen = Lines(ReadFile(out));
+  while (!screen.empty() && screen.back().empty()) screen.pop_back();
+  std::ifstream shipped(std::string(TECLORA_SOURCE_DIR) + "/data/DIGITA1.DAT", std::ios::binary);
+  std::string first;
+  std::getline(shipped, first);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  EXPECT_EQ(Tail(screen, 2), (std::vector<std::string>{cp1252::ToUtf8(first), "Tecle enter após a digitação."}));
+  // The shipped voice spoke: many wave blocks.
+  const std::string log = ReadFile(events);
+  size_t blocks = 0;
+  for (size_t at = log.find("wave queued"); at != std::string::npos; at = log.find("wave queued", at + 1)) ++blocks;
+  EXPECT_GT(blocks, 50u);
+}
+
 TEST_F(Course, MissingLessonIsReportedAndEnds) {
-  RunResult r = Teclora(ToMenu() + "\"3\"\nEnter\n", dir_);
+  // The program alone in a folder of its own: no shipped lessons beside it.
+  ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/bin' && cp '" TECLORA_BUILD_DIR "/teclora' '" + dir_ + "/bin/'").c_str()), 0);
+  std::ofstream(dir_ + "/config/DIGITA1.DAT", std::ios::binary) << "um\r\n";
+  RunResult r = Teclora(ToMenu() + "\"1\"\n", dir_, dir_ + "/bin/teclora");
+  EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"um", "Tecle enter após a digitação."}))
+      << "from the settings folder";
+  r = Teclora(ToMenu() + "\"3\"\nEnter\n", dir_, dir_ + "/bin/teclora");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{
                                    "Erro de entrada e saída: arquivo DIGITA3.DAT não encontrado.",

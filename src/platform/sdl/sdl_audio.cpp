@@ -15,6 +15,8 @@
 #include <deque>
 #include <string>
 
+#include <unistd.h>
+
 namespace sdlaudio {
 
 namespace {
@@ -144,9 +146,48 @@ std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveF
   return result;
 }
 
+// What the sound libraries print on standard error while the device opens
+// goes to a scratch file: when no device opens, our own line says so and
+// their lines of noise are dropped; when one opens, they are passed on.
+struct StderrCapture {
+  int saved = -1;
+  std::FILE* scratch = nullptr;
+};
+
+StderrCapture CaptureStderr() {
+  StderrCapture c;
+  std::fflush(stderr);
+  c.scratch = std::tmpfile();
+  if (!c.scratch) return c;
+  c.saved = dup(2);
+  if (c.saved < 0 || dup2(fileno(c.scratch), 2) < 0) {
+    if (c.saved >= 0) close(c.saved);
+    c.saved = -1;
+    std::fclose(c.scratch);
+    c.scratch = nullptr;
+  }
+  return c;
+}
+
+void ReleaseStderr(StderrCapture& c, bool passOn) {
+  if (!c.scratch) return;
+  std::fflush(stderr);
+  dup2(c.saved, 2);
+  close(c.saved);
+  if (passOn) {
+    std::rewind(c.scratch);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, c.scratch)) > 0) std::fwrite(buf, 1, n, stderr);
+  }
+  std::fclose(c.scratch);
+  c.scratch = nullptr;
+}
+
 bool Open() {
   if (g_device) return true;
   if (!g_wakeEvent) g_wakeEvent = SDL_RegisterEvents(1);
+  StderrCapture noise = CaptureStderr();
   std::string why;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
@@ -163,6 +204,7 @@ bool Open() {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
   }
+  ReleaseStderr(noise, g_device != 0);
   if (!g_device) {
     std::string tried;
     const char* env = std::getenv("SDL_AUDIODRIVER");
@@ -195,6 +237,9 @@ void Close() {
 }
 
 bool Available() { return g_device != 0; }
+void WakeMainThread() {
+  if (g_wakeEvent) Wake();
+}
 uint32_t WakeEventType() { return g_wakeEvent; }
 
 bool PlayLoop(const uint8_t* wave, size_t size) {

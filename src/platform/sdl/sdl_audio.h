@@ -21,6 +21,8 @@ bool Open();
 // Stops the device thread and closes the audio subsystem.
 void Close();
 bool Available();
+// Ends the main thread's wait for events (callable from any thread).
+void WakeMainThread();
 // The SDL event type the audio thread pushes to wake the main thread.
 uint32_t WakeEventType();
 

@@ -41,6 +41,23 @@ void UpdateToggles() {
   SetKeyToggle(VkScroll, g_scrollLock || (mod & KMOD_SCROLL) != 0);
 }
 
+// The lock keys' states come from the display: read once it has opened.
+bool g_togglesRead = false;
+
+bool DisplayOpen(bool wait) {
+  if (!wait && !sdlvideo::DisplayAnswered()) return false;
+  const bool open = sdlvideo::EnsureDisplay();
+  if (open && !g_togglesRead) {
+    g_togglesRead = true;
+    UpdateToggles();
+  }
+  return open;
+}
+
+void SyncKeys() {
+  if (!g_togglesRead) DisplayOpen(true);
+}
+
 void QueuePaint() {
   InvalidateAll();
   if (g_paintQueued || TheWindow() == NoWindow) return;
@@ -168,6 +185,8 @@ bool Translate(const SDL_Event& e) {
 
 void Gather() {
   sdlaudio::DeliverDone();
+  // No event can come from a display that is still opening.
+  if (!DisplayOpen(false)) return;
   // Keys are taken one at a time, and only when nothing is waiting, so that
   // each is handled with the key states of its own moment.
   if (QueueHasMessages()) return;
@@ -178,15 +197,23 @@ void Gather() {
 }
 
 void Wait() {
-  // Other threads queue messages without an SDL event, so the wait looks
-  // at the queue every few milliseconds as well.
+  // Sleeps in SDL's own wait until an event comes: input, the audio
+  // thread's wake-up when a block has sounded, or the wake-up another
+  // thread's message posts (WakeWaiter). Nothing wakes it on a timer.
+  sdlaudio::DeliverDone();
+  if (QueueHasMessages()) return;
+  // The first wait is where the display's start is waited for: by then the
+  // first sound is already playing.
+  DisplayOpen(true);
   for (;;) {
     sdlaudio::DeliverDone();
     if (QueueHasMessages()) return;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 5)) Translate(e);
+    if (SDL_WaitEvent(&e)) Translate(e);
   }
 }
+
+void WakeWaiter() { sdlaudio::WakeMainThread(); }
 
 void SleepMs(unsigned ms) { SDL_Delay(ms); }
 
@@ -233,6 +260,7 @@ void CopyPixelsOp(const Rect& src, int dstX, int dstY) {
 }
 
 bool ClipboardSet(const std::string& text) {
+  sdlvideo::EnsureDisplay();
   std::string lines;
   for (size_t i = 0; i < text.size(); ++i)
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
@@ -242,6 +270,7 @@ bool ClipboardSet(const std::string& text) {
 bool ClipboardGet(std::string& text, bool& hasText) {
   text.clear();
   hasText = false;
+  sdlvideo::EnsureDisplay();
   if (!SDL_HasClipboardText()) return true;
   char* utf8 = SDL_GetClipboardText();
   if (!utf8) return false;
@@ -349,6 +378,8 @@ BackendOps MakeOps() {
   o.name = "sdl";
   o.gather = Gather;
   o.wait = Wait;
+  o.wake = WakeWaiter;
+  o.syncKeys = SyncKeys;
   o.sleep = SleepMs;
   o.tickCount = Ticks;
   o.localTime = Local;
@@ -396,15 +427,23 @@ const BackendOps* SdlBackend(const StartOptions&) {
   if (g_started) return &g_ops;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window is a plain pixel canvas: copying it to the screen needs no
+  // GL context, and a software GL one costs a tenth of a second and tens of
+  // megabytes. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "teclora: cannot start SDL: %s\n", SDL_GetError());
     return nullptr;
   }
+  // The sound device opens first: the display then opens beside the
+  // program (sdlvideo::Init), and SDL's subsystems are not started from two
+  // threads at once.
+  sdlaudio::Open();  // without sound the program still runs
   if (!sdlvideo::Init()) {
+    sdlaudio::Close();
     SDL_Quit();
     return nullptr;
   }
-  sdlaudio::Open();  // without sound the program still runs
   g_startTicks = SDL_GetTicks64();
   sdldump::Start();
   UpdateToggles();

@@ -6,9 +6,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -275,23 +278,76 @@ void InvertRect(SDL_Surface* s, SDL_Rect r) {
 
 }  // namespace
 
+// The display opens on a thread of its own while the program goes on: the
+// window is drawn on its canvas and the greeting starts sounding meanwhile;
+// it is shown once the display has answered (EnsureDisplay).
+std::thread g_displayThread;
+std::atomic<bool> g_displayDone{false};
+bool g_displayOk = false;
+bool g_displayJoined = false;
+std::string g_displayError;
+
+// A window asked for before the display was open.
+struct PendingWindow {
+  bool wanted = false;
+  std::string title;
+  int width = 0, height = 0;
+  bool shown = false;
+  plat::ShowMode mode = plat::ShowNormal;
+} g_pending;
+
 bool Init() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "teclora: cannot open the display: %s\n", SDL_GetError());
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "teclora: cannot open the display: no display is set (DISPLAY)\n");
     return false;
   }
   if (TTF_Init() != 0) {
     std::fprintf(stderr, "teclora: cannot start the font renderer: %s\n", TTF_GetError());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   g_ttf = true;
+  g_displayDone = false;
+  g_displayJoined = false;
+  g_displayThread = std::thread([] {
+    g_displayOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!g_displayOk) g_displayError = SDL_GetError();
+    g_displayDone = true;
+  });
+  // Reading the font configuration overlaps the display's start.
   FcInit();
-  SDL_StartTextInput();
   return true;
 }
 
+bool DisplayAnswered() { return g_displayJoined || g_displayDone; }
+
+bool EnsureDisplay() {
+  if (!g_displayJoined) {
+    if (!g_displayThread.joinable()) return false;
+    g_displayThread.join();
+    g_displayJoined = true;
+    if (!g_displayOk) {
+      std::fprintf(stderr, "teclora: cannot open the display: %s\n", g_displayError.c_str());
+      plat::Exit(1);
+    }
+    SDL_StartTextInput();
+    if (g_pending.wanted) {
+      PendingWindow p = g_pending;
+      g_pending = PendingWindow{};
+      SDL_Surface* drawn = g_canvas;
+      g_canvas = nullptr;
+      if (!CreateWindow(p.title, p.width, p.height)) plat::Exit(1);
+      SDL_BlitSurface(drawn, nullptr, g_canvas, nullptr);
+      SDL_FreeSurface(drawn);
+      if (p.shown) Show(p.mode);
+      Present();
+    }
+  }
+  return g_displayOk;
+}
+
 void Quit() {
+  if (g_displayThread.joinable()) g_displayThread.join();
+  g_displayJoined = true;
   DestroyWindow();
   for (Font*& f : g_fonts) {
     FreeFont(f);
@@ -306,7 +362,14 @@ void Quit() {
 }
 
 bool CreateWindow(const std::string& title, int width, int height) {
-  if (g_window) return true;
+  if (g_window || g_pending.wanted) return true;
+  if (!DisplayAnswered()) {
+    g_canvas = NewCanvas(width, height);
+    if (!g_canvas) return false;
+    g_pending = PendingWindow{true, title, width, height};
+    return true;
+  }
+  if (!EnsureDisplay()) return false;
   g_window = SDL_CreateWindow(cp1252::ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
                               SDL_WINDOWPOS_UNDEFINED, std::max(1, width), std::max(1, height),
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
@@ -332,12 +395,21 @@ void DestroyWindow() {
   g_canvas = nullptr;
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;
+  g_pending = PendingWindow{};
   g_caret = CaretState{};
 }
 
-SDL_Window* Window() { return g_window; }
+SDL_Window* Window() {
+  if (g_pending.wanted) EnsureDisplay();
+  return g_window;
+}
 
 void Show(plat::ShowMode mode) {
+  if (g_pending.wanted) {
+    g_pending.shown = true;
+    g_pending.mode = mode;
+    return;
+  }
   if (!g_window) return;
   switch (mode) {
     case plat::ShowMinimized:
@@ -361,11 +433,16 @@ void Show(plat::ShowMode mode) {
 }
 
 void SetTitle(const std::string& title) {
+  if (g_pending.wanted) g_pending.title = title;
   if (g_window) SDL_SetWindowTitle(g_window, cp1252::ToUtf8(title).c_str());
 }
 
 void ClientSize(int& width, int& height) {
   width = height = 0;
+  if (g_pending.wanted) {
+    width = g_pending.width;
+    height = g_pending.height;
+  }
   if (g_window) SDL_GetWindowSize(g_window, &width, &height);
 }
 
@@ -389,9 +466,11 @@ void WindowRect(int& left, int& top, int& right, int& bottom) {
 plat::SystemMetrics Metrics() {
   plat::SystemMetrics m;
   // The window manager adds its frame outside the client area, so the sizes
-  // the console asks for are client sizes.
+  // the console asks for are client sizes. Until the display has answered
+  // the screen is taken to be the smallest usual one: it only bounds how
+  // large the window may grow, and nothing grows it before it is shown.
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+  if (DisplayAnswered() && EnsureDisplay() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     m.screenW = mode.w;
     m.screenH = mode.h;
   } else {
@@ -414,6 +493,11 @@ void Resized() {
 }
 
 void Present() {
+  // Drawn before the display answered: shown when it has.
+  if (g_pending.wanted && DisplayAnswered()) {
+    EnsureDisplay();
+    return;
+  }
   if (!g_window || !g_canvas) return;
   SDL_Surface* screen = SDL_GetWindowSurface(g_window);
   if (!screen) return;  // minimised or gone; the next expose repaints

@@ -10,8 +10,15 @@
 
 namespace sdlvideo {
 
-bool Init();  // video subsystem and font renderer; false (with a message) when unavailable
+// The font renderer, and the display opening in the background; false (with
+// a message) when either is unavailable.
+bool Init();
 void Quit();
+// True once the display has answered (opened or failed).
+bool DisplayAnswered();
+// Waits for the display and shows a window asked for meanwhile. A display
+// that failed to open ends the program (exit code 1).
+bool EnsureDisplay();
 
 bool CreateWindow(const std::string& title, int width, int height);
 void DestroyWindow();
