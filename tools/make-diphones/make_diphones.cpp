@@ -256,7 +256,47 @@ bool VowelEnd(const std::string& name) {
   return std::strchr("AEIOUaeiouwyCL", c) != nullptr;  // CIRC, TIL end in C, L
 }
 
-// One unit's 11025 Hz 8-bit samples.
+// A consonant whose middle is steady sound, so that a unit may begin inside it.
+bool Continuant(const std::string& body) {
+  for (const char* d : {"nh", "lh", "rr"})
+    if (body.rfind(d, 0) == 0) return true;
+  return !body.empty() && std::strchr("mnlrvzjsxf", body[0]);
+}
+
+// The start of the pitch period around `at`: the rising zero crossing before
+// the period's largest peak. Every unit cut this way at both ends joins the
+// next one at the same point of a period (the carriers all have one pitch).
+int PeriodStart(const std::vector<short>& x, int at, int period) {
+  int lo = std::max(1, at - period), best = at;
+  for (int i = lo; i <= at && i < static_cast<int>(x.size()); ++i)
+    if (x[i] > x[best]) best = i;
+  for (int i = best; i > lo; --i)
+    if (x[i - 1] < 0 && x[i] >= 0) return i;
+  return at;
+}
+
+double WindowRms(const std::vector<float>& x, size_t from, size_t n) {
+  double e = 0;
+  size_t to = std::min(x.size(), from + n);
+  for (size_t i = from; i < to; ++i) e += double(x[i]) * x[i];
+  return to > from ? std::sqrt(e / double(to - from)) : 0;
+}
+
+// The loudest stretch of `n` samples.
+double LoudestRms(const std::vector<float>& x, size_t n) {
+  double best = 0;
+  for (size_t at = 0; at + n <= x.size(); at += n / 4) best = std::max(best, WindowRms(x, at, n));
+  if (x.size() < n) best = WindowRms(x, 0, x.size());
+  return best;
+}
+
+constexpr float VowelLevel = 0.16f * 32768;  // RMS of a full vowel: about -16 dBFS
+constexpr float PeakLimit = 0.84f * 32768;   // -1.5 dBFS, with room for resampling
+
+// One unit's 11025 Hz 8-bit samples. Syllables are rendered after a vowel
+// ("a" + syllable + "ta") so that their first consonant is heard as inside
+// a word, begun in its steady part, and ended inside their vowel before it
+// turns towards the carrier's t; all at one pitch and at one vowel level.
 std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   std::string p = Phonemes(name);
   if (p.find('\'') == std::string::npos && !wholeWord) {
@@ -266,47 +306,78 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   }
   std::string body = name.substr(1);
   bool consonantOnly = p.find_first_of("aeiouEO&") == std::string::npos;
+  bool vowelStart = !body.empty() && std::strchr("AEIOUaeiou", body[0]);
   std::string lead, tail;
   if (consonantOnly) {
     lead = "'a";
     bool coda = body == "s" || body == "r" || body == "z" || body == "x" || body == "l";
     if (!coda) tail = "a";
-  } else if (!wholeWord && VowelEnd(name)) {
-    tail = "ta";
+  } else if (!wholeWord) {
+    if (!vowelStart && body != "nn") lead = "a";
+    if (VowelEnd(name)) tail = "ta";
   }
   TRender r = Render(lead + p + tail);
+  const int size = static_cast<int>(r.samples.size());
   // Phoneme events without the pauses.
   std::vector<int> starts;
-  int endPause = static_cast<int>(r.samples.size());
+  int endPause = size;
   for (const auto& [id, at] : r.events) {
     if (!id.empty() && id[0] == '_') {
-      if (at > 0 && endPause == static_cast<int>(r.samples.size()) && !starts.empty()) endPause = at;
+      if (at > 0 && endPause == size && !starts.empty()) endPause = at;
       continue;
     }
     starts.push_back(at);
   }
+  const int period = EspeakRate / 90;  // longer than one period of the carriers' pitch
   int from = 0, to = endPause;
   int leadCount = lead.empty() ? 0 : 1;  // the lead is the one vowel "a"
-  if (leadCount > 0 && static_cast<int>(starts.size()) > leadCount) from = starts[leadCount];
-  if (!tail.empty() && starts.size() >= 2) to = starts[starts.size() - 2];  // "ta": cut before t
-  if (!tail.empty() && tail == "a" && !starts.empty()) to = starts.back();
-  from = std::clamp(from, 0, static_cast<int>(r.samples.size()));
-  to = std::clamp(to, from, static_cast<int>(r.samples.size()));
+  int n = static_cast<int>(starts.size());
+  if (leadCount > 0 && n > leadCount) {
+    from = starts[leadCount];
+    int next = n > leadCount + 1 ? starts[leadCount + 1] : to;
+    if (Continuant(body)) from = PeriodStart(r.samples, from + (next - from) * 3 / 10, period);
+  }
+  if (tail == "ta" && n >= 3) {
+    // Inside the last vowel, before its turn towards the t.
+    int v = starts[n - 3], t = starts[n - 2];
+    to = PeriodStart(r.samples, v + (t - v) * 8 / 10, period);
+  } else if (tail == "ta" && n >= 2) {
+    to = starts[n - 2];
+  }
+  if (tail == "a" && n >= 1) to = starts.back();
+  from = std::clamp(from, 0, size);
+  to = std::clamp(to, from, size);
 
-  std::vector<float> in(r.samples.begin() + from, r.samples.begin() + to);
-  // Trim quiet ends (a whole word keeps its own edges but not silence).
-  // espeak counts a stop's closure as the end of the phoneme before it, so
-  // a vowel cut before the carrier's "t" ends in its silence: trimmed too,
-  // or every join after such a unit would be a hole inside the word.
-  auto loud = [](float x) { return std::fabs(x) > 300.0f; };
+  // The level reference: the carrier's own vowel for a lone consonant,
+  // else the unit's loudest 20 ms.
+  std::vector<float> all(r.samples.begin(), r.samples.end());
+  double ref = 0;
+  if (consonantOnly && n >= 2) {
+    int a = starts[0], b = starts[1];
+    ref = WindowRms(all, a + (b - a) / 4, (b - a) / 2);
+  }
+  std::vector<float> in(all.begin() + from, all.begin() + to);
+  if (ref <= 0) ref = LoudestRms(in, EspeakRate / 50);
+  float gain = ref > 1 ? static_cast<float>(VowelLevel / ref) : 1.0f;
+  float peak = 0;
+  for (float v : in) peak = std::max(peak, std::fabs(v));
+  if (peak * gain > PeakLimit) gain = PeakLimit / peak;
+  for (float& v : in) v *= gain;
+
+  // Trim quiet ends: a whole word keeps its own edges but not silence; a
+  // stop's closure at the start keeps at most 15 ms, or every word that
+  // begins with one would begin with a pause.
+  auto loud = [&](float x) { return std::fabs(x) > 300.0f * gain; };
   size_t a = 0, b = in.size();
-  if (lead.empty()) while (a < b && !loud(in[a])) ++a;
-  if (tail.empty() || tail == "ta") while (b > a && !loud(in[b - 1])) --b;
+  while (a < b && !loud(in[a])) ++a;
+  if (!lead.empty()) a = a > static_cast<size_t>(EspeakRate * 15 / 1000) ? a - EspeakRate * 15 / 1000 : 0;
+  while (b > a && !loud(in[b - 1])) --b;
   in = std::vector<float>(in.begin() + a, in.begin() + b);
-  // Short fades so joins do not click.
-  size_t fade = std::min<size_t>(in.size() / 4, 44);
+  // Raised-cosine fades of 3 ms: long enough to leave no tick at a join or
+  // before silence, short enough not to dip a vowel.
+  size_t fade = std::min<size_t>(in.size() / 4, EspeakRate * 3 / 1000);
   for (size_t i = 0; i < fade; ++i) {
-    float g = static_cast<float>(i) / fade;
+    float g = 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fade);
     in[i] *= g;
     in[in.size() - 1 - i] *= g;
   }
@@ -319,14 +390,12 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
                  &q, nullptr);
   std::vector<uint8_t> bytes(std::min<size_t>(done, 65535));
   for (size_t i = 0; i < bytes.size(); ++i) {
-    float v = out[i] / 32768.0f * 1.8f;
-    // A soft knee instead of hard clipping: the loudest vowel peaks would
-    // otherwise square off, which is heard as a crackle.
-    float m = std::fabs(v);
-    if (m > 0.8f) v = std::copysign(0.8f + 0.2f * std::tanh((m - 0.8f) / 0.2f), v);
-    int s = 128 + static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f));
+    float v = std::clamp(out[i] / 32768.0f, -0.95f, 0.95f);
+    int s = 128 + static_cast<int>(std::lround(v * 127.0f));
     bytes[i] = static_cast<uint8_t>(std::clamp(s, 1, 255));
   }
+  // A unit that came out silent is no unit: the synthesizer's fall-backs do better.
+  if (std::none_of(bytes.begin(), bytes.end(), [](uint8_t s) { return s < 120 || s > 136; })) bytes.clear();
   return bytes;
 }
 
@@ -335,6 +404,10 @@ bool StartEspeak(int rate) {
   if (EspeakRate <= 0) return false;
   if (espeak_SetVoiceByName("pt-br") != EE_OK && espeak_SetVoiceByName("pt") != EE_OK) return false;
   espeak_SetParameter(espeakRATE, rate, 0);
+  // One pitch, no intonation: a unit cut from a falling word would make
+  // every word of a sentence fall and the next jump back up.
+  espeak_SetParameter(espeakRANGE, 0, 0);
+  espeak_SetParameter(espeakPITCH, 45, 0);
   espeak_SetSynthCallback(SynthCallback);
   return true;
 }
