@@ -338,9 +338,10 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
     if (Continuant(body)) from = PeriodStart(r.samples, from + (next - from) * 3 / 10, period);
   }
   if (tail == "ta" && n >= 3) {
-    // Inside the last vowel, before its turn towards the t.
+    // The last vowel as it decays towards the t, ended at a period's start:
+    // cut earlier, at its full level, it steps down into every consonant.
     int v = starts[n - 3], t = starts[n - 2];
-    to = PeriodStart(r.samples, v + (t - v) * 8 / 10, period);
+    to = PeriodStart(r.samples, v + (t - v) * 95 / 100, period);
   } else if (tail == "ta" && n >= 2) {
     to = starts[n - 2];
   }
@@ -359,20 +360,25 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   std::vector<float> in(all.begin() + from, all.begin() + to);
   if (ref <= 0) ref = LoudestRms(in, EspeakRate / 50);
   float gain = ref > 1 ? static_cast<float>(VowelLevel / ref) : 1.0f;
-  float peak = 0;
-  for (float v : in) peak = std::max(peak, std::fabs(v));
-  if (peak * gain > PeakLimit) gain = PeakLimit / peak;
-  for (float& v : in) v *= gain;
 
   // Trim quiet ends: a whole word keeps its own edges but not silence; a
   // stop's closure at the start keeps at most 15 ms, or every word that
   // begins with one would begin with a pause.
-  auto loud = [&](float x) { return std::fabs(x) > 300.0f * gain; };
+  auto loud = [&](float x) { return std::fabs(x) > 300.0f; };
   size_t a = 0, b = in.size();
   while (a < b && !loud(in[a])) ++a;
   if (!lead.empty()) a = a > static_cast<size_t>(EspeakRate * 15 / 1000) ? a - EspeakRate * 15 / 1000 : 0;
   while (b > a && !loud(in[b - 1])) --b;
   in = std::vector<float>(in.begin() + a, in.begin() + b);
+
+  // Every unit at one vowel level; a loud one kept below the limit.
+  float peak = 0;
+  for (float& v : in) {
+    v *= gain;
+    peak = std::max(peak, std::fabs(v));
+  }
+  if (peak > PeakLimit)
+    for (float& v : in) v *= PeakLimit / peak;
   // Raised-cosine fades of 3 ms: long enough to leave no tick at a join or
   // before silence, short enough not to dip a vowel.
   size_t fade = std::min<size_t>(in.size() / 4, EspeakRate * 3 / 1000);

@@ -234,6 +234,7 @@ TMeasure Measure(const std::vector<float>& x, const std::string& text, const std
     for (int k = 0; k < Bands; ++k) s += (sa[k] - sb[k]) * (sa[k] - sb[k]);
     m.joinSpectral.push_back(std::sqrt(s / Bands));
     m.joinLevel.push_back(std::fabs(a - b));
+    m.joinAt.push_back(j);
   }
   // Voiced stretches.
   std::vector<double> f0 = PitchTrack(x);

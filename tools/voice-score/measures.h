@@ -17,6 +17,7 @@ struct TMeasure {
   int silences = 0;         // silences of 30 ms or more inside the sounding part
   int hardCuts = 0;         // sound stopping dead into digital silence
   std::vector<double> joinSpectral, joinLevel;  // at each join between two sounding sides, dB
+  std::vector<size_t> joinAt;                   // where those joins are
   double peak = 0;          // largest magnitude
   size_t samples = 0, loud = 0, clipped = 0;  // above 0.8 of full scale; at full scale
 };

@@ -94,6 +94,8 @@ std::vector<float> Ours;
 std::vector<std::string> OurUnits;
 std::vector<float> OurRaw;     // as the synthesizer wrote it, before period cutting and the fast rate
 std::vector<size_t> OurJoins;  // in OurRaw: where one found unit ends and the next begins
+std::vector<std::string> OurJoinNames;  // the two units of each join
+std::vector<std::pair<double, std::string>> WorstJoins;  // level step, units, over a run
 
 std::vector<float> ToFloat(const std::vector<uint8_t>& b) {
   std::vector<float> f(b.size());
@@ -118,7 +120,9 @@ std::vector<float> SayOurs(const std::string& text) {
   std::vector<uint8_t> all, raw;
   OurUnits.clear();
   OurJoins.clear();
+  OurJoinNames.clear();
   size_t lastEnd = static_cast<size_t>(-1);
+  std::string lastName;
   DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
     raw.insert(raw.end(), p, p + n);
     uint32_t rate = FastRateOn ? Rate * 3 / 2 : Rate;
@@ -131,8 +135,9 @@ std::vector<float> SayOurs(const std::string& text) {
   };
   DiphoneUnitReport = [&](const TUnitReport& r) {
     if (r.outcome == TUnitOutcome::Found && r.to > r.from) {
-      if (r.from == lastEnd) OurJoins.push_back(r.from);
+      if (r.from == lastEnd) OurJoins.push_back(r.from), OurJoinNames.push_back(lastName + "|" + r.name);
       lastEnd = r.to;
+      lastName = r.name;
     }
     if (r.outcome == TUnitOutcome::Found) OurUnits.push_back(r.name);
     if (r.outcome == TUnitOutcome::Noise || r.outcome == TUnitOutcome::Lost) OurUnits.push_back("!" + r.name);
@@ -527,6 +532,10 @@ TMeasureSum MeasureOurs(const std::vector<std::string>& texts) {
     TMeasure joins = Measure(OurRaw, t, OurJoins);
     m.joinSpectral = joins.joinSpectral;
     m.joinLevel = joins.joinLevel;
+    for (size_t k = 0; k < joins.joinAt.size(); ++k) {
+      size_t i = std::find(OurJoins.begin(), OurJoins.end(), joins.joinAt[k]) - OurJoins.begin();
+      if (i < OurJoinNames.size()) WorstJoins.push_back({joins.joinLevel[k], OurJoinNames[i]});
+    }
     sum.Add(m);
   }
   return sum;
@@ -700,6 +709,11 @@ int main(int argc, char** argv) {
   if (!sentenceFile.empty()) {
     std::printf("\n%zu sentences (%s part of %s)\n\n", sentenceFile.size(), o.part.c_str(), o.sentences.c_str());
     PrintTable({"level " + std::to_string(o.level), "espeak-ng"}, {MeasureOurs(sentenceFile), MeasureEspeak(sentenceFile)});
+    std::sort(WorstJoins.rbegin(), WorstJoins.rend());
+    std::printf("\nlargest level steps across joins:");
+    for (size_t i = 0; i < WorstJoins.size() && i < static_cast<size_t>(o.worst) * 2; ++i)
+      std::printf(" %s %.0fdB", cp1252::ToUtf8(WorstJoins[i].second).c_str(), WorstJoins[i].first);
+    std::printf("\n");
   }
   if (!o.tsv.empty()) {
     std::ofstream t(o.tsv);
