@@ -401,7 +401,7 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
     bytes[i] = static_cast<uint8_t>(std::clamp(s, 1, 255));
   }
   // A unit that came out silent is no unit: the synthesizer's fall-backs do better.
-  if (std::none_of(bytes.begin(), bytes.end(), [](uint8_t s) { return s < 120 || s > 136; })) bytes.clear();
+  if (std::none_of(bytes.begin(), bytes.end(), [](uint8_t s) { return s < 126 || s > 130; })) bytes.clear();
   return bytes;
 }
 
