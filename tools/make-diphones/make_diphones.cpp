@@ -290,6 +290,23 @@ double LoudestRms(const std::vector<float>& x, size_t n) {
   return best;
 }
 
+// Raises the first 40 ms towards the level of the 20 ms after them, by a
+// gain that glides between 5 ms blocks (never more than 12 dB).
+void FlattenOnset(std::vector<float>& x, int rate) {
+  const size_t block = rate / 200, blocks = 8;
+  if (x.size() < block * (blocks + 4)) return;
+  double target = WindowRms(x, block * blocks, block * 4);
+  if (target <= 1) return;
+  std::vector<double> g(blocks + 1, 1.0);
+  for (size_t k = 0; k < blocks; ++k) g[k] = std::clamp(target / std::max(WindowRms(x, k * block, block), 1.0), 1.0, 4.0);
+  for (size_t i = 0; i < block * blocks; ++i) {
+    double pos = (static_cast<double>(i) - block / 2.0) / block;
+    size_t k = static_cast<size_t>(std::clamp(pos, 0.0, static_cast<double>(blocks - 1)));
+    double f = std::clamp(pos - k, 0.0, 1.0);
+    x[i] *= static_cast<float>(g[k] * (1 - f) + g[k + 1] * f);
+  }
+}
+
 constexpr float VowelLevel = 0.16f * 32768;  // RMS of a full vowel: about -16 dBFS
 constexpr float PeakLimit = 0.84f * 32768;   // -1.5 dBFS, with room for resampling
 
@@ -345,7 +362,9 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   } else if (tail == "ta" && n >= 2) {
     to = starts[n - 2];
   }
-  if (tail == "a" && n >= 1) to = starts.back();
+  // espeak-ng starts the vowel after a lone stop at its burst: the burst
+  // belongs to the stop.
+  if (tail == "a" && n >= 1) to = starts.back() + (Continuant(body) ? 0 : EspeakRate * 12 / 1000);
   from = std::clamp(from, 0, size);
   to = std::clamp(to, from, size);
 
@@ -366,10 +385,29 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   // begins with one would begin with a pause.
   auto loud = [&](float x) { return std::fabs(x) > 300.0f; };
   size_t a = 0, b = in.size();
+  // After the carrier's vowel a stop may begin with that vowel's last
+  // moment, then its closure: the vowel's tail goes, or it would stop dead.
+  if (!lead.empty() && !Continuant(body)) {
+    const size_t run = EspeakRate * 5 / 1000, within = EspeakRate * 40 / 1000;
+    for (size_t i = 0, quiet = 0; i < std::min(b, within); ++i) {
+      quiet = loud(in[i]) ? 0 : quiet + 1;
+      if (quiet >= run) {
+        a = i + 1 - run;
+        break;
+      }
+    }
+  }
+  size_t closure = a;
   while (a < b && !loud(in[a])) ++a;
-  if (!lead.empty()) a = a > static_cast<size_t>(EspeakRate * 15 / 1000) ? a - EspeakRate * 15 / 1000 : 0;
+  if (a == b) a = closure;  // a weak burst: the closure is the unit
+  if (!lead.empty()) a = std::max(closure, a > static_cast<size_t>(EspeakRate * 15 / 1000) ? a - EspeakRate * 15 / 1000 : 0);
   while (b > a && !loud(in[b - 1])) --b;
   in = std::vector<float>(in.begin() + a, in.begin() + b);
+
+  // A unit that begins with a vowel or glide is mostly joined after another
+  // vowel: its onset, rendered from silence, is brought up to the level of
+  // what follows it, so that the join does not dip.
+  if (!wholeWord && (vowelStart || body == "w" || body == "y")) FlattenOnset(in, EspeakRate);
 
   // Every unit at one vowel level; a loud one kept below the limit.
   float peak = 0;
@@ -379,14 +417,15 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   }
   if (peak > PeakLimit)
     for (float& v : in) v *= PeakLimit / peak;
-  // Raised-cosine fades of 3 ms: long enough to leave no tick at a join or
-  // before silence, short enough not to dip a vowel.
-  size_t fade = std::min<size_t>(in.size() / 4, EspeakRate * 3 / 1000);
-  for (size_t i = 0; i < fade; ++i) {
-    float g = 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fade);
-    in[i] *= g;
-    in[in.size() - 1 - i] *= g;
-  }
+  // Raised-cosine fades: 3 ms in; 5 ms out, so that a unit before a pause
+  // ends in a decay rather than in one last pitch pulse, and a join through
+  // a vowel barely dips.
+  size_t fadeIn = std::min<size_t>(in.size() / 4, EspeakRate * 3 / 1000);
+  size_t fadeOut = std::min<size_t>(in.size() / 4, EspeakRate * 5 / 1000);
+  for (size_t i = 0; i < fadeIn; ++i)
+    in[i] *= 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fadeIn);
+  for (size_t i = 0; i < fadeOut; ++i)
+    in[in.size() - 1 - i] *= 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fadeOut);
   std::vector<float> out(in.size() / 2 + 64);
   size_t done = 0;
   soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);

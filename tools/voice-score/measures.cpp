@@ -218,12 +218,12 @@ TMeasure Measure(const std::vector<float>& x, const std::string& text, const std
       i = j;
       continue;
     }
-    if (deadEnd(i)) ++m.hardCuts;
+    if (deadEnd(i)) ++m.hardCuts, m.cutAt.push_back(i);
     while (j < x.size() && std::fabs(x[j]) < 1.0f / 256) ++j;
     i = j;
   }
   // Speech ending with the signal stops dead too: the device falls silent.
-  if (x.size() >= 33 && deadEnd(x.size())) ++m.hardCuts;
+  if (x.size() >= 33 && deadEnd(x.size())) ++m.hardCuts, m.cutAt.push_back(x.size());
   // Joins between two sounding sides.
   for (size_t j : joins) {
     if (j < Side || j + Side > x.size()) continue;

@@ -18,6 +18,7 @@ struct TMeasure {
   int hardCuts = 0;         // sound stopping dead into digital silence
   std::vector<double> joinSpectral, joinLevel;  // at each join between two sounding sides, dB
   std::vector<size_t> joinAt;                   // where those joins are
+  std::vector<size_t> cutAt;                    // where the dead cuts are
   double peak = 0;          // largest magnitude
   size_t samples = 0, loud = 0, clipped = 0;  // above 0.8 of full scale; at full scale
 };

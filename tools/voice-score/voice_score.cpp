@@ -96,6 +96,8 @@ std::vector<float> OurRaw;     // as the synthesizer wrote it, before period cut
 std::vector<size_t> OurJoins;  // in OurRaw: where one found unit ends and the next begins
 std::vector<std::string> OurJoinNames;  // the two units of each join
 std::vector<std::pair<double, std::string>> WorstJoins;  // level step, units, over a run
+std::vector<std::pair<size_t, std::string>> OurSpans;    // end and name of every unit written
+std::map<std::string, int> DeadCutUnits;                  // units that stopped dead, over a run
 
 std::vector<float> ToFloat(const std::vector<uint8_t>& b) {
   std::vector<float> f(b.size());
@@ -121,6 +123,7 @@ std::vector<float> SayOurs(const std::string& text) {
   OurUnits.clear();
   OurJoins.clear();
   OurJoinNames.clear();
+  OurSpans.clear();
   size_t lastEnd = static_cast<size_t>(-1);
   std::string lastName;
   DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
@@ -138,6 +141,7 @@ std::vector<float> SayOurs(const std::string& text) {
       if (r.from == lastEnd) OurJoins.push_back(r.from), OurJoinNames.push_back(lastName + "|" + r.name);
       lastEnd = r.to;
       lastName = r.name;
+      OurSpans.push_back({r.to, r.name});
     }
     if (r.outcome == TUnitOutcome::Found) OurUnits.push_back(r.name);
     if (r.outcome == TUnitOutcome::Noise || r.outcome == TUnitOutcome::Lost) OurUnits.push_back("!" + r.name);
@@ -532,6 +536,21 @@ TMeasureSum MeasureOurs(const std::vector<std::string>& texts) {
     TMeasure joins = Measure(OurRaw, t, OurJoins);
     m.joinSpectral = joins.joinSpectral;
     m.joinLevel = joins.joinLevel;
+    for (size_t at : joins.cutAt) {
+      std::string name = "?";
+      for (size_t k = 0; k < OurSpans.size(); ++k) {
+        size_t start = k ? OurSpans[k - 1].first : 0;
+        if (OurSpans[k].first <= at + 2 && OurSpans[k].first + 40 >= at) name = OurSpans[k].second;
+        else if (name == "?" && start < at && at < OurSpans[k].first) name = "inside " + OurSpans[k].second;
+      }
+      ++DeadCutUnits[name];
+      if (std::getenv("VS_DEBUG")) {
+        std::fprintf(stderr, "cut at %zu in %s:", at, cp1252::ToUtf8(t).c_str());
+        for (const auto& [end, n] : OurSpans)
+          if (end + 3000 > at && end < at + 3000) std::fprintf(stderr, " %s..%zu", n.c_str(), end);
+        std::fprintf(stderr, "\n");
+      }
+    }
     for (size_t k = 0; k < joins.joinAt.size(); ++k) {
       size_t i = std::find(OurJoins.begin(), OurJoins.end(), joins.joinAt[k]) - OurJoins.begin();
       if (i < OurJoinNames.size()) WorstJoins.push_back({joins.joinLevel[k], OurJoinNames[i]});
@@ -710,6 +729,8 @@ int main(int argc, char** argv) {
     std::printf("\n%zu sentences (%s part of %s)\n\n", sentenceFile.size(), o.part.c_str(), o.sentences.c_str());
     PrintTable({"level " + std::to_string(o.level), "espeak-ng"}, {MeasureOurs(sentenceFile), MeasureEspeak(sentenceFile)});
     std::sort(WorstJoins.rbegin(), WorstJoins.rend());
+    std::printf("\nunits that stopped dead:");
+    for (const auto& [n, c] : DeadCutUnits) std::printf(" %s %d", cp1252::ToUtf8(n).c_str(), c);
     std::printf("\nlargest level steps across joins:");
     for (size_t i = 0; i < WorstJoins.size() && i < static_cast<size_t>(o.worst) * 2; ++i)
       std::printf(" %s %.0fdB", cp1252::ToUtf8(WorstJoins[i].second).c_str(), WorstJoins[i].first);
