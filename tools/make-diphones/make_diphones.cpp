@@ -260,7 +260,7 @@ bool VowelEnd(const std::string& name) {
 bool Continuant(const std::string& body) {
   for (const char* d : {"nh", "lh", "rr"})
     if (body.rfind(d, 0) == 0) return true;
-  return !body.empty() && std::strchr("mnlrvzjsxf", body[0]);
+  return !body.empty() && std::strchr("mnlvzjsxf", body[0]);  // a lone r is a tap
 }
 
 // The start of the pitch period around `at`: the rising zero crossing before
@@ -381,26 +381,33 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   float gain = ref > 1 ? static_cast<float>(VowelLevel / ref) : 1.0f;
 
   // Trim quiet ends: a whole word keeps its own edges but not silence; a
-  // stop's closure at the start keeps at most 15 ms, or every word that
-  // begins with one would begin with a pause.
+  // stop's closure (silent, or a voice bar 20 dB below the unit's peak)
+  // keeps 10 ms, or every word that begins with one would begin with a
+  // pause, and every vowel before a voiced stop would step down into a hum.
   auto loud = [&](float x) { return std::fabs(x) > 300.0f; };
   size_t a = 0, b = in.size();
-  // After the carrier's vowel a stop may begin with that vowel's last
-  // moment, then its closure: the vowel's tail goes, or it would stop dead.
   if (!lead.empty() && !Continuant(body)) {
+    float top = 0;
+    for (float v : in) top = std::max(top, std::fabs(v));
+    auto open = [&](float x) { return std::fabs(x) > std::max(300.0f, top / 10); };
+    // After the carrier's vowel the stop may begin with that vowel's last
+    // moment: it goes, or it would stop dead into the closure.
     const size_t run = EspeakRate * 5 / 1000, within = EspeakRate * 40 / 1000;
     for (size_t i = 0, quiet = 0; i < std::min(b, within); ++i) {
-      quiet = loud(in[i]) ? 0 : quiet + 1;
+      quiet = open(in[i]) ? 0 : quiet + 1;
       if (quiet >= run) {
         a = i + 1 - run;
         break;
       }
     }
+    size_t closure = a;
+    while (a < b && !open(in[a])) ++a;
+    if (a == b) a = closure;  // a weak burst: the closure is the unit
+    const size_t keep = EspeakRate * 10 / 1000;
+    a = std::max(closure, a > keep ? a - keep : 0);
+  } else {
+    while (a < b && !loud(in[a])) ++a;
   }
-  size_t closure = a;
-  while (a < b && !loud(in[a])) ++a;
-  if (a == b) a = closure;  // a weak burst: the closure is the unit
-  if (!lead.empty()) a = std::max(closure, a > static_cast<size_t>(EspeakRate * 15 / 1000) ? a - EspeakRate * 15 / 1000 : 0);
   while (b > a && !loud(in[b - 1])) --b;
   in = std::vector<float>(in.begin() + a, in.begin() + b);
 
