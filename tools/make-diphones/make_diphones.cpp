@@ -424,10 +424,10 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   }
   if (peak > PeakLimit)
     for (float& v : in) v *= PeakLimit / peak;
-  // Raised-cosine fades: 3 ms in; 5 ms out, so that a unit before a pause
+  // Raised-cosine fades: 2 ms in; 5 ms out, so that a unit before a pause
   // ends in a decay rather than in one last pitch pulse, and a join through
   // a vowel barely dips.
-  size_t fadeIn = std::min<size_t>(in.size() / 4, EspeakRate * 3 / 1000);
+  size_t fadeIn = std::min<size_t>(in.size() / 4, EspeakRate * 2 / 1000);
   size_t fadeOut = std::min<size_t>(in.size() / 4, EspeakRate * 5 / 1000);
   for (size_t i = 0; i < fadeIn; ++i)
     in[i] *= 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fadeIn);
