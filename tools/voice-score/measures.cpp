@@ -203,7 +203,7 @@ TMeasure Measure(const std::vector<float>& x, const std::string& text, const std
     }
   }
   // Sound stopping dead: 30 ms of digital silence right after a sample that
-  // is still within 10 dB of loud speech (a natural end or a fade decays first).
+  // is still within 10 dB of loud speech (a natural end decays first).
   double loudAmp = std::sqrt(std::pow(10, loud / 10));
   auto deadEnd = [&](size_t end) {
     float last = 0;
@@ -276,6 +276,7 @@ void TMeasureSum::Add(const TMeasure& m) {
   seconds += m.seconds;
   syllables += m.syllables, stretches += m.stretches, falling += m.falling, ++statements;
   endsFalling += m.endsFalling, boundaries += m.boundaries, silences += m.silences, hardCuts += m.hardCuts;
+  cutUnits += m.cutUnits;
   joinSpectral.insert(joinSpectral.end(), m.joinSpectral.begin(), m.joinSpectral.end());
   joinLevel.insert(joinLevel.end(), m.joinLevel.begin(), m.joinLevel.end());
   peak = std::max(peak, m.peak);

@@ -16,6 +16,7 @@ struct TMeasure {
   int boundaries = 0;       // word boundaries of the text
   int silences = 0;         // silences of 30 ms or more inside the sounding part
   int hardCuts = 0;         // sound stopping dead into digital silence
+  int cutUnits = 0;         // units the synthesizer shortened that run straight into silence
   std::vector<double> joinSpectral, joinLevel;  // at each join between two sounding sides, dB
   std::vector<size_t> joinAt;                   // where those joins are
   std::vector<size_t> cutAt;                    // where the dead cuts are
@@ -38,10 +39,11 @@ std::vector<double> PitchTrack(const std::vector<float>& x);
 struct TMeasureSum {
   double seconds = 0;
   long syllables = 0, stretches = 0, falling = 0, statements = 0, endsFalling = 0, boundaries = 0,
-       silences = 0, hardCuts = 0;
+       silences = 0, hardCuts = 0, cutUnits = 0;
   std::vector<double> joinSpectral, joinLevel;
   double peak = 0;
   size_t samples = 0, loud = 0, clipped = 0;
+  bool reference = false;  // a voice without units
   void Add(const TMeasure& m);
   double Rate() const { return seconds > 0 ? syllables / seconds : 0; }
   double FallingShare() const { return stretches ? 100.0 * falling / stretches : 0; }

@@ -97,6 +97,7 @@ std::vector<size_t> OurJoins;  // in OurRaw: where one found unit ends and the n
 std::vector<std::string> OurJoinNames;  // the two units of each join
 std::vector<std::pair<double, std::string>> WorstJoins;  // level step, units, over a run
 std::vector<std::pair<size_t, std::string>> OurSpans;    // end and name of every unit written
+std::map<size_t, size_t> UnitLength;  // samples written of the unit ending at each point
 std::map<std::string, int> DeadCutUnits;                  // units that stopped dead, over a run
 
 std::vector<float> ToFloat(const std::vector<uint8_t>& b) {
@@ -124,6 +125,7 @@ std::vector<float> SayOurs(const std::string& text) {
   OurJoins.clear();
   OurJoinNames.clear();
   OurSpans.clear();
+  UnitLength.clear();
   size_t lastEnd = static_cast<size_t>(-1);
   std::string lastName;
   DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
@@ -142,6 +144,7 @@ std::vector<float> SayOurs(const std::string& text) {
       lastEnd = r.to;
       lastName = r.name;
       OurSpans.push_back({r.to, r.name});
+      UnitLength[r.to] = r.to - r.from;
     }
     if (r.outcome == TUnitOutcome::Found) OurUnits.push_back(r.name);
     if (r.outcome == TUnitOutcome::Noise || r.outcome == TUnitOutcome::Lost) OurUnits.push_back("!" + r.name);
@@ -150,6 +153,7 @@ std::vector<float> SayOurs(const std::string& text) {
   DiphoneSampleSink = nullptr;
   DiphoneUnitReport = nullptr;
   OurRaw = ToFloat(raw);
+
   std::vector<float> f = ToFloat(all);
   return FastRateOn ? Resample(f, Rate * 1.5, Rate) : f;
 }
@@ -497,6 +501,20 @@ std::string Setting(const std::string& key, int level) {
   return plat::GetProfileString("SINTETIZADOR", key + std::to_string(level), "", "KORAVI.INI");
 }
 
+// Units the synthesizer shortened (unstressed cuts, shortening factors)
+// whose end runs straight into 30 ms of silence or the end of speech.
+int CutUnits() {
+  int n = 0;
+  for (const auto& [end, name] : OurSpans) {
+    auto e = Edges.find(UpperAZ(name));
+    if (name[0] == '_' || e == Edges.end() || UnitLength[end] >= static_cast<size_t>(e->second.samples)) continue;
+    size_t quiet = end;
+    while (quiet < OurRaw.size() && std::fabs(OurRaw[quiet]) < 1.0f / 256) ++quiet;
+    if (quiet - end >= 331 || quiet == OurRaw.size()) ++n;
+  }
+  return n;
+}
+
 // The speed level's settings, as the speech core applies them.
 int UseLevel(int level) {
   DiphoneClose();
@@ -534,6 +552,7 @@ TMeasureSum MeasureOurs(const std::vector<std::string>& texts) {
   for (const auto& t : texts) {
     TMeasure m = Measure(SayOurs(t), t, {});
     TMeasure joins = Measure(OurRaw, t, OurJoins);
+    m.cutUnits = CutUnits();
     m.joinSpectral = joins.joinSpectral;
     m.joinLevel = joins.joinLevel;
     for (size_t at : joins.cutAt) {
@@ -562,6 +581,7 @@ TMeasureSum MeasureOurs(const std::vector<std::string>& texts) {
 
 TMeasureSum MeasureEspeak(const std::vector<std::string>& texts) {
   TMeasureSum sum;
+  sum.reference = true;
   for (const auto& t : texts) {
     std::vector<float> x = SayEspeak(t);
     std::vector<size_t> joins;
@@ -604,7 +624,10 @@ void PrintTable(const std::vector<std::string>& heads, const std::vector<TMeasur
   row("level step across a join, median; largest", [](const TMeasureSum& m) {
     return Cell("%.1f dB", TMeasureSum::Median(m.joinLevel)) + Cell("; %.0f dB", TMeasureSum::Max(m.joinLevel));
   });
-  row("sound cut dead into silence", [](const TMeasureSum& m) { return std::to_string(m.hardCuts); });
+  row("units cut short straight into silence", [](const TMeasureSum& m) {
+    return m.reference ? std::string("-") : std::to_string(m.cutUnits);
+  });
+  row("sound stopping dead into silence", [](const TMeasureSum& m) { return std::to_string(m.hardCuts); });
   row("peak level", [](const TMeasureSum& m) { return Cell("%.1f dBFS", m.PeakDb()); });
   row("samples above 0.8 of full scale; at full scale", [](const TMeasureSum& m) {
     return Cell("%.4f %%", m.LoudShare()) + "; " + std::to_string(m.clipped);
