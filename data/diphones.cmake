@@ -19,7 +19,7 @@ endif()
 cmake_host_system_information(RESULT DIPHONE_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
 
 set(DIPHONE_OUTPUTS)
-foreach(voice "KVLENTA;125" "KVCALMA;165" "KVVOZ;205" "KVRAPIDA;250")
+foreach(voice "KVLENTA;125" "KVCALMA;165" "KVVOZ;225" "KVRAPIDA;265")
   list(GET voice 0 base)
   list(GET voice 1 rate)
   add_custom_command(

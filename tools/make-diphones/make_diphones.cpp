@@ -310,10 +310,11 @@ void FlattenOnset(std::vector<float>& x, int rate) {
 constexpr float VowelLevel = 0.16f * 32768;  // RMS of a full vowel: about -16 dBFS
 constexpr float PeakLimit = 0.84f * 32768;   // -1.5 dBFS, with room for resampling
 
-// One unit's 11025 Hz 8-bit samples. Syllables are rendered after a vowel
-// ("a" + syllable + "ta") so that their first consonant is heard as inside
-// a word, begun in its steady part, and ended inside their vowel before it
-// turns towards the carrier's t; all at one pitch and at one vowel level.
+// One unit's 11025 Hz 8-bit samples. A syllable is rendered as the start of
+// a word ("syllable" + "ta") and ended at a pitch period's start as its vowel
+// decays towards the carrier's t; a lone consonant is cut from between two
+// vowels, begun in its steady part or with a little of its closure. All at
+// one pitch and at one vowel level.
 std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   std::string p = Phonemes(name);
   if (p.find('\'') == std::string::npos && !wholeWord) {
@@ -329,9 +330,8 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
     lead = "'a";
     bool coda = body == "s" || body == "r" || body == "z" || body == "x" || body == "l";
     if (!coda) tail = "a";
-  } else if (!wholeWord) {
-    if (!vowelStart && body != "nn") lead = "a";
-    if (VowelEnd(name)) tail = "ta";
+  } else if (!wholeWord && VowelEnd(name)) {
+    tail = "ta";
   }
   TRender r = Render(lead + p + tail);
   const int size = static_cast<int>(r.samples.size());
@@ -381,9 +381,9 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   float gain = ref > 1 ? static_cast<float>(VowelLevel / ref) : 1.0f;
 
   // Trim quiet ends: a whole word keeps its own edges but not silence; a
-  // stop's closure (silent, or a voice bar 20 dB below the unit's peak)
-  // keeps 10 ms, or every word that begins with one would begin with a
-  // pause, and every vowel before a voiced stop would step down into a hum.
+  // lone stop's closure (silent, or a voice bar 20 dB below the unit's peak)
+  // keeps 10 ms, or it would be heard as a pause, and the vowel before a
+  // voiced one would step down into a hum.
   auto loud = [&](float x) { return std::fabs(x) > 300.0f; };
   size_t a = 0, b = in.size();
   if (!lead.empty() && !Continuant(body)) {
@@ -464,6 +464,42 @@ bool StartEspeak(int rate) {
   return true;
 }
 
+// One unit rendered by a process of its own, forked from one in which
+// espeak-ng has spoken nothing: its noise and pitch flutter carry state from
+// one text to the next, and a unit must sound the same whichever worker
+// renders it and however many workers there are. Empty when it fails.
+std::vector<uint8_t> RenderAlone(const std::string& name, bool wholeWord) {
+  int fd[2];
+  if (pipe(fd) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    std::vector<uint8_t> s = MakeUnit(name, wholeWord);
+    uint32_t n = static_cast<uint32_t>(s.size());
+    bool ok = write(fd[1], &n, 4) == 4 && (n == 0 || write(fd[1], s.data(), n) == static_cast<ssize_t>(n));
+    close(fd[1]);
+    _exit(ok ? 0 : 4);
+  }
+  close(fd[1]);
+  std::vector<uint8_t> out;
+  uint32_t n = 0;
+  if (pid > 0 && read(fd[0], &n, 4) == 4) {
+    out.resize(n);
+    size_t got = 0;
+    while (got < n) {
+      ssize_t r = read(fd[0], out.data() + got, n - got);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    out.resize(got);
+  }
+  close(fd[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
+  return out;
+}
+
 // Renders units k, k+jobs, ... into a part file: name, length, samples.
 void RenderPart(const std::vector<std::pair<std::string, std::string>>& units,
                 const std::set<std::string>& words, int k, int jobs, int rate, const std::string& path) {
@@ -471,7 +507,7 @@ void RenderPart(const std::vector<std::pair<std::string, std::string>>& units,
   std::ofstream out(path, std::ios::binary);
   for (size_t i = k; i < units.size(); i += jobs) {
     const auto& [upper, name] = units[i];
-    std::vector<uint8_t> s = MakeUnit(name, words.count(upper) > 0);
+    std::vector<uint8_t> s = RenderAlone(name, words.count(upper) > 0);
     uint32_t n = static_cast<uint32_t>(s.size());
     uint8_t len = static_cast<uint8_t>(upper.size());
     out.write(reinterpret_cast<const char*>(&len), 1);
