@@ -1,7 +1,8 @@
 # The diphone voice's databases, generated from espeak-ng's Brazilian
 # Portuguese voice into the default diphone directory c:\kvsys\som\difones.
-# KVVOZ is the everyday voice; KVLENTA the same inventory rendered slower
-# for speed level 1.
+# One inventory rendered at four espeak-ng rates (words per minute): KVVOZ,
+# the everyday voice of speed level 3, near espeak-ng's own default pace;
+# KVLENTA and KVCALMA slower for levels 1 and 2; KVRAPIDA for 4 and 5.
 set(DIPHONE_DIR ${DRIVE_C}/kvsys/som/difones)
 file(GLOB DIPHONE_CORPUS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/tutor/*.cpp ${CMAKE_SOURCE_DIR}/src/tutor/*.h
@@ -18,7 +19,7 @@ endif()
 cmake_host_system_information(RESULT DIPHONE_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
 
 set(DIPHONE_OUTPUTS)
-foreach(voice "KVVOZ;165" "KVLENTA;125")
+foreach(voice "KVLENTA;125" "KVCALMA;165" "KVVOZ;225" "KVRAPIDA;265")
   list(GET voice 0 base)
   list(GET voice 1 rate)
   add_custom_command(

@@ -47,6 +47,7 @@ std::FILE* DataFile = nullptr;
 uint64_t DataFileSize = 0;
 TWaveBuffer Output;
 size_t WritePos = HeaderSize;
+size_t Flushed = 0;  // samples of this utterance already handed on
 int StressState = 1;
 int ReportDepth = 0;
 std::minstd_rand NoiseSource(20050);
@@ -82,8 +83,13 @@ bool IsDirectory(const std::string& dir) {
   return std::filesystem::is_directory(plat::MapPath(dir), ec);
 }
 
-void Report(const std::string& name, TUnitOutcome outcome, const std::string& into = {}) {
-  if (DiphoneUnitReport) DiphoneUnitReport(TUnitReport{name, outcome, into, ReportDepth});
+size_t Position() { return Flushed + (WritePos > HeaderSize ? WritePos - HeaderSize : 0); }
+
+void Report(const std::string& name, TUnitOutcome outcome, const std::string& into = {},
+            size_t from = static_cast<size_t>(-1)) {
+  size_t at = Position();
+  if (DiphoneUnitReport)
+    DiphoneUnitReport(TUnitReport{name, outcome, into, ReportDepth, from == static_cast<size_t>(-1) ? at : from, at});
 }
 
 // ------------------------------------------------------------------ index
@@ -159,6 +165,7 @@ void Flush() {
   FillWaveHeader(Output.data(), static_cast<uint32_t>(WritePos - HeaderSize), 11025, 8, 1);
   if (DiphoneSampleSink) DiphoneSampleSink(Output.data() + HeaderSize, WritePos - HeaderSize);
   else PlayBufferAndWait(Output);
+  Flushed += WritePos - HeaderSize;
   WritePos = HeaderSize;
 }
 
@@ -431,9 +438,10 @@ void SpeakPieces(const std::string& name, const std::vector<TPiece>& pieces) {
 
 void SpeakUnit(const std::string& name, int stress, double f) {
   if (name.empty()) return;
+  size_t from = Position();
   bool found = name[0] == '_' ? AppendLetter(name) : AppendDiphone(name, stress, f);
   if (found) {
-    Report(name, TUnitOutcome::Found);
+    Report(name, TUnitOutcome::Found, {}, from);
     return;
   }
   if (name.size() <= 2) {
@@ -701,6 +709,7 @@ void DiphoneClose() {
 
 void DiphoneSpeak(const std::string& text) {
   WritePos = HeaderSize;
+  Flushed = 0;
   StressState = 1;
   ReportDepth = 0;
   size_t cursor = 0;

@@ -19,6 +19,9 @@ struct TUnitReport {
   TUnitOutcome outcome = TUnitOutcome::Found;
   std::string into;
   int depth = 0;
+  // Where the unit's samples lie in the utterance (from the first sample
+  // DiphoneSpeak wrote): for Found the unit itself, otherwise an empty span.
+  size_t from = 0, to = 0;
 };
 
 // Each unit report, in order. Empty: nobody listens.

@@ -48,6 +48,7 @@ TEST_F(ShippedRules, PortugueseWords) {
       {"texto", "[t/E^/s/t/u]"},      {"guerra", "[g/E/rr/a]"},      {"queijo", "[k/E^/y/j/u]"},
       {"quando", "[kw/A~/d/u]"},      {"nascer", "[n/a/s/E^/r]"},     {"pessoa", "[p/e^/s/O^/a]"},
       {"mesmo", "[m/E^/z/m/u]"},      {"hoje", "[/O^/j/i]"},          {"alto", "[A/w/t/u]"},
+      {"trânsito", "[t/r/A~/z/i/t/u]"}, {"transitar", "[t/r/a~/z/i/t/A/r]"},
       {"após", "[a/p/O/s]"},          {"tecle", "[t/E/k/l/i]"},       {"digitação", "[dj/i/j/i/t/a/s/A~w]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
@@ -93,6 +94,13 @@ TEST_F(ShippedRules, StressedEAndOAreOpenOrClosedAsInBrazil) {
       {"janela", "[j/a/n/E/l/a]"},
       {"escola", "[e^/s/k/O/l/a]"},
       {"famosa", "[f/a^/m/O/z/a]"},
+      {"famosos", "[f/a^/m/O/z/us]"},
+      {"pacote", "[p/a/k/O/tch/i]"},
+      {"devota", "[d/e^/v/O/t/a]"},
+      {"aparece", "[a/p/a/r/E/s/i]"},
+      {"projeto", "[p/r/o^/j/E/t/u]"},
+      {"projetem", "[p/r/o^/j/E/t/e~y]"},
+      {"amável", "[a^/m/A/v/e^/w]"},
       {"cobra", "[k/O/b/r/a]"},
       {"troca", "[t/r/O/k/a]"},
       {"perna", "[p/E/r/n/a]"},

@@ -3,7 +3,9 @@
 // hole inside the word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,39 @@ TEST_P(ShippedUnits, VowelEndsAndStartsCarryNoSilence) {
   EXPECT_GT(checked, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, ShippedUnits, ::testing::Values("KVVOZ", "KVLENTA"));
+// What the generator must keep true of every unit: the index is one the
+// synthesizer's binary search can use and every entry lies inside the data;
+// each unit sounds, starts and ends faded (no tick at a join or before a
+// pause), and stays inside the level window (headroom, nothing clipped).
+TEST_P(ShippedUnits, EveryUnitReadableFadedAndWithinTheLevelWindow) {
+  const std::string base = GetParam();
+  if (!fs::exists(Difones / (base + ".IND"))) GTEST_SKIP() << "the diphone database is not built";
+  std::string ind = Read(Difones / (base + ".IND")), dif = Read(Difones / (base + ".DIF"));
+  ASSERT_EQ(ind.size() % 15, 0u) << base;
+  ASSERT_GT(ind.size() / 15, 500u) << base;
+  const auto* d = reinterpret_cast<const uint8_t*>(dif.data());
+  constexpr int EdgeMost = 12;  // a faded edge sample, from the midpoint 128
+  constexpr int PeakMost = 112;  // about -1.1 dBFS: headroom kept, nothing at full scale
+  std::string previous;
+  for (size_t i = 0; i + 15 <= ind.size(); i += 15) {
+    const auto* e = reinterpret_cast<const uint8_t*>(ind.data() + i);
+    ASSERT_TRUE(e[0] >= 2 && e[0] <= 8) << base << " entry " << i / 15;
+    std::string name(reinterpret_cast<const char*>(e + 1), e[0]);
+    EXPECT_LT(previous, name) << base << ": the index must be sorted and without repeats";
+    previous = name;
+    size_t len = e[9] | (e[10] << 8);
+    size_t off = e[11] | (e[12] << 8) | (e[13] << 16) | (static_cast<size_t>(e[14]) << 24);
+    ASSERT_GT(len, 0u) << base << " " << name;
+    ASSERT_LE(off + len, dif.size()) << base << " " << name;
+    int loudest = 0;
+    for (size_t k = 0; k < len; ++k) loudest = std::max(loudest, std::abs(d[off + k] - 128));
+    EXPECT_GT(loudest, 2) << base << " " << name << " is all silence";
+    EXPECT_LE(loudest, PeakMost) << base << " " << name << " has no headroom";
+    EXPECT_LE(std::abs(d[off] - 128), EdgeMost) << base << " " << name << " starts with a step";
+    EXPECT_LE(std::abs(d[off + len - 1] - 128), EdgeMost) << base << " " << name << " ends with a step";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ShippedUnits, ::testing::Values("KVVOZ", "KVLENTA", "KVCALMA", "KVRAPIDA"));
 
 }  // namespace

@@ -71,6 +71,14 @@ TEST_F(EngineData, WordsComeOutAsBrazilianPortuguese) {
   EXPECT_EQ(Phonemes("janela"), "Z @ n >E l @");
   EXPECT_EQ(Phonemes("porta"), "p >O r2 t @");
   EXPECT_EQ(Phonemes("mesa"), "m >e z @");
+  // Open before a consonant and a verb ending; sounds the spelling hides.
+  const std::pair<const char*, const char*> more[] = {
+      {"acontecem", "a k on t >E s en y"}, {"esgotam", "e z g >O t an w"},
+      {"adjetivo", "a dZ e tS >i v U"},    {"abalroar", "a b a w x o >a r2"},
+      {"taxa", "t >a S @"},                {"próximo", "p r >O s i m U"},
+      {"abotoe", "a b o t >o y"},          {"acentuávamos", "a s en t w >a v @ m U s2"},
+  };
+  for (auto [word, phonemes] : more) EXPECT_EQ(Phonemes(word), phonemes) << word;
 }
 
 TEST_F(EngineData, BlankTextGivesNoLines) { EXPECT_TRUE(TextToPhonemeLines("  ", 1.0, 1.0).empty()); }

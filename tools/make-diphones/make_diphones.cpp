@@ -256,7 +256,65 @@ bool VowelEnd(const std::string& name) {
   return std::strchr("AEIOUaeiouwyCL", c) != nullptr;  // CIRC, TIL end in C, L
 }
 
-// One unit's 11025 Hz 8-bit samples.
+// A consonant whose middle is steady sound, so that a unit may begin inside it.
+bool Continuant(const std::string& body) {
+  for (const char* d : {"nh", "lh", "rr"})
+    if (body.rfind(d, 0) == 0) return true;
+  return !body.empty() && std::strchr("mnlvzjsxf", body[0]);  // a lone r is a tap
+}
+
+// The start of the pitch period around `at`: the rising zero crossing before
+// the period's largest peak. Every unit cut this way at both ends joins the
+// next one at the same point of a period (the carriers all have one pitch).
+int PeriodStart(const std::vector<short>& x, int at, int period) {
+  int lo = std::max(1, at - period), best = at;
+  for (int i = lo; i <= at && i < static_cast<int>(x.size()); ++i)
+    if (x[i] > x[best]) best = i;
+  for (int i = best; i > lo; --i)
+    if (x[i - 1] < 0 && x[i] >= 0) return i;
+  return at;
+}
+
+double WindowRms(const std::vector<float>& x, size_t from, size_t n) {
+  double e = 0;
+  size_t to = std::min(x.size(), from + n);
+  for (size_t i = from; i < to; ++i) e += double(x[i]) * x[i];
+  return to > from ? std::sqrt(e / double(to - from)) : 0;
+}
+
+// The loudest stretch of `n` samples.
+double LoudestRms(const std::vector<float>& x, size_t n) {
+  double best = 0;
+  for (size_t at = 0; at + n <= x.size(); at += n / 4) best = std::max(best, WindowRms(x, at, n));
+  if (x.size() < n) best = WindowRms(x, 0, x.size());
+  return best;
+}
+
+// Raises the first 40 ms towards the level of the 20 ms after them, by a
+// gain that glides between 5 ms blocks (never more than 12 dB).
+void FlattenOnset(std::vector<float>& x, int rate) {
+  const size_t block = rate / 200, blocks = 8;
+  if (x.size() < block * (blocks + 4)) return;
+  double target = WindowRms(x, block * blocks, block * 4);
+  if (target <= 1) return;
+  std::vector<double> g(blocks + 1, 1.0);
+  for (size_t k = 0; k < blocks; ++k) g[k] = std::clamp(target / std::max(WindowRms(x, k * block, block), 1.0), 1.0, 4.0);
+  for (size_t i = 0; i < block * blocks; ++i) {
+    double pos = (static_cast<double>(i) - block / 2.0) / block;
+    size_t k = static_cast<size_t>(std::clamp(pos, 0.0, static_cast<double>(blocks - 1)));
+    double f = std::clamp(pos - k, 0.0, 1.0);
+    x[i] *= static_cast<float>(g[k] * (1 - f) + g[k + 1] * f);
+  }
+}
+
+constexpr float VowelLevel = 0.16f * 32768;  // RMS of a full vowel: about -16 dBFS
+constexpr float PeakLimit = 0.84f * 32768;   // -1.5 dBFS, with room for resampling
+
+// One unit's 11025 Hz 8-bit samples. A syllable is rendered as the start of
+// a word ("syllable" + "ta") and ended at a pitch period's start as its vowel
+// decays towards the carrier's t; a lone consonant is cut from between two
+// vowels, begun in its steady part or with a little of its closure. All at
+// one pitch and at one vowel level.
 std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   std::string p = Phonemes(name);
   if (p.find('\'') == std::string::npos && !wholeWord) {
@@ -266,6 +324,7 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   }
   std::string body = name.substr(1);
   bool consonantOnly = p.find_first_of("aeiouEO&") == std::string::npos;
+  bool vowelStart = !body.empty() && std::strchr("AEIOUaeiou", body[0]);
   std::string lead, tail;
   if (consonantOnly) {
     lead = "'a";
@@ -275,41 +334,105 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
     tail = "ta";
   }
   TRender r = Render(lead + p + tail);
+  const int size = static_cast<int>(r.samples.size());
   // Phoneme events without the pauses.
   std::vector<int> starts;
-  int endPause = static_cast<int>(r.samples.size());
+  int endPause = size;
   for (const auto& [id, at] : r.events) {
     if (!id.empty() && id[0] == '_') {
-      if (at > 0 && endPause == static_cast<int>(r.samples.size()) && !starts.empty()) endPause = at;
+      if (at > 0 && endPause == size && !starts.empty()) endPause = at;
       continue;
     }
     starts.push_back(at);
   }
+  const int period = EspeakRate / 90;  // longer than one period of the carriers' pitch
   int from = 0, to = endPause;
   int leadCount = lead.empty() ? 0 : 1;  // the lead is the one vowel "a"
-  if (leadCount > 0 && static_cast<int>(starts.size()) > leadCount) from = starts[leadCount];
-  if (!tail.empty() && starts.size() >= 2) to = starts[starts.size() - 2];  // "ta": cut before t
-  if (!tail.empty() && tail == "a" && !starts.empty()) to = starts.back();
-  from = std::clamp(from, 0, static_cast<int>(r.samples.size()));
-  to = std::clamp(to, from, static_cast<int>(r.samples.size()));
-
-  std::vector<float> in(r.samples.begin() + from, r.samples.begin() + to);
-  // Trim quiet ends (a whole word keeps its own edges but not silence).
-  // espeak counts a stop's closure as the end of the phoneme before it, so
-  // a vowel cut before the carrier's "t" ends in its silence: trimmed too,
-  // or every join after such a unit would be a hole inside the word.
-  auto loud = [](float x) { return std::fabs(x) > 300.0f; };
-  size_t a = 0, b = in.size();
-  if (lead.empty()) while (a < b && !loud(in[a])) ++a;
-  if (tail.empty() || tail == "ta") while (b > a && !loud(in[b - 1])) --b;
-  in = std::vector<float>(in.begin() + a, in.begin() + b);
-  // Short fades so joins do not click.
-  size_t fade = std::min<size_t>(in.size() / 4, 44);
-  for (size_t i = 0; i < fade; ++i) {
-    float g = static_cast<float>(i) / fade;
-    in[i] *= g;
-    in[in.size() - 1 - i] *= g;
+  int n = static_cast<int>(starts.size());
+  if (leadCount > 0 && n > leadCount) {
+    from = starts[leadCount];
+    int next = n > leadCount + 1 ? starts[leadCount + 1] : to;
+    if (Continuant(body)) from = PeriodStart(r.samples, from + (next - from) * 3 / 10, period);
   }
+  if (tail == "ta" && n >= 3) {
+    // The last vowel as it decays towards the t, ended at a period's start:
+    // cut earlier, at its full level, it steps down into every consonant.
+    int v = starts[n - 3], t = starts[n - 2];
+    to = PeriodStart(r.samples, v + (t - v) * 95 / 100, period);
+  } else if (tail == "ta" && n >= 2) {
+    to = starts[n - 2];
+  }
+  // espeak-ng starts the vowel after a lone stop at its burst: the burst
+  // belongs to the stop.
+  if (tail == "a" && n >= 1) to = starts.back() + (Continuant(body) ? 0 : EspeakRate * 12 / 1000);
+  from = std::clamp(from, 0, size);
+  to = std::clamp(to, from, size);
+
+  // The level reference: the carrier's own vowel for a lone consonant,
+  // else the unit's loudest 20 ms.
+  std::vector<float> all(r.samples.begin(), r.samples.end());
+  double ref = 0;
+  if (consonantOnly && n >= 2) {
+    int a = starts[0], b = starts[1];
+    ref = WindowRms(all, a + (b - a) / 4, (b - a) / 2);
+  }
+  std::vector<float> in(all.begin() + from, all.begin() + to);
+  if (ref <= 0) ref = LoudestRms(in, EspeakRate / 50);
+  float gain = ref > 1 ? static_cast<float>(VowelLevel / ref) : 1.0f;
+
+  // Trim quiet ends: a whole word keeps its own edges but not silence; a
+  // lone stop's closure (silent, or a voice bar 20 dB below the unit's peak)
+  // keeps 10 ms, or it would be heard as a pause, and the vowel before a
+  // voiced one would step down into a hum.
+  auto loud = [&](float x) { return std::fabs(x) > 300.0f; };
+  size_t a = 0, b = in.size();
+  if (!lead.empty() && !Continuant(body)) {
+    float top = 0;
+    for (float v : in) top = std::max(top, std::fabs(v));
+    auto open = [&](float x) { return std::fabs(x) > std::max(300.0f, top / 10); };
+    // After the carrier's vowel the stop may begin with that vowel's last
+    // moment: it goes, or it would stop dead into the closure.
+    const size_t run = EspeakRate * 5 / 1000, within = EspeakRate * 40 / 1000;
+    for (size_t i = 0, quiet = 0; i < std::min(b, within); ++i) {
+      quiet = open(in[i]) ? 0 : quiet + 1;
+      if (quiet >= run) {
+        a = i + 1 - run;
+        break;
+      }
+    }
+    size_t closure = a;
+    while (a < b && !open(in[a])) ++a;
+    if (a == b) a = closure;  // a weak burst: the closure is the unit
+    const size_t keep = EspeakRate * 10 / 1000;
+    a = std::max(closure, a > keep ? a - keep : 0);
+  } else {
+    while (a < b && !loud(in[a])) ++a;
+  }
+  while (b > a && !loud(in[b - 1])) --b;
+  in = std::vector<float>(in.begin() + a, in.begin() + b);
+
+  // A unit that begins with a vowel or glide is mostly joined after another
+  // vowel: its onset, rendered from silence, is brought up to the level of
+  // what follows it, so that the join does not dip.
+  if (!wholeWord && (vowelStart || body == "w" || body == "y")) FlattenOnset(in, EspeakRate);
+
+  // Every unit at one vowel level; a loud one kept below the limit.
+  float peak = 0;
+  for (float& v : in) {
+    v *= gain;
+    peak = std::max(peak, std::fabs(v));
+  }
+  if (peak > PeakLimit)
+    for (float& v : in) v *= PeakLimit / peak;
+  // Raised-cosine fades: 2 ms in; 5 ms out, so that a unit before a pause
+  // ends in a decay rather than in one last pitch pulse, and a join through
+  // a vowel barely dips.
+  size_t fadeIn = std::min<size_t>(in.size() / 4, EspeakRate * 2 / 1000);
+  size_t fadeOut = std::min<size_t>(in.size() / 4, EspeakRate * 5 / 1000);
+  for (size_t i = 0; i < fadeIn; ++i)
+    in[i] *= 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fadeIn);
+  for (size_t i = 0; i < fadeOut; ++i)
+    in[in.size() - 1 - i] *= 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fadeOut);
   std::vector<float> out(in.size() / 2 + 64);
   size_t done = 0;
   soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -319,14 +442,12 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
                  &q, nullptr);
   std::vector<uint8_t> bytes(std::min<size_t>(done, 65535));
   for (size_t i = 0; i < bytes.size(); ++i) {
-    float v = out[i] / 32768.0f * 1.8f;
-    // A soft knee instead of hard clipping: the loudest vowel peaks would
-    // otherwise square off, which is heard as a crackle.
-    float m = std::fabs(v);
-    if (m > 0.8f) v = std::copysign(0.8f + 0.2f * std::tanh((m - 0.8f) / 0.2f), v);
-    int s = 128 + static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f));
+    float v = std::clamp(out[i] / 32768.0f, -0.95f, 0.95f);
+    int s = 128 + static_cast<int>(std::lround(v * 127.0f));
     bytes[i] = static_cast<uint8_t>(std::clamp(s, 1, 255));
   }
+  // A unit that came out silent is no unit: the synthesizer's fall-backs do better.
+  if (std::none_of(bytes.begin(), bytes.end(), [](uint8_t s) { return s < 126 || s > 130; })) bytes.clear();
   return bytes;
 }
 
@@ -335,8 +456,48 @@ bool StartEspeak(int rate) {
   if (EspeakRate <= 0) return false;
   if (espeak_SetVoiceByName("pt-br") != EE_OK && espeak_SetVoiceByName("pt") != EE_OK) return false;
   espeak_SetParameter(espeakRATE, rate, 0);
+  // One pitch, no intonation: a unit cut from a falling word would make
+  // every word of a sentence fall and the next jump back up.
+  espeak_SetParameter(espeakRANGE, 0, 0);
+  espeak_SetParameter(espeakPITCH, 45, 0);
   espeak_SetSynthCallback(SynthCallback);
   return true;
+}
+
+// One unit rendered by a process of its own, forked from one in which
+// espeak-ng has spoken nothing: its noise and pitch flutter carry state from
+// one text to the next, and a unit must sound the same whichever worker
+// renders it and however many workers there are. Empty when it fails.
+std::vector<uint8_t> RenderAlone(const std::string& name, bool wholeWord) {
+  int fd[2];
+  if (pipe(fd) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    std::vector<uint8_t> s = MakeUnit(name, wholeWord);
+    uint32_t n = static_cast<uint32_t>(s.size());
+    bool ok = write(fd[1], &n, 4) == 4 && (n == 0 || write(fd[1], s.data(), n) == static_cast<ssize_t>(n));
+    close(fd[1]);
+    _exit(ok ? 0 : 4);
+  }
+  close(fd[1]);
+  std::vector<uint8_t> out;
+  uint32_t n = 0;
+  if (pid > 0 && read(fd[0], &n, 4) == 4) {
+    out.resize(n);
+    size_t got = 0;
+    while (got < n) {
+      ssize_t r = read(fd[0], out.data() + got, n - got);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    out.resize(got);
+  }
+  close(fd[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
+  return out;
 }
 
 // Renders units k, k+jobs, ... into a part file: name, length, samples.
@@ -346,7 +507,7 @@ void RenderPart(const std::vector<std::pair<std::string, std::string>>& units,
   std::ofstream out(path, std::ios::binary);
   for (size_t i = k; i < units.size(); i += jobs) {
     const auto& [upper, name] = units[i];
-    std::vector<uint8_t> s = MakeUnit(name, words.count(upper) > 0);
+    std::vector<uint8_t> s = RenderAlone(name, words.count(upper) > 0);
     uint32_t n = static_cast<uint32_t>(s.size());
     uint8_t len = static_cast<uint8_t>(upper.size());
     out.write(reinterpret_cast<const char*>(&len), 1);

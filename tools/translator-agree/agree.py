@@ -7,6 +7,10 @@ place as one sound, nasality before a nasal consonant dropped, and the
 strong r written x.
 
 usage: agree.py TOOL RULES EXCEPTIONS [--words FILE] [--count N] [--show N]
+                [--part tune|check|all]
+
+The word list is split once by a hash of each word: a third is the check
+part, never tuned on; rules are tuned on the rest (--part tune).
 """
 import argparse
 import random
@@ -14,14 +18,21 @@ import re
 import subprocess
 import sys
 import unicodedata
+import zlib
 
 VOWELS = "aeiouEO"
 
 
-def sample_words(path, count, seed=1):
+def in_part(word, part):
+    check = zlib.crc32(word.encode("utf-8")) % 3 == 0
+    return part == "all" or check == (part == "check")
+
+
+def sample_words(path, count, seed=1, part="all"):
     with open(path, encoding="utf-8") as f:
         words = [w.strip() for w in f]
     words = [w for w in words if w and re.fullmatch(r"[a-zà-ÿ]+", w) and len(w) > 1]
+    words = [w for w in words if in_part(w, part)]
     random.Random(seed).shuffle(words)
     return sorted(words[:count])
 
@@ -94,9 +105,10 @@ def main():
     ap.add_argument("--show", type=int, default=40)
     ap.add_argument("--open-closed", action="store_true",
                     help="keep the open and closed e and o apart")
+    ap.add_argument("--part", choices=["tune", "check", "all"], default="all")
     args = ap.parse_args()
 
-    words = sample_words(args.words, args.count)
+    words = sample_words(args.words, args.count, part=args.part)
     text = "\n".join(words) + "\n"
     ours = subprocess.run([args.tool, args.rules, args.exceptions], input=text,
                           capture_output=True, text=True, check=True).stdout.splitlines()

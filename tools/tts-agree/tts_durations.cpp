@@ -2,10 +2,13 @@
 // Portuguese voice from its phoneme events while it synthesizes words.
 //
 //   tts-durations WORDS
+//   tts-durations --sentences FILE
 //
 // WORDS holds one UTF-8 word a line. Prints, for each espeak phoneme, the
 // number of occurrences and the median duration in milliseconds, for
-// stressed and unstressed syllables apart.
+// stressed and unstressed syllables apart. With --sentences, each line of
+// FILE is spoken whole and printed as "= LINE", then one "PHONEME MS" line
+// per phoneme in order (pauses included, as "_").
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -55,6 +58,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   espeak_SetSynthCallback(OnSynth);
+  if (argc == 3 && std::string(argv[1]) == "--sentences") {
+    std::ifstream lines(argv[2]);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.empty()) continue;
+      Events.clear();
+      espeak_Synth(line.c_str(), line.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+      espeak_Synchronize();
+      std::printf("= %s\n", line.c_str());
+      for (size_t i = 0; i + 1 < Events.size(); ++i) {
+        const std::string& p = Events[i].phoneme;
+        if (p == "|" || p == "'" || p == ",") continue;
+        int d = Events[i + 1].position - Events[i].position;
+        std::printf("%s %d\n", p[0] == '_' ? "_" : p.c_str(), std::max(d, 0));
+      }
+    }
+    espeak_Terminate();
+    return 0;
+  }
   std::map<std::string, std::vector<int>> durations;
   std::ifstream words(argv[1]);
   std::string word;

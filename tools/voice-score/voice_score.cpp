@@ -6,11 +6,20 @@
 // silent holes inside a word, clicks (isolated sample jumps), level jumps
 // between the units a word is made of, and the duration ratio.
 //
+// Over a file of sentences (--sentences, split once by a hash of each line
+// into a tuning and a check part, --part) it measures both voices in one
+// run as a listener hears them: syllables per second, voiced stretches
+// that fall, silences per word boundary, spectral change and level step
+// across joins (our units; espeak-ng's own phonemes), sound cut dead into
+// silence, peak and clipping. --table prints these for every speed level.
+//
 // voice-score [--level N] [--corpus FILE]... [--wordlist FILE --sample N]
-//             [--worst K] [--wav DIR] [--table FILE]
+//             [--sentences FILE [--part tune|check|all]] [--table]
+//             [--worst K] [--wav DIR] [--tsv FILE]
 //
 // Lower distance is better; 0 would be espeak-ng itself.
 #include "corpus.h"
+#include "measures.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "diphone/diphone.h"
@@ -43,7 +52,8 @@ constexpr int FrameLen = 256, Hop = 110, Bands = 24, Ceps = 12;
 struct TOptions {
   int level = 3, sample = 300, worst = 15;
   std::vector<std::string> corpus;
-  std::string wordlist, wavDir, table;
+  std::string wordlist, wavDir, tsv, sentences, part = "check";
+  bool table = false;
 };
 
 // ------------------------------------------------------------ texts
@@ -82,6 +92,13 @@ std::string Plain(const std::string& t) {
 
 std::vector<float> Ours;
 std::vector<std::string> OurUnits;
+std::vector<float> OurRaw;     // as the synthesizer wrote it, before period cutting and the fast rate
+std::vector<size_t> OurJoins;  // in OurRaw: where one found unit ends and the next begins
+std::vector<std::string> OurJoinNames;  // the two units of each join
+std::vector<std::pair<double, std::string>> WorstJoins;  // level step, units, over a run
+std::vector<std::pair<size_t, std::string>> OurSpans;    // end and name of every unit written
+std::map<size_t, size_t> UnitLength;  // samples written of the unit ending at each point
+std::map<std::string, int> DeadCutUnits;                  // units that stopped dead, over a run
 
 std::vector<float> ToFloat(const std::vector<uint8_t>& b) {
   std::vector<float> f(b.size());
@@ -103,9 +120,16 @@ std::vector<float> Resample(const std::vector<float>& in, double from, double to
 // As the listener hears it at this level: period cutting and the fast
 // rate are applied on the way to the device, so they are applied here.
 std::vector<float> SayOurs(const std::string& text) {
-  std::vector<uint8_t> all;
+  std::vector<uint8_t> all, raw;
   OurUnits.clear();
+  OurJoins.clear();
+  OurJoinNames.clear();
+  OurSpans.clear();
+  UnitLength.clear();
+  size_t lastEnd = static_cast<size_t>(-1);
+  std::string lastName;
   DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
+    raw.insert(raw.end(), p, p + n);
     uint32_t rate = FastRateOn ? Rate * 3 / 2 : Rate;
     for (size_t at = 0; at < n; at += WaveBlockSize) {
       std::vector<uint8_t> block(p + at, p + std::min(n, at + WaveBlockSize));
@@ -114,13 +138,22 @@ std::vector<float> SayOurs(const std::string& text) {
       all.insert(all.end(), block.begin(), block.begin() + m);
     }
   };
-  DiphoneUnitReport = [](const TUnitReport& r) {
+  DiphoneUnitReport = [&](const TUnitReport& r) {
+    if (r.outcome == TUnitOutcome::Found && r.to > r.from) {
+      if (r.from == lastEnd) OurJoins.push_back(r.from), OurJoinNames.push_back(lastName + "|" + r.name);
+      lastEnd = r.to;
+      lastName = r.name;
+      OurSpans.push_back({r.to, r.name});
+      UnitLength[r.to] = r.to - r.from;
+    }
     if (r.outcome == TUnitOutcome::Found) OurUnits.push_back(r.name);
     if (r.outcome == TUnitOutcome::Noise || r.outcome == TUnitOutcome::Lost) OurUnits.push_back("!" + r.name);
   };
   DiphoneSpeak(TranslateText(text));
   DiphoneSampleSink = nullptr;
   DiphoneUnitReport = nullptr;
+  OurRaw = ToFloat(raw);
+
   std::vector<float> f = ToFloat(all);
   return FastRateOn ? Resample(f, Rate * 1.5, Rate) : f;
 }
@@ -128,15 +161,21 @@ std::vector<float> SayOurs(const std::string& text) {
 // ------------------------------------------------------------ espeak-ng
 
 std::vector<short>* Collect = nullptr;
+std::vector<int> RefPhonemes;  // start sample of each phoneme, at espeak-ng's rate; -1 for a pause
 int EspeakRate = 22050;
 
-int Callback(short* wav, int n, espeak_EVENT*) {
+int Callback(short* wav, int n, espeak_EVENT* e) {
   if (Collect && wav && n > 0) Collect->insert(Collect->end(), wav, wav + n);
+  for (; Collect && e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+    if (e->type != espeakEVENT_PHONEME) continue;
+    bool pause = e->id.string[0] == '_' || e->id.string[0] == 0;
+    RefPhonemes.push_back(pause ? -1 : e->sample);
+  }
   return 0;
 }
 
 bool StartEspeak() {
-  EspeakRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+  EspeakRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
   if (EspeakRate <= 0) return false;
   if (espeak_SetVoiceByName("pt-br") != EE_OK && espeak_SetVoiceByName("pt") != EE_OK) return false;
   espeak_SetSynthCallback(Callback);
@@ -146,6 +185,7 @@ bool StartEspeak() {
 std::vector<float> SayEspeak(const std::string& text) {
   std::vector<short> s;
   Collect = &s;
+  RefPhonemes.clear();
   std::string utf8 = cp1252::ToUtf8(text);
   espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
   espeak_Synchronize();
@@ -446,14 +486,152 @@ bool Args(int argc, char** argv, TOptions& o) {
     else if (a == "--sample") o.sample = std::atoi(next().c_str());
     else if (a == "--worst") o.worst = std::atoi(next().c_str());
     else if (a == "--wav") o.wavDir = next();
-    else if (a == "--table") o.table = next();
+    else if (a == "--tsv") o.tsv = next();
+    else if (a == "--table") o.table = true;
+    else if (a == "--sentences") o.sentences = next();
+    else if (a == "--part") o.part = next();
     else return false;
   }
-  return o.level >= 1 && o.level <= 5 && !o.corpus.empty();
+  bool part = o.part == "tune" || o.part == "check" || o.part == "all";
+  return o.level >= 1 && o.level <= 5 && part && (!o.corpus.empty() || !o.sentences.empty()) &&
+         (!o.table || !o.sentences.empty());
 }
 
 std::string Setting(const std::string& key, int level) {
   return plat::GetProfileString("SINTETIZADOR", key + std::to_string(level), "", "KORAVI.INI");
+}
+
+// Units the synthesizer shortened (unstressed cuts, shortening factors)
+// whose end runs straight into 30 ms of silence or the end of speech.
+int CutUnits() {
+  int n = 0;
+  for (const auto& [end, name] : OurSpans) {
+    auto e = Edges.find(UpperAZ(name));
+    if (name[0] == '_' || e == Edges.end() || UnitLength[end] >= static_cast<size_t>(e->second.samples)) continue;
+    size_t quiet = end;
+    while (quiet < OurRaw.size() && std::fabs(OurRaw[quiet]) < 1.0f / 256) ++quiet;
+    if (quiet - end >= 331 || quiet == OurRaw.size()) ++n;
+  }
+  return n;
+}
+
+// The speed level's settings, as the speech core applies them.
+int UseLevel(int level) {
+  DiphoneClose();
+  DiphoneBaseName = Setting("DIFONES", level).substr(0, 8);
+  DiphoneCut = std::atoi(Setting("CORTEFON", level).c_str());
+  DiphoneMinimum = std::atoi(Setting("SOBRAFON", level).c_str());
+  WordGap = std::atoi(Setting("INTERPAL", level).c_str());
+  auto yes = [](const std::string& v) { return !v.empty() && v[0] != 'N' && v[0] != 'n'; };
+  PeriodCutOn = yes(Setting("CORTAFALA", level));
+  FastRateOn = yes(Setting("RAPIDINHO", level));
+  int r = DiphoneOpen();
+  if (r == 0) {
+    Edges.clear();
+    LoadEdges(DiphoneDir, DiphoneBaseName);
+  }
+  return r;
+}
+
+// One hash of each line splits the sentence file once: a third to check on,
+// never tuned against, the rest to tune on.
+std::vector<std::string> SentencesOf(const std::string& file, const std::string& part) {
+  std::vector<std::string> out;
+  for (const auto& t : CorpusTexts(file)) {
+    if (Words(t, 1).empty()) continue;
+    uint32_t h = 2166136261u;
+    for (unsigned char c : t) h = (h ^ c) * 16777619u;
+    bool check = h % 3 == 0;
+    if (part == "all" || (part == "check") == check) out.push_back(t);
+  }
+  return out;
+}
+
+TMeasureSum MeasureOurs(const std::vector<std::string>& texts) {
+  TMeasureSum sum;
+  for (const auto& t : texts) {
+    TMeasure m = Measure(SayOurs(t), t, {});
+    TMeasure joins = Measure(OurRaw, t, OurJoins);
+    m.cutUnits = CutUnits();
+    m.joinSpectral = joins.joinSpectral;
+    m.joinLevel = joins.joinLevel;
+    for (size_t at : joins.cutAt) {
+      std::string name = "?";
+      for (size_t k = 0; k < OurSpans.size(); ++k) {
+        size_t start = k ? OurSpans[k - 1].first : 0;
+        if (OurSpans[k].first <= at + 2 && OurSpans[k].first + 40 >= at) name = OurSpans[k].second;
+        else if (name == "?" && start < at && at < OurSpans[k].first) name = "inside " + OurSpans[k].second;
+      }
+      ++DeadCutUnits[name];
+      if (std::getenv("VS_DEBUG")) {
+        std::fprintf(stderr, "cut at %zu in %s:", at, cp1252::ToUtf8(t).c_str());
+        for (const auto& [end, n] : OurSpans)
+          if (end + 3000 > at && end < at + 3000) std::fprintf(stderr, " %s..%zu", n.c_str(), end);
+        std::fprintf(stderr, "\n");
+      }
+    }
+    for (size_t k = 0; k < joins.joinAt.size(); ++k) {
+      size_t i = std::find(OurJoins.begin(), OurJoins.end(), joins.joinAt[k]) - OurJoins.begin();
+      if (i < OurJoinNames.size()) WorstJoins.push_back({joins.joinLevel[k], OurJoinNames[i]});
+    }
+    sum.Add(m);
+  }
+  return sum;
+}
+
+TMeasureSum MeasureEspeak(const std::vector<std::string>& texts) {
+  TMeasureSum sum;
+  sum.reference = true;
+  for (const auto& t : texts) {
+    std::vector<float> x = SayEspeak(t);
+    std::vector<size_t> joins;
+    for (size_t k = 1; k < RefPhonemes.size(); ++k)
+      if (RefPhonemes[k] > 0 && RefPhonemes[k - 1] >= 0)
+        joins.push_back(static_cast<size_t>(std::llround(RefPhonemes[k] * double(Rate) / EspeakRate)));
+    sum.Add(Measure(x, t, joins));
+  }
+  return sum;
+}
+
+std::string Cell(const char* fmt, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, fmt, v);
+  return b;
+}
+
+void PrintTable(const std::vector<std::string>& heads, const std::vector<TMeasureSum>& cols) {
+  std::printf("| measure |");
+  for (const auto& h : heads) std::printf(" %s |", h.c_str());
+  std::printf("\n|---|");
+  for (size_t i = 0; i < heads.size(); ++i) std::printf("---|");
+  std::printf("\n");
+  auto row = [&](const char* what, auto cell) {
+    std::printf("| %s |", what);
+    for (const auto& c : cols) std::printf(" %s |", cell(c).c_str());
+    std::printf("\n");
+  };
+  row("rate, syllables/s", [](const TMeasureSum& m) { return Cell("%.2f", m.Rate()); });
+  row("voiced stretches falling >= 2 semitones", [](const TMeasureSum& m) {
+    return Cell("%.0f %%", m.FallingShare()) + " of " + std::to_string(m.stretches);
+  });
+  row("statements ending falling", [](const TMeasureSum& m) {
+    return std::to_string(m.endsFalling) + " of " + std::to_string(m.statements);
+  });
+  row("silences >= 30 ms per word boundary", [](const TMeasureSum& m) { return Cell("%.2f", m.SilencesPerBoundary()); });
+  row("spectral change across a join, median (+-8 ms)", [](const TMeasureSum& m) {
+    return Cell("%.1f dB", TMeasureSum::Median(m.joinSpectral)) + " of " + std::to_string(m.joinSpectral.size());
+  });
+  row("level step across a join, median; largest", [](const TMeasureSum& m) {
+    return Cell("%.1f dB", TMeasureSum::Median(m.joinLevel)) + Cell("; %.0f dB", TMeasureSum::Max(m.joinLevel));
+  });
+  row("units cut short straight into silence", [](const TMeasureSum& m) {
+    return m.reference ? std::string("-") : std::to_string(m.cutUnits);
+  });
+  row("sound stopping dead into silence", [](const TMeasureSum& m) { return std::to_string(m.hardCuts); });
+  row("peak level", [](const TMeasureSum& m) { return Cell("%.1f dBFS", m.PeakDb()); });
+  row("samples above 0.8 of full scale; at full scale", [](const TMeasureSum& m) {
+    return Cell("%.4f %%", m.LoudShare()) + "; " + std::to_string(m.clipped);
+  });
 }
 
 }  // namespace
@@ -461,26 +639,44 @@ std::string Setting(const std::string& key, int level) {
 int main(int argc, char** argv) {
   TOptions o;
   if (!Args(argc, argv, o)) {
-    std::cerr << "usage: voice-score [--level N] --corpus FILE... [--wordlist FILE --sample N] [--worst K]\n"
-                 "                   [--wav DIR] [--table FILE]\n";
+    std::cerr << "usage: voice-score [--level N] [--corpus FILE]... [--wordlist FILE --sample N] [--worst K]\n"
+                 "                   [--sentences FILE [--part tune|check|all]] [--table] [--wav DIR] [--tsv FILE]\n";
     return 2;
-  }
-  DiphoneBaseName = Setting("DIFONES", o.level).substr(0, 8);
-  DiphoneCut = std::atoi(Setting("CORTEFON", o.level).c_str());
-  DiphoneMinimum = std::atoi(Setting("SOBRAFON", o.level).c_str());
-  WordGap = std::atoi(Setting("INTERPAL", o.level).c_str());
-  auto yes = [](const std::string& v) { return !v.empty() && v[0] != 'N' && v[0] != 'n'; };
-  PeriodCutOn = yes(Setting("CORTAFALA", o.level));
-  FastRateOn = yes(Setting("RAPIDINHO", o.level));
-  if (int r = DiphoneOpen(); r != 0) {
-    std::cerr << "voice-score: the diphone voice does not open (" << r << ")\n";
-    return 1;
   }
   if (!StartEspeak()) {
     std::cerr << "voice-score: espeak-ng pt-br does not start\n";
     return 1;
   }
-  LoadEdges(DiphoneDir, DiphoneBaseName);
+  std::vector<std::string> sentenceFile;
+  if (!o.sentences.empty()) {
+    sentenceFile = SentencesOf(o.sentences, o.part);
+    if (sentenceFile.empty()) {
+      std::cerr << "voice-score: no sentences in " << o.sentences << "\n";
+      return 1;
+    }
+  }
+  if (o.table) {
+    std::vector<std::string> heads;
+    std::vector<TMeasureSum> cols;
+    for (int level = 1; level <= 5; ++level) {
+      if (int r = UseLevel(level); r != 0) {
+        std::cerr << "voice-score: the diphone voice of level " << level << " does not open (" << r << ")\n";
+        return 1;
+      }
+      heads.push_back("level " + std::to_string(level));
+      cols.push_back(MeasureOurs(sentenceFile));
+    }
+    heads.push_back("espeak-ng");
+    cols.push_back(MeasureEspeak(sentenceFile));
+    std::printf("%zu sentences (%s part of %s)\n\n", sentenceFile.size(), o.part.c_str(), o.sentences.c_str());
+    PrintTable(heads, cols);
+    DiphoneClose();
+    return 0;
+  }
+  if (int r = UseLevel(o.level); r != 0) {
+    std::cerr << "voice-score: the diphone voice does not open (" << r << ")\n";
+    return 1;
+  }
 
   std::set<std::string> wordSet, sentenceSet;
   for (const auto& f : o.corpus)
@@ -552,8 +748,19 @@ int main(int argc, char** argv) {
     std::printf(" %s %.0fdB(%s)", cp1252::ToUtf8(all[i].text).c_str(), all[i].jump,
                 cp1252::ToUtf8(all[i].jumpAt).c_str());
   std::printf("\n");
-  if (!o.table.empty()) {
-    std::ofstream t(o.table);
+  if (!sentenceFile.empty()) {
+    std::printf("\n%zu sentences (%s part of %s)\n\n", sentenceFile.size(), o.part.c_str(), o.sentences.c_str());
+    PrintTable({"level " + std::to_string(o.level), "espeak-ng"}, {MeasureOurs(sentenceFile), MeasureEspeak(sentenceFile)});
+    std::sort(WorstJoins.rbegin(), WorstJoins.rend());
+    std::printf("\nunits that stopped dead:");
+    for (const auto& [n, c] : DeadCutUnits) std::printf(" %s %d", cp1252::ToUtf8(n).c_str(), c);
+    std::printf("\nlargest level steps across joins:");
+    for (size_t i = 0; i < WorstJoins.size() && i < static_cast<size_t>(o.worst) * 2; ++i)
+      std::printf(" %s %.0fdB", cp1252::ToUtf8(WorstJoins[i].second).c_str(), WorstJoins[i].first);
+    std::printf("\n");
+  }
+  if (!o.tsv.empty()) {
+    std::ofstream t(o.tsv);
     t << "text\tdistance\tratio\tholes\tespeak_holes\tclicks\tlevel_step\tunits\n";
     for (const auto* set : {&words, &list, &sentences})
       for (const auto& s : *set) {
