@@ -10,8 +10,10 @@
 #include "speech/speech.h"
 #include "speech/wave.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -174,14 +176,16 @@ void ReadSynthesizerSettings(int level) {
   const std::string n = std::to_string(level);
   const std::string s = "SINTETIZADOR";
   DiphoneBaseName = ReadSetting(s, "DIFONES" + n).substr(0, 8);
-  DiphoneCut = LeadingSetting(s, "CORTEFON" + n);
-  DiphoneMinimum = NumberSetting(s, "SOBRAFON" + n, 0);
-  WordGap = NumberSetting(s, "INTERPAL" + n, 0);
+  // Every length is kept to what a listener could want: a mistyped value
+  // must not make a word gap of hours or a pause that never ends.
+  DiphoneCut = std::clamp(LeadingSetting(s, "CORTEFON" + n), 0, MaxSettingSamples);
+  DiphoneMinimum = std::clamp(NumberSetting(s, "SOBRAFON" + n, 0), 0, MaxSettingSamples);
+  WordGap = std::clamp(NumberSetting(s, "INTERPAL" + n, 0), 0, MaxSettingSamples);
   PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
   FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
-  PeriodPause = NumberSetting(s, "PAUSAPONTO" + n, 250);
-  CommaPause = NumberSetting(s, "PAUSAVIRG" + n, 150);
-  ColonPause = NumberSetting(s, "PAUSADOISPONTOS" + n, 200);
+  PeriodPause = std::clamp(NumberSetting(s, "PAUSAPONTO" + n, 250), 0, MaxSettingPauseMs);
+  CommaPause = std::clamp(NumberSetting(s, "PAUSAVIRG" + n, 150), 0, MaxSettingPauseMs);
+  ColonPause = std::clamp(NumberSetting(s, "PAUSADOISPONTOS" + n, 200), 0, MaxSettingPauseMs);
 }
 
 void SpeechStart(int level, const std::string& wordsDir) {
@@ -190,6 +194,7 @@ void SpeechStart(int level, const std::string& wordsDir) {
 
   int result = DiphoneOpen();
   if (result != 0) {
+    if (!DiphoneOpenProblem.empty()) std::fprintf(stderr, "teclora: %s\n", DiphoneOpenProblem.c_str());
     ConsoleWriteLn(W("Erro de inicialização: ") + std::to_string(result));
     ConsoleWriteLn("Banco de dados de voz: " + DiphoneBaseName);
     DiphoneClose();

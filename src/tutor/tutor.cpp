@@ -168,6 +168,13 @@ void Farewell() {
 bool OpenLesson(TLessonFile& file) {
   file.in.close();
   file.in.clear();
+  // A folder under the lesson's name, or a lesson with no item to type
+  // (empty, blank lines, a Ctrl+Z first), would end the phase at once in
+  // silence: it is reported as a missing one.
+  std::string bytes;
+  if (!plat::ReadRegularFile(file.name, bytes)) return false;
+  const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  if (text.find_first_not_of("\r\n ") == std::string::npos) return false;
   file.in.open(file.name, std::ios::binary);
   return file.in.is_open();
 }
