@@ -16,20 +16,22 @@
 
 namespace fuzz {
 
-// A folder of this process's own, removed when it ends.
+// A folder of this process's own, removed when it ends (kept alive to the
+// very end, past the static destructors).
 inline const std::string& Scratch() {
-  static const std::string dir = [] {
+  static const std::string* dir = [] {
     namespace fs = std::filesystem;
     fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     fs::path d = base / ("teclora-fuzz-" + std::to_string(getpid()));
     fs::create_directories(d);
+    auto* s = new std::string(d.string());
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(Scratch(), ec);
+      std::filesystem::remove_all(*dir, ec);
     });
-    return d.string();
+    return s;
   }();
-  return dir;
+  return *dir;
 }
 
 inline std::string Write(const std::string& relative, const std::string& bytes) {

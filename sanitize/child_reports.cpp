@@ -43,6 +43,7 @@ class ChildReports : public ::testing::EmptyTestEventListener {
       std::ifstream in(e.path());
       std::ostringstream text;
       text << in.rdbuf();
+      if (text.str().find_first_not_of(" \n-") == std::string::npos) continue;
       ADD_FAILURE() << "a program this test started reported (" << e.path().filename().string()
                     << "):\n" << text.str();
     }
@@ -56,13 +57,10 @@ class ChildReports : public ::testing::EmptyTestEventListener {
   std::string asan_, ubsan_;
 };
 
-// Before the result printer, so that a failure found here is printed with
-// its test.
-const bool Installed = [] {
-  auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
-  ::testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
-  listeners.Append(new ChildReports);
-  if (printer) listeners.Append(printer);
+// The failure is added as the test ends: the test shows as failed in the
+// summary and the program's exit code.
+[[maybe_unused]] const bool Installed = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ChildReports);
   return true;
 }();
 
