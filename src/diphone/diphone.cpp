@@ -107,11 +107,16 @@ bool LoadIndex(const std::string& path) {
   return true;
 }
 
-// An entry the voice can speak: a name, and samples inside the data file.
+// An entry the voice can speak: a name of printable characters, and
+// samples inside the data file. Bytes of another kind of file give none.
 size_t UsableEntries() {
   size_t n = 0;
-  for (const TIndexEntry& e : Index)
-    if (e.nameLength > 0 && e.length > 0 && static_cast<uint64_t>(e.offset) + e.length <= DataFileSize) ++n;
+  for (const TIndexEntry& e : Index) {
+    bool printable = e.nameLength > 0;
+    for (int i = 0; i < e.nameLength; ++i)
+      printable = printable && e.name[i] > ' ' && e.name[i] < 0x7F;
+    if (printable && e.length > 0 && static_cast<uint64_t>(e.offset) + e.length <= DataFileSize) ++n;
+  }
   return n;
 }
 
