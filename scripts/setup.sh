@@ -10,6 +10,7 @@ PACKAGES=(
   libsoxr-dev
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox
   xvfb xdotool x11-xkb-utils x11-apps imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()
