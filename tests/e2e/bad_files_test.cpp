@@ -169,7 +169,7 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       case Reader::KeyFile: return "Enter\n\"abc";     // the quote never closes
       case Reader::Lesson: return "casa\r\nbo";        // the last line without its end
       case Reader::Letter: return whole.substr(0, 100);
-      case Reader::Settings: return whole.substr(0, whole.size() * 2 / 5);  // before the speed-3 keys
+      case Reader::Settings: return whole.substr(0, whole.find("DIFONES3="));  // before the speed-3 keys
       default: return whole.substr(0, whole.size() * 4 / 5);
     }
   }
