@@ -13,7 +13,8 @@ string(REPLACE "\n" "\\n" TECLORA_LSAN_SUPPRESSIONS "${TECLORA_LSAN_SUPPRESSIONS
 configure_file(${CMAKE_CURRENT_LIST_DIR}/defaults.cpp.in ${CMAKE_BINARY_DIR}/sanitizer_defaults.cpp @ONLY)
 
 # Called once every target exists: the defaults go into every program, the
-# report check into every test program.
+# report check into every test program. A shared library leaves the
+# sanitizers' names to the program that loads it, which holds their runtime.
 function(teclora_sanitize_programs)
   set(dirs ${CMAKE_SOURCE_DIR})
   while(dirs)
@@ -23,6 +24,9 @@ function(teclora_sanitize_programs)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t ${targets})
       get_target_property(type ${t} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+        target_link_options(${t} PRIVATE "LINKER:-z,undefs")
+      endif()
       if(NOT type STREQUAL "EXECUTABLE")
         continue()
       endif()
