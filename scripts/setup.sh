@@ -12,6 +12,7 @@ PACKAGES=(
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libao4
   xvfb xdotool x11-xkb-utils x11-apps imagemagick
   desktop-file-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

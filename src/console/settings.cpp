@@ -127,6 +127,10 @@ void ReadConsoleSettings() {
   if (!v.empty()) ParseSettingNumber(v, ConsoleFontSettings.height);
   v = Setting("VIDEO", "PESOLETRA", "700");
   if (!v.empty()) ParseSettingNumber(v, ConsoleFontSettings.weight);
+  // A font beyond these could not show 80 x 25 cells on any screen.
+  ConsoleFontSettings.width = std::clamp(ConsoleFontSettings.width, 0, 64);
+  ConsoleFontSettings.height = std::clamp(ConsoleFontSettings.height, 0, 128);
+  ConsoleFontSettings.weight = std::clamp(ConsoleFontSettings.weight, 0, 1000);
   v = Setting("VIDEO", "CANTOTELA", "SIM");
   if (!v.empty()) StartMaximized = !IsYes(v);
 

@@ -22,6 +22,7 @@ int DiphoneCut = 0;
 int DiphoneMinimum = 0;
 int WordGap = 0;
 std::string DiphoneDir;
+std::string DiphoneOpenProblem;
 
 std::function<void(const TUnitReport&)> DiphoneUnitReport;
 std::function<bool(const std::string&)> DiphoneLookup;
@@ -96,9 +97,8 @@ void Report(const std::string& name, TUnitOutcome outcome, const std::string& in
 
 bool LoadIndex(const std::string& path) {
   Index.clear();
-  std::ifstream in(plat::MapPath(path), std::ios::binary);
-  if (!in) return false;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!plat::ReadRegularFile(plat::MapPath(path), bytes)) return false;
   size_t count = bytes.size() / EntrySize;
   Index.resize(count);
   for (size_t i = 0; i < count; ++i) {
@@ -111,6 +111,19 @@ bool LoadIndex(const std::string& path) {
                (static_cast<uint32_t>(p[14]) << 24);
   }
   return true;
+}
+
+// An entry the voice can speak: a name of printable characters, and
+// samples inside the data file. Bytes of another kind of file give none.
+size_t UsableEntries() {
+  size_t n = 0;
+  for (const TIndexEntry& e : Index) {
+    bool printable = e.nameLength > 0;
+    for (int i = 0; i < e.nameLength; ++i)
+      printable = printable && e.name[i] > ' ' && e.name[i] < 0x7F;
+    if (printable && e.length > 0 && static_cast<uint64_t>(e.offset) + e.length <= DataFileSize) ++n;
+  }
+  return n;
 }
 
 int CompareName(const TIndexEntry& e, const std::string& name) {
@@ -146,8 +159,7 @@ std::string LetterPath(const std::string& name) {
 
 bool LetterExists(const std::string& name) {
   if (DiphoneLookup) return DiphoneLookup(name);
-  std::error_code ec;
-  return std::filesystem::is_regular_file(LetterPath(name), ec);
+  return plat::IsRegularFile(LetterPath(name));
 }
 
 bool UnitExists(const std::string& name) {
@@ -224,9 +236,9 @@ uint32_t Le32(const uint8_t* p) {
 // The data chunk of a recorded letter, copied unchanged.
 bool AppendLetter(const std::string& name) {
   if (DiphoneLookup) return DiphoneLookup(name);
-  std::ifstream in(LetterPath(name), std::ios::binary);
-  if (!in) return false;
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!plat::ReadRegularFile(LetterPath(name), bytes)) return false;
+  const std::vector<uint8_t> file(bytes.begin(), bytes.end());
   if (file.size() < 20 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
       std::memcmp(file.data() + 8, "WAVE", 4) != 0 || std::memcmp(file.data() + 12, "fmt ", 4) != 0)
     return false;
@@ -669,7 +681,13 @@ int DiphoneOpen() {
 }
 
 int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
-  if (!IsDirectory(letters) || !IsDirectory(dir)) return 1;
+  DiphoneOpenProblem.clear();
+  auto fail = [](int code, const std::string& what) {
+    DiphoneOpenProblem = what;
+    return code;
+  };
+  if (!IsDirectory(letters)) return fail(1, "the letters folder " + letters + " is missing");
+  if (!IsDirectory(dir)) return fail(1, "the diphone folder " + dir + " is missing");
   SynthLettersDir = WithSeparator(letters);
   DiphoneDir = WithSeparator(dir);
 
@@ -677,19 +695,32 @@ int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
   DataFile = nullptr;
   DataFileSize = 0;
   std::string base = DiphoneBaseName.substr(0, 8);
-  if (base.empty() || !LoadIndex(DiphoneDir + base + ".IND")) return 1;
+  if (base.empty()) return fail(1, "no diphone database is named for this speed");
+  const std::string indexPath = DiphoneDir + base + ".IND";
+  if (!LoadIndex(indexPath)) return fail(1, "cannot read the diphone index " + indexPath);
   std::string dataPath = plat::MapPath(DiphoneDir + base + ".DIF");
-  DataFile = std::fopen(dataPath.c_str(), "rb");
+  DataFile = plat::OpenRegularFile(dataPath);
   if (!DataFile) {
     Index.clear();
-    return 1;
+    return fail(1, "cannot read the diphone data " + DiphoneDir + base + ".DIF");
   }
   std::error_code ec;
   DataFileSize = std::filesystem::file_size(dataPath, ec);
   if (ec) DataFileSize = 0;
+  // An index of no units, or of units the data file does not hold, would
+  // leave the voice nothing but noise: it is as good as missing.
+  if (UsableEntries() == 0) {
+    std::fclose(DataFile);
+    DataFile = nullptr;
+    DataFileSize = 0;
+    Index.clear();
+    return fail(1, "the diphone index " + indexPath + " holds no unit of " + DiphoneDir + base + ".DIF");
+  }
 
-  if (!LoadTranslatorRules(plat::MapPath(DiphoneDir + "regras.rgr"))) return 2;
-  if (!LoadWordExceptions(plat::MapPath(DiphoneDir + "portug.exc"))) return 2;
+  if (!LoadTranslatorRules(plat::MapPath(DiphoneDir + "regras.rgr")))
+    return fail(2, "cannot read any rule in " + DiphoneDir + "regras.rgr");
+  if (!LoadWordExceptions(plat::MapPath(DiphoneDir + "portug.exc")))
+    return fail(2, "cannot read any exception in " + DiphoneDir + "portug.exc");
 
   Output.assign(BufferSize, 128);
   WritePos = HeaderSize;

@@ -12,6 +12,9 @@ extern int WordGap;
 // with its separator.
 extern std::string DiphoneDir;
 
+// Set by a DiphoneOpen that fails: which file or folder, and why.
+extern std::string DiphoneOpenProblem;
+
 int DiphoneOpen();  // 0 success, 1 directories or database files missing, 2 rules missing
 // The same with the two directories given instead of read from the settings.
 int DiphoneOpenFrom(const std::string& lettersDir, const std::string& diphoneDir);

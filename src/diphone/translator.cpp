@@ -440,7 +440,7 @@ std::string ApplyRules() {
 bool LoadTranslatorRules(const std::string& path) {
   FreeRules();
   LoadReport = {};
-  FILE* f = std::fopen(plat::MapPath(path).c_str(), "rb");
+  FILE* f = plat::OpenRegularFile(plat::MapPath(path));
   if (!f) return false;
   std::string line;
   TTranslationRule* previous = nullptr;
@@ -466,14 +466,22 @@ bool LoadTranslatorRules(const std::string& path) {
     previous = rule;
     ++LoadReport.rules;
   }
+  const bool readFailed = std::ferror(f) != 0;
   std::fclose(f);
+  // A file that could not be read to its end, or that holds no rule, would
+  // spell out every word letter by letter: it fails as a missing one does.
+  if (readFailed || LoadReport.rules == 0) {
+    FreeRules();
+    return false;
+  }
   return true;
 }
 
 bool LoadWordExceptions(const std::string& path) {
   Exceptions.clear();
-  FILE* f = std::fopen(plat::MapPath(path).c_str(), "rb");
+  FILE* f = plat::OpenRegularFile(plat::MapPath(path));
   if (!f) return false;
+  size_t usable = 0;
   std::string line;
   while (static_cast<int>(Exceptions.size()) < MaxExceptions && ReadLine(f, line)) {
     if (line.size() > MaxExceptionLine) line.resize(MaxExceptionLine);
@@ -487,10 +495,16 @@ bool LoadWordExceptions(const std::string& path) {
       e.palavra = line.substr(0, eq);
       size_t bar = line.find('|', eq + 1);
       e.alias = line.substr(eq + 1, (bar == std::string::npos ? line.size() : bar) - eq - 1);
+      if (!e.palavra.empty()) ++usable;
     }
     Exceptions.push_back(std::move(e));
   }
+  const bool readFailed = std::ferror(f) != 0;
   std::fclose(f);
+  if (readFailed || usable == 0) {
+    Exceptions.clear();
+    return false;
+  }
   std::stable_sort(Exceptions.begin(), Exceptions.end(),
                    [](const palavra_alias& a, const palavra_alias& b) { return a.palavra < b.palavra; });
   return true;

@@ -72,6 +72,9 @@ struct BackendOps {
   // Last words before the process ends (the headless backend writes its
   // audio and event files here).
   void (*finish)(int code) = nullptr;
+  // After finish: the code the process ends with (an output the backend
+  // could not write turns a success into a failure). Null keeps the code.
+  int (*exitCode)(int code) = nullptr;
 };
 
 // Backends, chosen by Start(). The desktop one lives in its own library,

@@ -12,11 +12,20 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// Present only in a build with the leak checker.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace plat {
 
@@ -580,11 +589,99 @@ std::string MapPath(const std::string& path) {
   return ResolveCaseBlind(p);
 }
 
+namespace {
+
+// O_NONBLOCK so that a pipe or device named as a file cannot hold the open;
+// it is cleared again once the file is known to be regular.
+int OpenRegularFd(const std::string& path) {
+  if (path.empty()) return -1;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularFile(const std::string& path) {
+  int fd = OpenRegularFd(path);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+
+bool IsRegularFile(const std::string& path) {
+  int fd = OpenRegularFd(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes) {
+  out.clear();
+  int fd = OpenRegularFd(path);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return false;
+  }
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || out.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error) {
+  error.clear();
+  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "nothing written";
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (error.empty() && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = std::strerror(errno);
+  if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+  if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) ::unlink(tmp.c_str());
+  return error.empty();
+}
+
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& deflt, const std::string& file) {
   const std::string path = ProfileFilePath(file);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return deflt;
+  std::string text;
+  if (!ReadRegularFile(path, text)) return deflt;
+  std::istringstream in(text);
   std::string line;
   bool inSection = false;
   const std::string wantSection = Lower(section), wantKey = Lower(key);
@@ -667,9 +764,13 @@ void Exit(int code) {
     p();
   }
   if (g_ops && g_ops->finish) g_ops->finish(code);
+  if (g_ops && g_ops->exitCode) code = g_ops->exitCode(code);
   std::fflush(stdout);
   std::fflush(stderr);
   if (g_exitHook) g_exitHook(code);
+  // The process ends without the C library's exit, so a leak checker built
+  // in would never run: run it here.
+  if (__lsan_do_leak_check) __lsan_do_leak_check();
   std::_Exit(code);
 }
 

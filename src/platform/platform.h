@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace plat {
@@ -249,6 +250,21 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 // Maps a path written the Windows way (drive letter, backslashes) to a path
 // of this machine. Plain paths come back unchanged.
 std::string MapPath(const std::string& path);
+// Outside files read by the readers above this layer. A path counts only
+// when it names a regular file that can be opened for reading: a folder, a
+// device, a pipe or a dangling link is "missing" (a pipe never makes the
+// open wait). OpenRegularFile gives the open file (close with fclose) or
+// nullptr.
+std::FILE* OpenRegularFile(const std::string& path);
+bool IsRegularFile(const std::string& path);
+// The whole file. False (out empty) when it is not a readable regular
+// file, a read fails, or it is longer than maxBytes.
+constexpr size_t MaxWholeFile = 64u << 20;
+bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes = MaxWholeFile);
+// Writes a file whole through a temporary file beside it, renamed over it
+// only when every byte is written, flushed and synced; a failed write
+// leaves no file behind. False with error set to what went wrong.
+bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error);
 // The running program's own file, and the current directory.
 std::string ModuleFileName();
 std::string CurrentDirectory();

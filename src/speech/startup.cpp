@@ -298,14 +298,16 @@ void ReadSynthesizerSettings(int level) {
   const std::string n = std::to_string(level);
   const std::string s = "SINTETIZADOR";
   DiphoneBaseName = ReadSetting(s, "DIFONES" + n).substr(0, 8);
-  DiphoneCut = LeadingSetting(s, "CORTEFON" + n);
-  DiphoneMinimum = NumberSetting(s, "SOBRAFON" + n, 0);
-  WordGap = NumberSetting(s, "INTERPAL" + n, 0);
+  // Every length is kept to what a listener could want: a mistyped value
+  // must not make a word gap of hours or a pause that never ends.
+  DiphoneCut = std::clamp(LeadingSetting(s, "CORTEFON" + n), 0, MaxSettingSamples);
+  DiphoneMinimum = std::clamp(NumberSetting(s, "SOBRAFON" + n, 0), 0, MaxSettingSamples);
+  WordGap = std::clamp(NumberSetting(s, "INTERPAL" + n, 0), 0, MaxSettingSamples);
   PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
   FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
-  PeriodPause = NumberSetting(s, "PAUSAPONTO" + n, 250);
-  CommaPause = NumberSetting(s, "PAUSAVIRG" + n, 150);
-  ColonPause = NumberSetting(s, "PAUSADOISPONTOS" + n, 200);
+  PeriodPause = std::clamp(NumberSetting(s, "PAUSAPONTO" + n, 250), 0, MaxSettingPauseMs);
+  CommaPause = std::clamp(NumberSetting(s, "PAUSAVIRG" + n, 150), 0, MaxSettingPauseMs);
+  ColonPause = std::clamp(NumberSetting(s, "PAUSADOISPONTOS" + n, 200), 0, MaxSettingPauseMs);
 }
 
 void SpeechStart(int level, const std::string& wordsDir) {
@@ -313,7 +315,10 @@ void SpeechStart(int level, const std::string& wordsDir) {
   ReadSynthesizerSettings(level);
 
   const int result = DiphoneOpen();
-  if (result != 0) VoiceFailure(result, level);
+  if (result != 0) {
+    if (!DiphoneOpenProblem.empty()) std::fprintf(stderr, "teclora: %s\n", DiphoneOpenProblem.c_str());
+    VoiceFailure(result, level);
+  }
 
   WordsDir = WithSeparator(wordsDir);
   LettersDir = WithSeparator(DirectSetting("DIRLETRAS", "c:\\kvsys\\som\\letras\\", ValueLength));

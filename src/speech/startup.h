@@ -28,3 +28,7 @@ bool YesSetting(const std::string& value);
 // and the numbered synthesizer keys of that level handed to their users.
 int SpeechLevel(int level);
 void ReadSynthesizerSettings(int level);
+// The bounds every synthesizer length is kept in: cuts, minimum and word
+// gap in samples (one second), the punctuation pauses in milliseconds.
+constexpr int MaxSettingSamples = 11025;
+constexpr int MaxSettingPauseMs = 3000;

@@ -188,7 +188,8 @@ int PlayWaveStream(std::FILE* f) {
 
 std::FILE* OpenDataFile(const std::string& path) {
   if (path.empty()) return nullptr;
-  return std::fopen(plat::MapPath(path).c_str(), "rb");
+  // A folder or a pipe under a wave's name is no wave.
+  return plat::OpenRegularFile(plat::MapPath(path));
 }
 
 bool DataFileExists(const std::string& path) {

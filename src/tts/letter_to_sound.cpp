@@ -45,6 +45,7 @@ TEngineRule ParseRule(const std::string& line) {
 bool LoadRules(const std::string& path) {
   std::vector<std::string> lines;
   if (!ReadTextLines(path, lines)) return false;
+  size_t loaded = 0;
   for (const std::string& line : lines) {
     if (!line.empty() && line[0] == ';') continue;
     TEngineRule r = ParseRule(line);
@@ -53,13 +54,16 @@ bool LoadRules(const std::string& path) {
     unsigned char key = static_cast<unsigned char>(r.match[0]);
     if (key < FirstRuleKey) continue;
     Rules[key - FirstRuleKey].push_back(r);
+    ++loaded;
   }
-  return true;
+  // No rule at all would leave every word silent: as bad as no file.
+  return loaded > 0;
 }
 
 bool LoadExceptions(const std::string& path) {
   std::vector<std::string> lines;
   if (!ReadTextLines(path, lines)) return false;
+  size_t usable = 0;
   for (const std::string& raw : lines) {
     if (raw.empty()) continue;
     if (Exceptions.size() >= MaxExceptions) break;
@@ -72,8 +76,13 @@ bool LoadExceptions(const std::string& path) {
       size_t bar = line.find('|', eq + 1);
       e.palavra = line.substr(0, eq);
       e.alias = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
+      if (!e.palavra.empty()) ++usable;
     }
     Exceptions.push_back(e);
+  }
+  if (usable == 0) {
+    Exceptions.clear();
+    return false;
   }
   std::stable_sort(Exceptions.begin(), Exceptions.end(),
                    [](const palavra_alias& a, const palavra_alias& b) { return a.palavra < b.palavra; });

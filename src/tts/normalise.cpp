@@ -178,7 +178,11 @@ bool LoadAbbreviations(const std::string& path) {
     }
     Abbreviations.push_back(a);
   }
-  return true;
+  // A file without a single abbreviation is not the engine's file.
+  for (const TAbbreviation& a : Abbreviations)
+    if (!a.abbreviation.empty()) return true;
+  Abbreviations.clear();
+  return false;
 }
 
 std::string FindAbbreviation(const std::string& word) {

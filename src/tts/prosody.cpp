@@ -223,7 +223,8 @@ bool LoadDiphoneList(const std::string& path) {
     Diphones.push_back(TtsLower(first + "-" + line.substr(b, i - b)));
   }
   std::sort(Diphones.begin(), Diphones.end());
-  return true;
+  // An empty list would bridge every pair of phonemes with a pause.
+  return !Diphones.empty();
 }
 
 void FreeDiphoneList() { Diphones.clear(); }

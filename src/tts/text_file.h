@@ -5,5 +5,5 @@
 #include <vector>
 
 // The lines of a file without their line ends (LF or CR LF). The path may be
-// written the Windows way. False when the file cannot be opened.
+// written the Windows way. False when it is not a readable regular file.
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);

@@ -186,7 +186,15 @@ std::string LessonPath(const std::string& name) {
 bool OpenLesson(TLessonFile& file) {
   file.in.close();
   file.in.clear();
-  file.in.open(LessonPath(file.name), std::ios::binary);
+  // A folder under the lesson's name, or a lesson with no item to type
+  // (empty, blank lines, a Ctrl+Z first), would end the phase at once in
+  // silence: it is reported as a missing one.
+  const std::string path = LessonPath(file.name);
+  std::string bytes;
+  if (!plat::ReadRegularFile(path, bytes)) return false;
+  const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  if (text.find_first_not_of("\r\n ") == std::string::npos) return false;
+  file.in.open(path, std::ios::binary);
   return file.in.is_open();
 }
 

@@ -63,6 +63,9 @@ TEST_F(Settings, KeysAndTheirDefaults) {
        with([](Expected& e) { e.face = "DejaVu Sans Mono"; e.width = 10; e.height = 20; e.weight = 400; })},
       {"empty font keys keep their start values", "[VIDEO]\nFONTE=\nALTURALETRA=\n",
        with([](Expected& e) { e.face = ""; e.height = 0; })},
+      {"font sizes beyond any screen are kept in bounds",
+       "[VIDEO]\nLARGURALETRA=99999999\nALTURALETRA=2147483647\nPESOLETRA=-5\n",
+       with([](Expected& e) { e.width = 64; e.height = 128; e.weight = 0; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

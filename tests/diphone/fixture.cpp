@@ -33,7 +33,7 @@ VoiceFixture::VoiceFixture() {
   setenv("TECLORA_CONFIG_DIR", (root / "windows").c_str(), 1);
   WriteSettings(letters.string(), diphones.string());
   WriteFile(diphones / "regras.rgr", "(A)=a|\n");
-  WriteFile(diphones / "portug.exc", "");
+  WriteFile(diphones / "portug.exc", "kkkk=kkkk|never spoken\n");
   DiphoneSampleSink = [this](const uint8_t* p, size_t n) {
     samples.insert(samples.end(), p, p + n);
     flushes.push_back(n);

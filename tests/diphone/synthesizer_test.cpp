@@ -41,7 +41,8 @@ class SpeakCases : public ::testing::TestWithParam<TSpeakCase> {};
 TEST_P(SpeakCases, SpeaksTheUnitsItShould) {
   const TSpeakCase& c = GetParam();
   VoiceFixture v;
-  v.WriteDatabase(c.units);
+  // A database must hold a unit to open; one no case speaks stands in for none.
+  v.WriteDatabase(c.units.empty() ? std::vector<TFixtureUnit>{{"$QQQQ", 1}} : c.units);
   v.WriteLetter("_98", 700, 200);
   ASSERT_EQ(v.Open(c.cut, c.minimum, c.gap), 0);
   v.Speak(c.phonetic);
@@ -119,9 +120,9 @@ TEST(DiphoneSpeak, MissingTwoCharacterUnitIsThreeHundredSamplesOfNoise) {
   EXPECT_EQ(v.Outcomes(), (std::vector<std::string>{"$s:noise"}));
 }
 
-TEST(DiphoneSpeak, EmptyIndexFindsNothing) {
+TEST(DiphoneSpeak, UnitsMissingFromTheIndexAreNotFound) {
   VoiceFixture v;
-  v.WriteDatabase({});
+  v.WriteDatabase({{"$ZZ", 10}});
   ASSERT_EQ(v.Open(), 0);
   v.Speak("[ka]");
   for (const auto& r : v.reports) EXPECT_NE(r.outcome, TUnitOutcome::Found) << r.name;
@@ -177,7 +178,7 @@ TEST(DiphoneSpeak, LongTextIsPlayedInPiecesThatFitTheBuffer) {
 
 TEST(DiphoneSpeak, LetterFileNotInWaveFormIsNotFound) {
   VoiceFixture v;
-  v.WriteDatabase({});
+  v.WriteDatabase({{"$KA", 100}});
   ASSERT_EQ(v.Open(), 0);
   std::ofstream(v.letters / "_98.wav") << "not a wave at all";
   v.Speak("[ /_b]");
@@ -262,6 +263,12 @@ TEST(DiphoneOpen, ReopenAfterCloseSpeaksAsBefore) {
   EXPECT_EQ(translated, "[a]");
 }
 
+void Folder(const fs::path& p) {
+  fs::remove(p);
+  fs::create_directory(p);
+}
+void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
 TEST(DiphoneOpen, ResultsNameWhatIsMissing) {
   struct {
     const char* what;
@@ -276,6 +283,21 @@ TEST(DiphoneOpen, ResultsNameWhatIsMissing) {
       {"no data file", [](VoiceFixture& v) { fs::remove(v.diphones / "KV.DIF"); }, 1},
       {"no rule file", [](VoiceFixture& v) { fs::remove(v.diphones / "regras.rgr"); }, 2},
       {"no exception file", [](VoiceFixture& v) { fs::remove(v.diphones / "portug.exc"); }, 2},
+      // What is there but cannot serve fails as what is missing.
+      {"index a folder", [](VoiceFixture& v) { Folder(v.diphones / "KV.IND"); }, 1},
+      {"data a folder", [](VoiceFixture& v) { Folder(v.diphones / "KV.DIF"); }, 1},
+      {"index empty", [](VoiceFixture& v) { Write(v.diphones / "KV.IND", ""); }, 1},
+      {"index shorter than an entry", [](VoiceFixture& v) { Write(v.diphones / "KV.IND", "\3$KA"); }, 1},
+      {"index of another kind of file",
+       [](VoiceFixture& v) { Write(v.diphones / "KV.IND", std::string("\5\1\2\3\x80\x90\0\0\0\x10\0\0\0\0\0", 15)); },
+       1},
+      {"data empty", [](VoiceFixture& v) { Write(v.diphones / "KV.DIF", ""); }, 1},
+      {"rules a folder", [](VoiceFixture& v) { Folder(v.diphones / "regras.rgr"); }, 2},
+      {"rules empty", [](VoiceFixture& v) { Write(v.diphones / "regras.rgr", ""); }, 2},
+      {"rules without a rule", [](VoiceFixture& v) { Write(v.diphones / "regras.rgr", "no rule\n\x01\x02\n"); }, 2},
+      {"exceptions a folder", [](VoiceFixture& v) { Folder(v.diphones / "portug.exc"); }, 2},
+      {"exceptions empty", [](VoiceFixture& v) { Write(v.diphones / "portug.exc", ""); }, 2},
+      {"exceptions without a word", [](VoiceFixture& v) { Write(v.diphones / "portug.exc", "x\n=y\n"); }, 2},
   };
   for (auto& c : cases) {
     VoiceFixture v;
@@ -338,9 +360,27 @@ TEST(DiphoneOpen, ShuffledIndexAndGarbageDataNeverCrash) {
   for (int i = 0; i < 15 * 40 + 7; ++i) junk += static_cast<char>((i * 73 + 11) & 0xFF);
   std::ofstream(v.diphones / "KV.IND", std::ios::binary).write(junk.data(), junk.size());
   std::ofstream(v.diphones / "KV.DIF", std::ios::binary) << "xyz";
+  // Not one entry lies in the data: the voice is as good as missing.
+  EXPECT_EQ(v.Open(), 1);
+  // Garbage entries beside good ones: it opens and speaks.
+  std::string good;
+  good += '\x01';
+  good += std::string("$\0\0\0\0\0\0\0", 8);
+  good += std::string("\x02\0\0\0\0\0", 6);
+  std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::trunc) << good << junk;
   ASSERT_EQ(v.Open(), 0);
   v.Speak("[ka/za/ma/ra/ta][pa~w][_,][ /_b]");
-  SUCCEED();
+}
+
+// A recorded letter that is a folder is a missing letter, not an abort.
+TEST(DiphoneSpeak, LetterThatIsAFolderIsLost) {
+  VoiceFixture v;
+  v.WriteDatabase({{"$KA", 100}});
+  ASSERT_EQ(v.Open(), 0);
+  fs::create_directory(v.letters / "_98.wav");
+  v.Speak("[ /_b]");
+  EXPECT_TRUE(v.samples.empty());
+  EXPECT_EQ(v.Outcomes(), (std::vector<std::string>{"_98:lost"}));
 }
 
 TEST(DiphoneSpeak, LookupWithoutDatabaseReportsWithoutSound) {

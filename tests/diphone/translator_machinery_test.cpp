@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,7 +36,11 @@ std::string IdentityRules() {
 
 class Translator : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(LoadExceptions("")); }
+  // An empty file loads nothing (and says so): every case starts without exceptions.
+  void SetUp() override {
+    EXPECT_FALSE(LoadExceptions(""));
+    ASSERT_EQ(WordExceptionCount(), 0);
+  }
   void TearDown() override { FreeTranslatorRules(); }
 };
 
@@ -193,6 +198,37 @@ TEST_F(Translator, LoadersReportMissingFiles) {
   EXPECT_EQ(TranslateText("e"), "[ /_E]");
   EXPECT_FALSE(LoadWordExceptions(TempPath("no-such-file.exc")));
   EXPECT_EQ(WordExceptionCount(), 0);
+}
+
+// A file that is a folder, empty, or holds nothing usable fails as a missing
+// one does, and leaves nothing behind.
+TEST_F(Translator, FilesWithNothingUsableFailAsMissingOnes) {
+  const std::string folder = TempPath("folder");
+  std::filesystem::create_directories(folder);
+  struct {
+    const char* what;
+    bool rules;  // else exceptions
+    std::string path;
+  } cases[] = {
+      {"rules empty", true, WriteFile("e.rgr", "")},
+      {"rules of comments and bad keys", true, WriteFile("g.rgr", "| comment\n()=x\n(a)=x\n\x01\x02\x03\n")},
+      {"rules a folder", true, folder},
+      {"exceptions empty", false, WriteFile("e.exc", "")},
+      {"exceptions without a word", false, WriteFile("g.exc", "no equals\n=y\n\n")},
+      {"exceptions a folder", false, folder},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(LoadRules("(A)=x|\n"));
+    ASSERT_TRUE(LoadExceptions("a=b\n"));
+    if (c.rules) {
+      EXPECT_FALSE(LoadTranslatorRules(c.path)) << c.what;
+      EXPECT_EQ(TranslateText("e"), "[ /_E]") << c.what;
+    } else {
+      EXPECT_FALSE(LoadWordExceptions(c.path)) << c.what;
+      EXPECT_EQ(WordExceptionCount(), 0) << c.what;
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Translator, ExceptionFileStopsAt15000Entries) {

@@ -414,12 +414,10 @@ class SpeedChange : public FieldEditor {
                       "\nVELOCIDADE=2\n[SINTETIZADOR]\n";
     for (int level = 1; level <= 5; ++level) {
       const std::string n = std::to_string(level);
-      WriteFile("difones/VOZ" + n + ".IND", {});
-      WriteFile("difones/VOZ" + n + ".DIF", {});
+      WriteSilentVoice("VOZ" + n);
       ini += "DIFONES" + n + "=VOZ" + n + "\n";
     }
-    WriteFile("difones/regras.rgr", {});
-    WriteFile("difones/portug.exc", {});
+    WriteSmallRules();
     WriteSettings(ini);
   }
   void TearDown() override {

@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -260,6 +263,44 @@ TEST_F(Ending, ExitProceduresRunBeforeTheFilesAreWritten) {
   EXPECT_EQ(std::string(riff, 4), "RIFF");
   std::remove(events.c_str());
   std::remove(audio.c_str());
+}
+
+// An output that cannot be written whole is said, fails the run and leaves
+// neither a part of it nor a temporary file behind.
+TEST_F(Ending, OutputsThatCannotBeWrittenFailTheRun) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(TECLORA_BUILD_DIR) / ("headless_test_outputs_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "a folder");
+  struct {
+    const char* what;
+    std::string events, audio;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"both written", (dir / "events.txt").string(), (dir / "sound.wav").string(), 3, ""},
+      {"events into a missing folder", (dir / "none" / "events.txt").string(), "", headless::ExitOutputFailed,
+       "cannot write the events file"},
+      {"audio over a folder", "", (dir / "a folder").string(), headless::ExitOutputFailed,
+       "cannot write the audio file"},
+  };
+  for (const auto& c : cases) {
+    StartOptions o;
+    o.backend = Backend::Headless;
+    o.eventsFile = c.events;
+    o.audioOutFile = c.audio;
+    ASSERT_TRUE(Start(o));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExitCodeOf([] { WaitMessage(); }), c.code) << c.what;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << c.what << ": " << e.path();
+  }
+  // Nothing sounded: the recording is a header of no samples.
+  EXPECT_EQ(fs::file_size(dir / "sound.wav"), 44u);
+  EXPECT_TRUE(fs::is_directory(dir / "a folder"));
+  fs::remove_all(dir);
 }
 
 using WaveDevice = HeadlessTest;

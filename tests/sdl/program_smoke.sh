@@ -64,7 +64,7 @@ if [ "$MODE" = esc ]; then
   xdotool key Escape
   wait_exit "$PROG_PID" 15
   PROG_PID=
-  [ "$EXIT_CODE" = 0 ] || { echo "FAILED: exit code $EXIT_CODE after Esc at the prompt"; fail=1; }
+  [ "$EXIT_CODE" = 0 ] || { echo "FAILED: exit code $EXIT_CODE after Esc at the prompt"; cat "$WORK/err"; fail=1; }
 else
   xdotool key Return
   sleep 1.5
@@ -72,7 +72,7 @@ else
   kill -TERM "$PROG_PID"
   wait_exit "$PROG_PID" 15
   PROG_PID=
-  [ "$EXIT_CODE" = 0 ] || { echo "FAILED: exit code $EXIT_CODE after closing"; fail=1; }
+  [ "$EXIT_CODE" = 0 ] || { echo "FAILED: exit code $EXIT_CODE after closing"; cat "$WORK/err"; fail=1; }
   "$BUILD/sdl_audio_check" ready "$WORK/sound.raw" || fail=1
 fi
 [ $fail = 0 ] && echo "program checks passed"

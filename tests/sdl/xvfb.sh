@@ -29,10 +29,11 @@ xvfb_stop() {
   return 0
 }
 
-# Waits for a window whose title matches $1; prints its id.
+# Waits for a window whose title matches $1; prints its id. Up to half a
+# minute: the sanitizer build on a loaded two-core machine starts slowly.
 wait_window() {
   local id
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05

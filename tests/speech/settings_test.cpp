@@ -178,4 +178,34 @@ TEST_F(SettingsFile, TheNumberedSynthesizerKeysOfALevel) {
   FastRateOn = PeriodCutOn = false;
 }
 
+// A mistyped length must not make a word gap of hours or a pause that never
+// ends: every one is kept to what a listener could want.
+TEST_F(SettingsFile, LengthsAreKeptInBounds) {
+  struct {
+    const char* value;
+    int samples, ms;
+  } cases[] = {
+      {"2147483647", MaxSettingSamples, MaxSettingPauseMs},
+      {"0x7FFFFFFF", MaxSettingSamples, MaxSettingPauseMs},
+      {"-2147483648", 0, 0},
+      {"-5", 0, 0},
+      {"11025", 11025, 3000},
+      {"400", 400, 400},
+  };
+  for (const auto& c : cases) {
+    std::string ini = "[SINTETIZADOR]\n";
+    for (const char* key : {"CORTEFON3", "SOBRAFON3", "INTERPAL3", "PAUSAPONTO3", "PAUSAVIRG3", "PAUSADOISPONTOS3"})
+      ini += std::string(key) + "=" + c.value + "\n";
+    Write(windows / "KORAVI.INI", ini);
+    ReadSynthesizerSettings(3);
+    EXPECT_EQ(DiphoneCut, c.samples) << c.value;
+    EXPECT_EQ(DiphoneMinimum, c.samples) << c.value;
+    EXPECT_EQ(WordGap, c.samples) << c.value;
+    EXPECT_EQ(PeriodPause, c.ms) << c.value;
+    EXPECT_EQ(CommaPause, c.ms) << c.value;
+    EXPECT_EQ(ColonPause, c.ms) << c.value;
+  }
+  FastRateOn = PeriodCutOn = false;
+}
+
 }  // namespace

@@ -97,6 +97,17 @@ class SpeechTest : public ::testing::Test {
     std::ofstream(root_ / relative, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+  // The smallest diphone voice that opens and says nothing of its own: one
+  // unit no text asks for, one rule, one exception.
+  void WriteSilentVoice(const std::string& base) const {
+    WriteFile("difones/" + base + ".IND", {1, '#', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    WriteFile("difones/" + base + ".DIF", {128});
+  }
+  void WriteSmallRules() const {
+    const std::string rules = "(A)=a|\n", exceptions = "kkkk=kkkk\n";
+    WriteFile("difones/regras.rgr", std::vector<uint8_t>(rules.begin(), rules.end()));
+    WriteFile("difones/portug.exc", std::vector<uint8_t>(exceptions.begin(), exceptions.end()));
+  }
   void WriteSettings(const std::string& text) const {
     std::ofstream(root_ / "windows" / "KORAVI.INI", std::ios::binary) << text;
   }

@@ -33,12 +33,8 @@ class VoiceFiles : public SpeechTest {
   void SetUp() override {
     SpeechTest::SetUp();
     std::filesystem::create_directories(root_ / "difones");
-    for (int level = 1; level <= 5; ++level) {
-      WriteFile("difones/VOZ" + std::to_string(level) + ".IND", {});
-      WriteFile("difones/VOZ" + std::to_string(level) + ".DIF", {});
-    }
-    WriteFile("difones/regras.rgr", {});
-    WriteFile("difones/portug.exc", {});
+    for (int level = 1; level <= 5; ++level) WriteSilentVoice("VOZ" + std::to_string(level));
+    WriteSmallRules();
   }
   void TearDown() override {
     DiphoneClose();
@@ -61,8 +57,7 @@ TEST_F(SpeechStartup, AVoiceThatCannotOpenEndsTheProgramAfterTwoLinesAndEnter) {
 
 TEST_F(SpeechStartup, MissingRulesAreError2) {
   std::filesystem::create_directories(root_ / "difones");
-  WriteFile("difones/VOZ2.IND", {});
-  WriteFile("difones/VOZ2.DIF", {});
+  WriteSilentVoice("VOZ2");
   WriteSettings(VoiceSettings(root_));
   Script("wait 10\nEnter\n");
   EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 1);

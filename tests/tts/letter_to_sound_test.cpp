@@ -40,7 +40,7 @@ TEST_F(Rules, FileSyntaxCommentsAndSpreadKeys) {
                                           "(A)=a|second A rule, far from the first\n"
                                           "no parenthesis at all\n"
                                           "()=empty match is skipped\n"),
-                                WriteFile("spread.exc", "")));
+                                WriteFile("spread.exc", "KKKK=KKKK\n")));
   ASSERT_EQ(RulesFor('A').size(), 2u);
   EXPECT_EQ(RulesFor('A')[0].right, "%");
   EXPECT_EQ(RulesFor('A')[1].output, "a");
@@ -55,21 +55,21 @@ TEST_F(Rules, OutputIsCutTo20WhenReadAnd11WhenApplied) {
   ASSERT_TRUE(LoadLetterToSound(WriteFile("long.nrl",
                                           "(B)=a&b&c&d&e&f&g&h|fifteen characters\n"
                                           "(C)=abcdefghijklmnopqrstuvwxyz\n"),
-                                WriteFile("long.exc", "")));
+                                WriteFile("long.exc", "KKKK=KKKK\n")));
   EXPECT_EQ(RulesFor('C')[0].output, "abcdefghijklmnopqrst");
   EXPECT_EQ(Transcribe("B", 0), (TPhonemeList{"a", "b", "c", "d", "e", "f", ""}));
   EXPECT_EQ(Transcribe("C", 0), (TPhonemeList{"abcdefghijk", ""}));
 }
 
 TEST_F(Rules, MissingFilesFail) {
-  EXPECT_FALSE(LoadLetterToSound(TestDir() + "/none.nrl", WriteFile("x.exc", "")));
+  EXPECT_FALSE(LoadLetterToSound(TestDir() + "/none.nrl", WriteFile("x.exc", "KKKK=KKKK\n")));
   EXPECT_TRUE(RulesFor('A').empty());
   EXPECT_FALSE(LoadLetterToSound(WriteFile("x.nrl", "(A)=a\n"), TestDir() + "/none.exc"));
   EXPECT_EQ(ExceptionCount(), 0u);
 }
 
 TEST(Exceptions, UpperCasedSortedAndFoundWithoutFinalSAndM) {
-  ASSERT_TRUE(LoadLetterToSound(WriteFile("e.nrl", ""),
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("e.nrl", "(K)=k\n"),
                                 WriteFile("e.exc",
                                           "porque=porquê|comment\n"
                                           "\n"
@@ -93,7 +93,7 @@ TEST(Exceptions, LinesWithoutEqualsCountTowardsTheLimit) {
   // Two broken lines, then 15000 entries: the last two entries are not read.
   std::string file = "broken\n=no word\n";
   for (int i = 0; i < 15000; ++i) file += "W" + std::to_string(100000 + i) + "=X\n";
-  ASSERT_TRUE(LoadLetterToSound(WriteFile("cap.nrl", ""), WriteFile("cap.exc", file)));
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("cap.nrl", "(K)=k\n"), WriteFile("cap.exc", file)));
   EXPECT_EQ(ExceptionCount(), 15000u);
   const std::pair<const char*, const char*> cases[] = {
       {"W100000", "X"}, {"W114997", "X"}, {"W114998", "W114998"}, {"W114999", "W114999"},

@@ -40,7 +40,7 @@ const char* const kRules =
 class Transcribe : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadLetterToSound(WriteFile("t.nrl", kRules), WriteFile("t.exc", "")));
+    ASSERT_TRUE(LoadLetterToSound(WriteFile("t.nrl", kRules), WriteFile("t.exc", "KKKK=KKKK\n")));
   }
   static TPhonemeList Word(const char* word, int stress) {
     TPhonemeList list;
@@ -49,7 +49,7 @@ class Transcribe : public ::testing::Test {
   }
   // Runs a context rule set on one word.
   static TPhonemeList WithRules(const std::string& rules, const char* word) {
-    EXPECT_TRUE(LoadLetterToSound(WriteFile("ctx.nrl", rules), WriteFile("ctx.exc", "")));
+    EXPECT_TRUE(LoadLetterToSound(WriteFile("ctx.nrl", rules), WriteFile("ctx.exc", "KKKK=KKKK\n")));
     return Word(word, 0);
   }
 };

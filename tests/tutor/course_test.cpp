@@ -27,13 +27,15 @@ class Course : public ::testing::Test {
  protected:
   std::string dir_ = ::testing::TempDir() + "/course_test-" + std::to_string(getpid());
 
-  // A silent voice: the real translator files and an empty diphone
-  // database, so the course runs the same whatever voice data is built.
+  // A silent voice: the real translator files and a diphone database of
+  // one unit no text asks for, so the course runs the same whatever voice
+  // data is built.
   void SetUp() override {
     const std::string src = std::string(TECLORA_SOURCE_DIR) + "/data/diphone/";
     std::string cmd = "rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "/config' '" + dir_ + "/letras' '" +
                       dir_ + "/difones' && cp '" + src + "regras.rgr' '" + src + "portug.exc' '" + dir_ +
-                      "/difones/' && : > '" + dir_ + "/difones/MUDA.IND' && : > '" + dir_ + "/difones/MUDA.DIF'";
+                      "/difones/' && printf '\\001#\\0\\0\\0\\0\\0\\0\\0\\001\\0\\0\\0\\0\\0' > '" + dir_ +
+                      "/difones/MUDA.IND' && printf '\\200' > '" + dir_ + "/difones/MUDA.DIF'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ofstream(dir_ + "/config/KORAVI.INI", std::ios::binary)
         << "[TRADUTOR]\ndirLetras=" << dir_ << "/letras\nDIRLETRAS=" << dir_ << "/letras/\nDIRDIFONES=" << dir_
@@ -385,21 +387,18 @@ TEST_F(Course, WholeCourse) {
 
 TEST_F(Course, LessonFilesOfEveryShape) {
   // Phase 1: an empty line passed by Enter, an item with trailing blanks
-  // passed without them, a leading blank that counts. Phase 2 is empty.
+  // passed without them, a leading blank that counts. (A lesson with no
+  // item at all is reported as missing: see the bad-files table.)
   Lesson(1, "um\r\n\r\ndois   \r\n tres\r\n");
-  Lesson(2, "");
   RunResult r = Teclora(ToMenu() + "\"1\"\n\"um\"\nEnter\nEnter\n\"dois\"\nEnter\n\"tres\"\nEnter\n\" tres\"\nEnter\n"
-                  "\"2\"\nEsc\n",
+                  "Esc\n",
                   dir_);
   EXPECT_EQ(r.exitCode, 0);
   const std::string prompt = "Tecle enter após a digitação.";
-  EXPECT_EQ(Tail(r.screen, 23),
+  EXPECT_EQ(Tail(r.screen, 17),
             (std::vector<std::string>{"", prompt, "", "dois", prompt, "dois", " tres", prompt, "tres",
                                       " tres", prompt, " tres", "Escolha a fase que quer treinar,",
-                                      "De  1  a  5", "Tecle Esc para sair.", "Fase 2.",
-                                      " escreva as palavras que eu falar:", "PARA REPETIR A PALAVRA, TECLE enter.",
-                                      "Escolha a fase que quer treinar,", "De  1  a  5", "Tecle Esc para sair.",
-                                      "Fim de programa", "Vexilor agradece!"}));
+                                      "De  1  a  5", "Tecle Esc para sair.", "Fim de programa", "Vexilor agradece!"}));
 }
 
 TEST_F(Course, ChoosingAPhaseAgainStartsItsFileAgain) {

@@ -48,6 +48,7 @@ struct QueuedBlock {
 
 struct State {
   StartOptions options;
+  bool outputFailed = false;  // an output file could not be written
   int64_t nowUs = 0;
   int64_t lastSoundEndUs = 0;
   int64_t lastItemUs = 0;
@@ -699,17 +700,27 @@ void OpMessageBox(const std::string& text, const std::string& caption) {
 
 void OpFinish(int code) {
   AddEvent(g.nowUs, "exit " + std::to_string(code));
-  if (!g.options.eventsFile.empty()) {
-    std::ofstream out(g.options.eventsFile, std::ios::binary | std::ios::trunc);
-    out << EventsText();
-    if (!out) std::fprintf(stderr, "teclora: cannot write the events file %s\n",
-                           g.options.eventsFile.c_str());
+  std::string error;
+  if (!g.options.eventsFile.empty() && !WriteFileSafely(g.options.eventsFile, EventsText(), error)) {
+    std::fprintf(stderr, "teclora: cannot write the events file %s: %s\n", g.options.eventsFile.c_str(),
+                 error.c_str());
+    g.outputFailed = true;
   }
-  if (!g.options.audioOutFile.empty() && !WriteAudio(g.options.audioOutFile))
-    std::fprintf(stderr, "teclora: cannot write the audio file %s\n",
-                 g.options.audioOutFile.c_str());
-  if (g.everCreated) std::fputs(ScreenText().c_str(), stdout);
+  if (!g.options.audioOutFile.empty() && !WriteAudio(g.options.audioOutFile, error)) {
+    std::fprintf(stderr, "teclora: cannot write the audio file %s: %s\n", g.options.audioOutFile.c_str(),
+                 error.c_str());
+    g.outputFailed = true;
+  }
+  if (g.everCreated) {
+    std::fputs(ScreenText().c_str(), stdout);
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "teclora: cannot write the screen to standard output\n");
+      g.outputFailed = true;
+    }
+  }
 }
+
+int OpExitCode(int code) { return g.outputFailed ? ExitOutputFailed : code; }
 
 BackendOps MakeOps() {
   BackendOps o;
@@ -751,19 +762,13 @@ BackendOps MakeOps() {
   o.shellExecute = OpShellExecute;
   o.messageBox = OpMessageBox;
   o.finish = OpFinish;
+  o.exitCode = OpExitCode;
   return o;
 }
 
 const BackendOps kOps = MakeOps();
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return !in.bad();
-}
+bool ReadFile(const std::string& path, std::string& out) { return ReadRegularFile(path, out); }
 
 }  // namespace
 

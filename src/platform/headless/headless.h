@@ -37,6 +37,7 @@ namespace plat::headless {
 // Exit codes of a headless run.
 constexpr int ExitBadScript = 2;  // the key file is missing or malformed (Start fails)
 constexpr int ExitStalled = 3;    // the program waits for something that can never come
+constexpr int ExitOutputFailed = 4;  // --events or --audio-out could not be written whole
 
 // Starts the platform layer on this backend with everything cleared: clock
 // at 0, no script, nothing recorded, no window, wave device closed, message
@@ -147,9 +148,11 @@ void SetToggle(int vk, bool on);
 
 // Everything that sounded, mixed on the virtual timeline: mono 16-bit at
 // AudioRate, tones looped as played, wave blocks resampled and cut where
-// reset. WriteAudio stores it as a WAV file; false when it cannot.
+// reset. WriteAudio stores it as a WAV file (through a temporary file
+// renamed when complete); false when it cannot, with error saying why.
 constexpr int AudioRate = 22050;
 std::vector<int16_t> RenderAudio();
 bool WriteAudio(const std::string& path);
+bool WriteAudio(const std::string& path, std::string& error);
 
 }  // namespace plat::headless

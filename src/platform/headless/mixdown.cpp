@@ -110,6 +110,11 @@ std::vector<int16_t> RenderAudio() {
 }
 
 bool WriteAudio(const std::string& path) {
+  std::string error;
+  return WriteAudio(path, error);
+}
+
+bool WriteAudio(const std::string& path, std::string& error) {
   std::vector<int16_t> samples = RenderAudio();
   const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
   uint8_t h[44];
@@ -132,16 +137,13 @@ bool WriteAudio(const std::string& path) {
   put16(34, 16);
   std::memcpy(h + 36, "data", 4);
   put32(40, dataBytes);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::vector<uint8_t> bytes(dataBytes);
+  std::string bytes(reinterpret_cast<const char*>(h), sizeof h);
+  bytes.resize(sizeof h + dataBytes);
   for (size_t i = 0; i < samples.size(); ++i) {
-    bytes[2 * i] = static_cast<uint8_t>(samples[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<uint8_t>((samples[i] >> 8) & 0xFF);
+    bytes[sizeof h + 2 * i] = static_cast<char>(samples[i] & 0xFF);
+    bytes[sizeof h + 2 * i + 1] = static_cast<char>((samples[i] >> 8) & 0xFF);
   }
-  bool ok = std::fwrite(h, 1, sizeof h, f) == sizeof h &&
-            std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteFileSafely(path, bytes, error);
 }
 
 }  // namespace plat::headless

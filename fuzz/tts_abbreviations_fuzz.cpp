@@ -1,0 +1,23 @@
+// The engine's abbreviations file, then a text normalised and spoken with
+// it. Input: the file, NUL, text.
+#include "fuzz_support.h"
+
+#include "tts/normalise.h"
+#include "tts/prosody.h"
+#include "tts/text_to_phonemes.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetProsodyMessageSink([](const std::string&, const std::string&) {});
+  fuzz::Require(LoadEngineData(fuzz::BuildDir() + "/drive_c/kvsys/lirafontts", "portug") == TEngineDataResult::Ok,
+                "the shipped engine data loads (build the data first)");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::string> part = fuzz::Parts(data, size, 2);
+  LoadAbbreviations(fuzz::Write("t.abr", part[0]));
+  NormaliseText(part[1]);
+  TextToPhonemeLines(part[1], 1.0, 1.0);
+  TextToPhonemeLines("Sr. e Sra. Dr. BCD 1.234,56 3\xAA av.", 1.0, 1.0);
+  return 0;
+}

@@ -1,0 +1,43 @@
+// A RIFF/WAVE image in memory: the platform's parser, the wave player's
+// chunk finder, the player itself, the tone player and the headless mixdown.
+#include "fuzz_support.h"
+
+#include "console/settings.h"
+#include "platform/headless/mixdown.h"
+#include "platform/wave_image.h"
+#include "speech/wave.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  plat::headless::Reset();
+  fuzz::ThrowOnExit();
+  ConsoleStartup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  plat::WaveImage img;
+  if (plat::ParseWaveImage(data, size, img)) {
+    fuzz::Require(img.data >= data && img.data + img.size <= data + size, "wave image inside the input");
+    plat::headless::EstimateToneHz(img);
+  }
+  TWaveChunks chunks;
+  if (FindWaveChunks(data, size, chunks))
+    fuzz::Require(chunks.dataOffset + chunks.dataSize <= size, "data chunk inside the input");
+
+  plat::headless::Reset();
+  StopWave();
+  try {
+    FastRateOn = size > 0 && (data[0] & 1);
+    PeriodCutOn = size > 0 && (data[0] & 2);
+    PlayWaveBuffer(data, size);
+    StopWave();
+    if (plat::PlaySoundLoop(data, size)) {
+      plat::Sleep(20);
+      plat::StopSound();
+    }
+    plat::headless::RenderAudio();
+  } catch (const fuzz::Exited&) {
+  }
+  FastRateOn = PeriodCutOn = false;
+  return 0;
+}
