@@ -175,10 +175,13 @@ std::vector<std::string> LessonFolders() {
 
 std::string LessonPath(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
+  // The first folder that holds anything under the name has the lesson: a
+  // folder, a link to nothing or an empty file there is reported, not passed
+  // over for another folder's lesson.
   for (const std::string& dir : LessonFolders()) {
     std::error_code ec;
     const std::string path = dir + "/" + name;
-    if (std::filesystem::is_regular_file(path, ec)) return path;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) return path;
   }
   return name;
 }

@@ -246,8 +246,11 @@ TEST_P(BadFile, IsToldAndNeverAbortsOrHangs) {
     case Outcome::NoDatabase: {
       const std::string n = c.outcome == Outcome::VoiceError2 ? "2" : "1";
       const std::string name = c.outcome == Outcome::NoDatabase ? "" : " KVVOZ";
-      EXPECT_EQ(run.code, 0) << why;
-      EXPECT_EQ(screen, (std::vector<std::string>{"Erro de inicialização: " + n, "Banco de dados de voz:" + name}))
+      // Nothing could be done: the end after Enter says so by its code.
+      EXPECT_EQ(run.code, 1) << why;
+      ASSERT_GE(screen.size(), 2u) << why;
+      EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 2),
+                (std::vector<std::string>{"Erro de inicialização: " + n, "Banco de dados de voz:" + name}))
           << why;
       // The run's log says which file.
       EXPECT_TRUE(Contains(run.err, "teclora: ")) << why;

@@ -36,11 +36,12 @@ std::string Chord(uint8_t c) {
 TEST(BrailleCourse, PhaseOneTypedInChordsReachesTheFarewell) {
   const std::string dir = ::testing::TempDir() + "/braille_course-" + std::to_string(getpid());
   const std::string src = std::string(TECLORA_SOURCE_DIR) + "/data/diphone/";
-  // A silent voice (the real translator files, an empty diphone database),
+  // A silent voice (the real translator files, a one-unit diphone database),
   // and the chord keyboard in mode 1.
   std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/config' '" + dir + "/letras' '" + dir +
                     "/difones' && cp '" + src + "regras.rgr' '" + src + "portug.exc' '" + dir +
-                    "/difones/' && : > '" + dir + "/difones/MUDA.IND' && : > '" + dir + "/difones/MUDA.DIF'";
+                    "/difones/' && printf '\\001#\\0\\0\\0\\0\\0\\0\\0\\001\\0\\0\\0\\0\\0' > '" + dir +
+                    "/difones/MUDA.IND' && printf '\\200' > '" + dir + "/difones/MUDA.DIF'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ofstream(dir + "/config/KORAVI.INI", std::ios::binary)
       << "[TRADUTOR]\nDIRLETRAS=" << dir << "/letras/\nDIRDIFONES=" << dir << "/difones\nVELOCIDADE=3\n"

@@ -22,10 +22,8 @@ class VoicesTest : public SpeechTest {
     saved_[1] = Sapi5Voice;
     saved_[2] = Sapi4Voice;
     std::filesystem::create_directories(root_ / "difones");
-    WriteFile("difones/VOZ.IND", {});
-    WriteFile("difones/VOZ.DIF", {});
-    WriteFile("difones/regras.rgr", {});
-    WriteFile("difones/portug.exc", {});
+    WriteSilentVoice("VOZ");
+    WriteSmallRules();
   }
   void TearDown() override {
     EngineVoice = saved_[0];

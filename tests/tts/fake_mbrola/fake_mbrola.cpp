@@ -108,7 +108,7 @@ int flush_MBR(void) {
 
 int read_MBR(short* buffer, int wanted) {
   const int n = std::min<int>(wanted, static_cast<int>(Pending.size()));
-  std::memcpy(buffer, Pending.data(), sizeof(short) * static_cast<size_t>(n));
+  if (n > 0) std::memcpy(buffer, Pending.data(), sizeof(short) * static_cast<size_t>(n));
   Pending.erase(Pending.begin(), Pending.begin() + n);
   return n;
 }
