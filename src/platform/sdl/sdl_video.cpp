@@ -41,7 +41,9 @@ struct Font {
   int advance = 0;   // the face's own advance; glyphs are stretched to the cell width
   std::unordered_map<uint64_t, SDL_Surface*> glyphs;
 };
-std::vector<Font*> g_fonts;  // handle h is g_fonts[h - 1]
+// Fonts live as long as the process; kept on the heap so that the exit's
+// destructors leave them reachable for the leak checker.
+std::vector<Font*>& g_fonts = *new std::vector<Font*>;  // handle h is g_fonts[h - 1]
 Font* g_fixed = nullptr;     // the always-present fixed-pitch font
 
 constexpr int kFixedHeight = 16;
