@@ -14,8 +14,12 @@
 #include <mutex>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/win32/win32_system.h"
+#else
 #include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 namespace plat {
 
@@ -72,7 +76,7 @@ std::string Trim(const std::string& s) {
 
 std::string ExeDir() {
   std::string exe = ModuleFileName();
-  size_t slash = exe.rfind('/');
+  size_t slash = exe.find_last_of("/\\");
   return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
 }
 
@@ -125,8 +129,13 @@ bool Start(const StartOptions& options) {
   for (auto& k : g_keyToggle) k = 0;
   if (options.backend == Backend::Headless) {
     g_ops = HeadlessBackend(options);
+#ifdef _WIN32
+  } else if (true) {
+    g_ops = Win32Backend(options);
+#else
   } else if (SdlBackend) {
     g_ops = SdlBackend(options);
+#endif
   } else {
     std::fprintf(stderr, "teclora: this program was built without the desktop backend\n");
     g_ops = nullptr;
@@ -474,12 +483,16 @@ void WaveBlockDone(WaveHeader* h) {
 
 // ---------------------------------------------------------------- files
 
+#ifdef _WIN32
+std::string ModuleFileName() { return win32::ModuleFile(); }
+#else
 std::string ModuleFileName() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "teclora";
   return std::string(buf, static_cast<size_t>(n));
 }
+#endif
 
 std::string CurrentDirectory() {
   std::error_code ec;
@@ -490,10 +503,17 @@ std::string CurrentDirectory() {
 std::string WindowsDirectory() {
   const char* env = std::getenv("TECLORA_CONFIG_DIR");
   if (env && *env) return env;
+#ifdef _WIN32
+  return win32::WindowsFolder();
+#else
   return ExeDir() + "/drive_c/windows";
+#endif
 }
 
 std::string MapPath(const std::string& path) {
+#ifdef _WIN32
+  return win32::MapDrivePath(path);
+#endif
   std::string p = path;
   bool windowsStyle = p.find('\\') != std::string::npos ||
                       (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':');
@@ -520,6 +540,9 @@ std::string GetProfileString(const std::string& section, const std::string& key,
   if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
     path = WindowsDirectory() + "/" + path;
   path = MapPath(path);
+#ifdef _WIN32
+  return win32::ProfileString(section, key, deflt, path);
+#endif
   path = ResolveCaseBlind(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) return deflt;
@@ -563,6 +586,13 @@ void MessageBox(const std::string& text, const std::string& caption) { Ops().mes
 
 // ---------------------------------------------------------------- libraries
 
+#ifdef _WIN32
+LibraryHandle LoadLibrary(const std::string& file) { return win32::LoadLibraryFile(file); }
+void* GetProcAddress(LibraryHandle library, const std::string& name) {
+  return win32::ProcAddress(library, name);
+}
+void FreeLibrary(LibraryHandle library) { win32::FreeLibraryHandle(library); }
+#else
 LibraryHandle LoadLibrary(const std::string& file) {
   if (file.empty()) return nullptr;
   // Resolved at once, so a library lacking a function fails here or at its
@@ -577,6 +607,7 @@ void* GetProcAddress(LibraryHandle library, const std::string& name) {
 void FreeLibrary(LibraryHandle library) {
   if (library) dlclose(library);
 }
+#endif
 
 // ---------------------------------------------------------------- registry
 
@@ -587,7 +618,11 @@ RegistryReader g_registryReader = nullptr;
 bool RegistryQueryValue(RegistryRoot root, const std::string& key, const std::string& valueName,
                         uint32_t& type, std::string& data) {
   if (g_registryReader) return g_registryReader(root, key, valueName, type, data);
+#ifdef _WIN32
+  return win32::RegistryQuery(root, key, valueName, type, data);
+#else
   return false;
+#endif
 }
 
 void SetRegistryReader(RegistryReader reader) { g_registryReader = reader; }

@@ -1,0 +1,98 @@
+#include "platform/win32/win32_api.h"
+
+#include "platform/win32/win32_system.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+namespace plat::win32 {
+
+LibraryHandle LoadLibraryFile(const std::string& file) {
+  if (file.empty()) return nullptr;
+  // No error box for a missing or broken library: the caller falls back.
+  UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE m = LoadLibraryA(MapDrivePath(file).c_str());
+  SetErrorMode(old);
+  return reinterpret_cast<LibraryHandle>(m);
+}
+
+void* ProcAddress(LibraryHandle library, const std::string& name) {
+  if (!library) return nullptr;
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name.c_str()));
+}
+
+void FreeLibraryHandle(LibraryHandle library) {
+  if (library) ::FreeLibrary(static_cast<HMODULE>(library));
+}
+
+std::string ModuleFile() {
+  char buf[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  if (n == 0 || n >= sizeof buf) return "teclora.exe";
+  return std::string(buf, n);
+}
+
+std::string WindowsFolder() {
+  char buf[MAX_PATH * 4];
+  UINT n = GetWindowsDirectoryA(buf, sizeof buf);
+  if (n == 0 || n >= sizeof buf) return "C:\\WINDOWS";
+  return std::string(buf, n);
+}
+
+std::string ProfileString(const std::string& section, const std::string& key,
+                          const std::string& deflt, const std::string& path) {
+  std::string value(4096, '\0');
+  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), deflt.c_str(), value.data(),
+                                     static_cast<DWORD>(value.size()), path.c_str());
+  value.resize(n);
+  return value;
+}
+
+bool RegistryQuery(RegistryRoot root, const std::string& key, const std::string& valueName,
+                   uint32_t& type, std::string& data) {
+  HKEY base = root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(base, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  DWORD t = 0, size = 0;
+  const char* name = valueName.empty() ? nullptr : valueName.c_str();
+  bool ok = RegQueryValueExA(k, name, nullptr, &t, nullptr, &size) == ERROR_SUCCESS;
+  std::string bytes(size, '\0');
+  if (ok && size > 0)
+    ok = RegQueryValueExA(k, name, nullptr, &t, reinterpret_cast<BYTE*>(bytes.data()), &size) ==
+         ERROR_SUCCESS;
+  RegCloseKey(k);
+  if (!ok) return false;
+  bytes.resize(size);
+  if ((t == REG_SZ || t == REG_EXPAND_SZ) && !bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  type = t;
+  data = bytes;
+  return true;
+}
+
+std::string MapDrivePath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::string p = path;
+  if (p.size() >= 2 && p[0] == '\\' && p[1] != '\\') p = "c:" + p;
+  const bool drive = p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+  if (!drive) return path;
+  std::error_code ec;
+  const char* env = std::getenv("TECLORA_DRIVES");
+  std::string rest = p.substr(2);
+  if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') rest = "\\" + rest;
+  auto beside = [&](const std::string& root) {
+    return root + "\\drive_" + static_cast<char>(std::tolower(static_cast<unsigned char>(p[0]))) + rest;
+  };
+  if (env && *env) return beside(env);
+  if (fs::exists(p, ec)) return p;
+  std::string exe = ModuleFile();
+  size_t slash = exe.find_last_of("\\/");
+  std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+  std::string mapped = beside(dir);
+  // The parent is enough: a file about to be written there.
+  fs::path parent = fs::path(mapped).parent_path();
+  if (fs::exists(mapped, ec) || fs::exists(parent, ec)) return mapped;
+  return p;
+}
+
+}  // namespace plat::win32
