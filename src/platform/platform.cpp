@@ -512,7 +512,8 @@ std::string WindowsDirectory() {
 
 std::string MapPath(const std::string& path) {
 #ifdef _WIN32
-  return win32::MapDrivePath(path);
+  // A path that exists on this machine is taken as it stands.
+  if (win32::RealPathExists(path)) return path;
 #endif
   std::string p = path;
   bool windowsStyle = p.find('\\') != std::string::npos ||

@@ -12,7 +12,7 @@ LibraryHandle LoadLibraryFile(const std::string& file) {
   if (file.empty()) return nullptr;
   // No error box for a missing or broken library: the caller falls back.
   UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE m = LoadLibraryA(MapDrivePath(file).c_str());
+  HMODULE m = LoadLibraryA(MapPath(file).c_str());
   SetErrorMode(old);
   return reinterpret_cast<LibraryHandle>(m);
 }
@@ -70,29 +70,16 @@ bool RegistryQuery(RegistryRoot root, const std::string& key, const std::string&
   return true;
 }
 
-std::string MapDrivePath(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::string p = path;
-  if (p.size() >= 2 && p[0] == '\\' && p[1] != '\\') p = "c:" + p;
-  const bool drive = p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
-  if (!drive) return path;
-  std::error_code ec;
+bool RealPathExists(const std::string& path) {
   const char* env = std::getenv("TECLORA_DRIVES");
-  std::string rest = p.substr(2);
-  if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') rest = "\\" + rest;
-  auto beside = [&](const std::string& root) {
-    return root + "\\drive_" + static_cast<char>(std::tolower(static_cast<unsigned char>(p[0]))) + rest;
-  };
-  if (env && *env) return beside(env);
-  if (fs::exists(p, ec)) return p;
-  std::string exe = ModuleFile();
-  size_t slash = exe.find_last_of("\\/");
-  std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-  std::string mapped = beside(dir);
-  // The parent is enough: a file about to be written there.
-  fs::path parent = fs::path(mapped).parent_path();
-  if (fs::exists(mapped, ec) || fs::exists(parent, ec)) return mapped;
-  return p;
+  if (env && *env) return false;
+  const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+  std::error_code ec;
+  if (!drive) return false;
+  // A file about to be written: its folder exists.
+  const std::filesystem::path p(path);
+  return std::filesystem::exists(p, ec) || (p.has_parent_path() && p.parent_path() != p.root_path() &&
+                                            std::filesystem::is_directory(p.parent_path(), ec));
 }
 
 }  // namespace plat::win32

@@ -19,8 +19,9 @@ std::string ProfileString(const std::string& section, const std::string& key,
                           const std::string& deflt, const std::string& path);
 bool RegistryQuery(RegistryRoot root, const std::string& key, const std::string& valueName,
                    uint32_t& type, std::string& data);
-// A path written the Windows way: kept when it exists on this machine, else
-// found beside the program (drive_c\ for c:\) or under TECLORA_DRIVES.
-std::string MapDrivePath(const std::string& path);
+// A drive path that exists on this machine (or whose folder does), with no TECLORA_DRIVES set:
+// then it is used as it is, else it is found beside the program
+// (drive_c\ for c:\) as on other systems.
+bool RealPathExists(const std::string& path);
 
 }  // namespace plat::win32
