@@ -34,10 +34,19 @@ std::string ModuleFile() {
 }
 
 std::string WindowsFolder() {
+  namespace fs = std::filesystem;
   char buf[MAX_PATH * 4];
   UINT n = GetWindowsDirectoryA(buf, sizeof buf);
-  if (n == 0 || n >= sizeof buf) return "C:\\WINDOWS";
-  return std::string(buf, n);
+  const std::string real = (n == 0 || n >= sizeof buf) ? std::string("C:\\WINDOWS") : std::string(buf, n);
+  // The settings a user put in the Windows folder, else those shipped
+  // beside the program (drive_c\windows\ in the unpacked zip).
+  std::error_code ec;
+  if (fs::exists(real + "\\KORAVI.INI", ec)) return real;
+  std::string exe = ModuleFile();
+  size_t slash = exe.find_last_of("\\/");
+  const std::string shipped =
+      (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "\\drive_c\\windows";
+  return fs::is_directory(shipped, ec) ? shipped : real;
 }
 
 std::string ProfileString(const std::string& section, const std::string& key,
