@@ -102,3 +102,7 @@ if(BUILD_TESTING)
   add_dependencies(teclora_voices_tests fake_mbrola kvmbrola)
   add_dependencies(teclora_mbrola_tests kvmbrola)
 endif()
+
+# The wave-out device's latencies through the Windows backend.
+add_executable(bench_win32_latency ${CMAKE_SOURCE_DIR}/bench/win32_latency.cpp)
+target_link_libraries(bench_win32_latency PRIVATE teclora_platform)
