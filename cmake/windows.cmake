@@ -41,7 +41,7 @@ add_library(kvmbrola SHARED ${MBROLA_SOURCES} ${CMAKE_SOURCE_DIR}/src/mbrola/mbr
 target_include_directories(kvmbrola PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(kvmbrola PROPERTIES OUTPUT_NAME mbrola PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 teclora_win_library(teclora_voices GLOBS src/voices/*.cpp src/voices/win32/*.cpp
-                    DEPS teclora_speech teclora_tts ole32 oleaut32 uuid)
+                    DEPS teclora_speech teclora_tts ole32 uuid)
 teclora_win_library(teclora_tutor GLOBS src/tutor/*.cpp EXCLUDE "/main\\.cpp$"
                     DEPS teclora_voices teclora_editor teclora_review teclora_speech teclora_console)
 
