@@ -108,5 +108,5 @@ if(BUILD_TESTING)
 endif()
 
 # The wave-out device's latencies through the Windows backend.
-add_executable(bench_win32_latency ${CMAKE_SOURCE_DIR}/bench/win32_latency.cpp)
+add_executable(bench_win32_latency ${CMAKE_SOURCE_DIR}/bench/win32/latency.cpp)
 target_link_libraries(bench_win32_latency PRIVATE teclora_platform)
