@@ -12,6 +12,7 @@ BUILD=$ROOT/build-windows
 . "$ROOT/tests/sdl/xvfb.sh"
 . "$ROOT/tests/win32/wine_env.sh"
 xvfb_start
+wine_restart
 WORK=$(mktemp -d)
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -130,15 +130,15 @@ bool Start(const StartOptions& options) {
   if (options.backend == Backend::Headless) {
     g_ops = HeadlessBackend(options);
 #ifdef _WIN32
-  } else if (true) {
+  } else {
     g_ops = Win32Backend(options);
 #else
   } else if (SdlBackend) {
     g_ops = SdlBackend(options);
-#endif
   } else {
     std::fprintf(stderr, "teclora: this program was built without the desktop backend\n");
     g_ops = nullptr;
+#endif
   }
   return g_ops != nullptr;
 }

@@ -11,6 +11,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../sdl/xvfb.sh"
 . "$HERE/wine_env.sh"
 xvfb_start
+wine_restart
 WORK=$(mktemp -d)
 DUMP="$WORK/screen.txt"
 cd "$BUILD"

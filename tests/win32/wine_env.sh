@@ -20,3 +20,7 @@ if [ ! -f "$WINEPREFIX/.teclora-ready" ]; then
   HOME="$WINE_HOME" wineserver -w
   touch "$WINEPREFIX/.teclora-ready"
 fi
+
+# A Wine session started without a display keeps its desktop without one:
+# programs that open windows start a new session once the display is there.
+wine_restart() { wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; return 0; }

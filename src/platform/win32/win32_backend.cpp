@@ -7,6 +7,7 @@
 #include "platform/cp1252.h"
 #include "platform/sdl/sdl_screen_dump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
