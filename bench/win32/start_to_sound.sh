@@ -38,7 +38,7 @@ measure() {  # name header-bytes sound-file command...
 for _ in $(seq "$RUNS"); do
   (cd "$ROOT/build" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sdl.raw" \
      measure linux 0 "$WORK/sdl.raw" ./teclora)
-  (cd "$BUILD" && HOME="$WINE_HOME" measure windows 44 "$WINE_SOUND" wine teclora.exe)
+  (cd "$BUILD" && HOME="$WINE_HOME" measure windows 0 "$WINE_SOUND" wine teclora.exe)
 done
 for name in linux windows; do
   echo "$name: start to greeting drawn $(cut -d' ' -f1 "$WORK/$name" | median) ms," \

@@ -68,12 +68,14 @@ PROG_PID=
 if grep -q "no sound device" "$WORK/err"; then
   echo "FAILED: the wave-out device did not open"; fail=1
 fi
-# What reached the device: a wave file written by ALSA.
+# What reached the device, every stream appended by ALSA.
 if [ -s "$WINE_SOUND" ]; then
-  secs=$(soxi -D "$WINE_SOUND" 2>/dev/null || echo 0)
-  rms=$(sox "$WINE_SOUND" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
+  RAW=(-t raw -r 11025 -e unsigned-integer -b 8 -c 1)
+  secs=$(awk -v n="$(stat -c %s "$WINE_SOUND")" 'BEGIN { printf "%.2f", n / 11025 }')
+  rms=$(sox "${RAW[@]}" "$WINE_SOUND" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
   echo "sound written to the device: $secs s, RMS $rms"
   at_least "${rms:-0}" 0.005 || { echo "FAILED: the device got only silence"; fail=1; }
+  at_least "$secs" 2 || { echo "FAILED: less sound at the device than the greeting and prompts"; fail=1; }
 else
   echo "FAILED: nothing was written to the sound device"; fail=1
 fi

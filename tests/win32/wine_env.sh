@@ -5,10 +5,12 @@
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$BUILD/wine"
 WINE_HOME="$BUILD/wine-home"
-WINE_SOUND="$WINE_HOME/sound.wav"
+# Every stream opened on the device is appended to one raw file (each is
+# 11025 Hz, 8 bits, mono here: the voice and the tones alike).
+WINE_SOUND="$WINE_HOME/sound.raw"
 mkdir -p "$WINE_HOME"
 cat > "$WINE_HOME/.asoundrc" <<ASOUND
-pcm.!default { type file; slave.pcm "null"; file "$WINE_SOUND"; format "wav" }
+pcm.!default { type file; slave.pcm "null"; file "|cat >> $WINE_SOUND"; format "raw" }
 ASOUND
 rm -f "$WINE_SOUND"
 if [ ! -f "$WINEPREFIX/.teclora-ready" ]; then
