@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "tts/engine.h"
+#include "voices/sapi5_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,36 @@ TEST_F(WindowsSystem, OurLibraryLoadsWithItsNames) {
   EXPECT_EQ(plat::GetProcAddress(lib, "nada_MBR"), nullptr);
   plat::FreeLibrary(lib);
   EXPECT_EQ(plat::LoadLibrary(exe.substr(0, exe.find_last_of("\\/")) + "\\nada.dll"), nullptr);
+}
+
+// The system's voice object through COM: created, its voices listed, its
+// completion event, where the service has one, signalled while it has
+// nothing to say. (Wine's object has no voices and no completion event: the
+// adapter then keeps the built-in voice.)
+TEST_F(WindowsSystem, TheSystemVoiceObjectAnswersThroughCom) {
+  ASSERT_TRUE(plat::Start(plat::StartOptions{plat::Backend::Headless}));
+  sapi5::ISpeechVoice* voice = nullptr;
+  ASSERT_FALSE(sapi5::Failed(sapi5::CreateVoice(voice)));
+  ASSERT_NE(voice, nullptr);
+  voice->SetEventInterests(sapi5::SVEAllEvents);
+  sapi5::ISpeechObjectTokens* tokens = nullptr;
+  ASSERT_FALSE(sapi5::Failed(voice->GetVoices("", "", tokens)));
+  ASSERT_NE(tokens, nullptr);
+  long count = -1;
+  EXPECT_FALSE(sapi5::Failed(tokens->Count(count)));
+  EXPECT_GE(count, 0);
+  sapi5::ISpeechObjectToken* token = nullptr;
+  EXPECT_TRUE(sapi5::Failed(tokens->Item(count, token)));  // one past the last
+  for (long i = 0; i < count; ++i) {
+    ASSERT_FALSE(sapi5::Failed(tokens->Item(i, token)));
+    std::string name;
+    token->GetAttribute("Name", name);
+    token->Release();
+  }
+  tokens->Release();
+  plat::EventHandle done = 0;
+  if (!sapi5::Failed(voice->SpeakCompleteEvent(done))) EXPECT_TRUE(plat::WaitForEvent(done, 2000));
+  voice->Release();
 }
 
 }  // namespace
