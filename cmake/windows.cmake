@@ -92,7 +92,7 @@ if(BUILD_TESTING)
   endforeach()
   # The Windows services themselves.
   add_executable(teclora_win32_tests ${CMAKE_SOURCE_DIR}/tests/win32/system/system_test.cpp)
-  target_link_libraries(teclora_win32_tests PRIVATE teclora_tutor gtest gtest_main)
+  target_link_libraries(teclora_win32_tests PRIVATE teclora_tutor gtest gtest_main shell32)
   add_dependencies(teclora_win32_tests kvmbrola)
   target_link_libraries(teclora_mbrola_tests PRIVATE teclora_mbrola_core)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/tts/fake_mbrola ${CMAKE_BINARY_DIR}/fake_mbrola)

@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/cp1252.h"
 #include "platform/sdl/sdl_screen_dump.h"
+#include "platform/win32/win32_system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -575,24 +576,6 @@ bool ShellOpenOp(const std::string& target) {
   return reinterpret_cast<INT_PTR>(r) > 32;
 }
 
-// One argument as the program's command line parser reads it back whole.
-std::string QuotedArgument(const std::string& arg) {
-  std::string out = "\"";
-  size_t slashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++slashes;
-      continue;
-    }
-    if (c == '"') out.append(slashes * 2 + 1, '\\');
-    else out.append(slashes, '\\');
-    slashes = 0;
-    out += c;
-  }
-  out.append(slashes * 2, '\\');
-  return out + "\"";
-}
-
 bool ShellExecuteOp(const std::string& program, const std::string& parameter,
                     const std::string& directory) {
   const std::string dir = directory.empty() ? std::string() : MapPath(directory);
@@ -602,7 +585,7 @@ bool ShellExecuteOp(const std::string& program, const std::string& parameter,
     if (parameter.empty()) return false;
     r = ShellExecuteA(g_hwnd, "open", MapPath(parameter).c_str(), nullptr, d, SW_SHOWNORMAL);
   } else {
-    const std::string args = parameter.empty() ? std::string() : QuotedArgument(parameter);
+    const std::string args = parameter.empty() ? std::string() : win32::QuotedArgument(parameter);
     r = ShellExecuteA(g_hwnd, "open", MapPath(program).c_str(), args.empty() ? nullptr : args.c_str(), d,
                       SW_SHOWNORMAL);
   }

@@ -91,4 +91,23 @@ bool RealPathExists(const std::string& path) {
                                             std::filesystem::is_directory(p.parent_path(), ec));
 }
 
+std::string QuotedArgument(const std::string& arg) {
+  std::string out = "\"";
+  size_t slashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    if (c == '"') out.append(slashes * 2 + 1, '\\');
+    else out.append(slashes, '\\');
+    slashes = 0;
+    out += c;
+  }
+  // Before the closing quote too.
+  out.append(slashes * 2, '\\');
+  return out + "\"";
+}
+
 }  // namespace plat::win32

@@ -24,4 +24,8 @@ bool RegistryQuery(RegistryRoot root, const std::string& key, const std::string&
 // (drive_c\ for c:\) as on other systems.
 bool RealPathExists(const std::string& path);
 
+// One argument quoted so that a program's command-line parser reads it back
+// whole, blanks, quotes and backslashes included.
+std::string QuotedArgument(const std::string& arg);
+
 }  // namespace plat::win32

@@ -3,6 +3,7 @@
 #include "platform/win32/win32_api.h"
 
 #include "platform/platform.h"
+#include "platform/win32/win32_system.h"
 #include "tts/engine.h"
 #include "voices/sapi5_objects.h"
 
@@ -93,6 +94,25 @@ TEST_F(WindowsSystem, OurLibraryLoadsWithItsNames) {
   EXPECT_EQ(plat::GetProcAddress(lib, "nada_MBR"), nullptr);
   plat::FreeLibrary(lib);
   EXPECT_EQ(plat::LoadLibrary(exe.substr(0, exe.find_last_of("\\/")) + "\\nada.dll"), nullptr);
+}
+
+// A parameter handed to a program comes back to it as one argument,
+// whatever it holds: the system's own parser reads it back.
+TEST(QuotedArgument, ComesBackWhole) {
+  const std::string cases[] = {"",           "simples",        "com espaços",   "a\"b",
+                               "c:\\dir\\", "\\\"x",         "x & del *.*",   "fim\\\\",
+                               "\"inteiro\"", "tab\tno meio"};
+  for (const std::string& arg : cases) {
+    SCOPED_TRACE(arg);
+    const std::string line = "prog " + plat::win32::QuotedArgument(arg);
+    std::wstring wide(line.begin(), line.end());
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &argc);
+    ASSERT_NE(argv, nullptr);
+    ASSERT_EQ(argc, 2);
+    EXPECT_EQ(std::wstring(argv[1]), std::wstring(arg.begin(), arg.end()));
+    LocalFree(argv);
+  }
 }
 
 // The system's voice object through COM: created, its voices listed, its
