@@ -81,6 +81,9 @@ struct BackendOps {
 // which test programs need not link (the symbol is then null).
 __attribute__((weak)) const BackendOps* SdlBackend(const StartOptions& options);  // nullptr on failure
 const BackendOps* HeadlessBackend(const StartOptions& options);  // nullptr on failure
+#ifdef _WIN32
+const BackendOps* Win32Backend(const StartOptions& options);  // the window on Windows
+#endif
 
 // For backends: queue a message (thread-safe; wakes a waiting thread).
 void PushMessage(const Message& m);

@@ -19,13 +19,19 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include "platform/win32/win32_system.h"
+#else
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#ifndef _WIN32
 // Present only in a build with the leak checker.
 extern "C" void __lsan_do_leak_check() __attribute__((weak));
+#endif
 
 namespace plat {
 
@@ -83,7 +89,7 @@ std::string Trim(const std::string& s) {
 
 std::string ExeDir() {
   std::string exe = ModuleFileName();
-  size_t slash = exe.rfind('/');
+  size_t slash = exe.find_last_of("/\\");
   return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
 }
 
@@ -137,11 +143,16 @@ bool Start(const StartOptions& options) {
   for (auto& k : g_keyToggle) k = 0;
   if (options.backend == Backend::Headless) {
     g_ops = HeadlessBackend(options);
+#ifdef _WIN32
+  } else {
+    g_ops = Win32Backend(options);
+#else
   } else if (SdlBackend) {
     g_ops = SdlBackend(options);
   } else {
     std::fprintf(stderr, "teclora: this program was built without the desktop backend\n");
     g_ops = nullptr;
+#endif
   }
   return g_ops != nullptr;
 }
@@ -506,12 +517,16 @@ void WaveBlockDone(WaveHeader* h) {
 
 // ---------------------------------------------------------------- files
 
+#ifdef _WIN32
+std::string ModuleFileName() { return win32::ModuleFile(); }
+#else
 std::string ModuleFileName() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "teclora";
   return std::string(buf, static_cast<size_t>(n));
 }
+#endif
 
 std::string CurrentDirectory() {
   std::error_code ec;
@@ -544,6 +559,9 @@ std::string UserConfigDirectory() {
 std::string WindowsDirectory() {
   const char* env = std::getenv("TECLORA_CONFIG_DIR");
   if (env && *env) return env;
+#ifdef _WIN32
+  return win32::WindowsFolder();
+#else
   const std::string user = UserConfigDirectory();
   std::error_code ec;
   // Asked on every settings read: a missing folder is found out with one look.
@@ -551,6 +569,7 @@ std::string WindowsDirectory() {
       std::filesystem::is_regular_file(ResolveCaseBlind(user + "/KORAVI.INI"), ec))
     return user;
   return DataDirectory() + "/drive_c/windows";
+#endif
 }
 
 namespace {
@@ -569,6 +588,10 @@ std::string ProfileFilePath(const std::string& file) {
 }
 
 std::string MapPath(const std::string& path) {
+#ifdef _WIN32
+  // A path that exists on this machine is taken as it stands.
+  if (win32::RealPathExists(path)) return path;
+#endif
   std::string p = path;
   bool windowsStyle = p.find('\\') != std::string::npos ||
                       (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':');
@@ -589,6 +612,7 @@ std::string MapPath(const std::string& path) {
   return ResolveCaseBlind(p);
 }
 
+#ifndef _WIN32
 namespace {
 
 // O_NONBLOCK so that a pipe or device named as a file cannot hold the open;
@@ -675,10 +699,57 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes, std::str
   if (!error.empty()) ::unlink(tmp.c_str());
   return error.empty();
 }
+#else
+// Windows: the same rules through the standard library (there are no pipes
+// to fear under a file's name there).
+std::FILE* OpenRegularFile(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
+  return std::fopen(path.c_str(), "rb");
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes) {
+  out.clear();
+  std::error_code ec;
+  if (!IsRegularFile(path)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > maxBytes) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error) {
+  error.clear();
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) error = "cannot write " + tmp;
+  }
+  std::error_code ec;
+  if (error.empty()) {
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) error = ec.message();
+  }
+  if (!error.empty()) std::filesystem::remove(tmp, ec);
+  return error.empty();
+}
+#endif
 
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& deflt, const std::string& file) {
   const std::string path = ProfileFilePath(file);
+#ifdef _WIN32
+  return win32::ProfileString(section, key, deflt, path);
+#endif
   std::string text;
   if (!ReadRegularFile(path, text)) return deflt;
   std::istringstream in(text);
@@ -722,6 +793,13 @@ void MessageBox(const std::string& text, const std::string& caption) { Ops().mes
 
 // ---------------------------------------------------------------- libraries
 
+#ifdef _WIN32
+LibraryHandle LoadLibrary(const std::string& file) { return win32::LoadLibraryFile(file); }
+void* GetProcAddress(LibraryHandle library, const std::string& name) {
+  return win32::ProcAddress(library, name);
+}
+void FreeLibrary(LibraryHandle library) { win32::FreeLibraryHandle(library); }
+#else
 LibraryHandle LoadLibrary(const std::string& file) {
   if (file.empty()) return nullptr;
   // Resolved at once, so a library lacking a function fails here or at its
@@ -736,6 +814,7 @@ void* GetProcAddress(LibraryHandle library, const std::string& name) {
 void FreeLibrary(LibraryHandle library) {
   if (library) dlclose(library);
 }
+#endif
 
 // ---------------------------------------------------------------- registry
 
@@ -746,7 +825,11 @@ RegistryReader g_registryReader = nullptr;
 bool RegistryQueryValue(RegistryRoot root, const std::string& key, const std::string& valueName,
                         uint32_t& type, std::string& data) {
   if (g_registryReader) return g_registryReader(root, key, valueName, type, data);
+#ifdef _WIN32
+  return win32::RegistryQuery(root, key, valueName, type, data);
+#else
   return false;
+#endif
 }
 
 void SetRegistryReader(RegistryReader reader) { g_registryReader = reader; }
@@ -770,7 +853,9 @@ void Exit(int code) {
   if (g_exitHook) g_exitHook(code);
   // The process ends without the C library's exit, so a leak checker built
   // in would never run: run it here.
+#ifndef _WIN32
   if (__lsan_do_leak_check) __lsan_do_leak_check();
+#endif
   std::_Exit(code);
 }
 

@@ -309,8 +309,8 @@ void FreeLibrary(LibraryHandle library);
 
 // ----------------------------------------------------------------- registry
 
-// The system registry, read only. This machine has none: every query finds
-// nothing unless a test has installed its own reader.
+// The system registry, read only. Only Windows has one: elsewhere every
+// query finds nothing unless a test has installed its own reader.
 enum class RegistryRoot { LocalMachine, CurrentUser };
 constexpr uint32_t RegString = 1;  // a zero-terminated text
 // One value of a key (valueName empty: the key's default value): its type

@@ -116,13 +116,18 @@ void PlayNumberWords(const std::string& words, bool feminine) {
     TraceSpeech("number " + name);
     std::FILE* f = OpenDataFile(SynthLettersDir + name + ".wav");
     if (!f) continue;
-    long size = -1;
+    // 64 bits on every system (a long has 32 on Windows).
+    long long size = -1;
+#ifdef _WIN32
+    if (_fseeki64(f, 0, SEEK_END) == 0) size = _ftelli64(f);
+#else
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+#endif
     // A word wave is a 44-byte header and its samples. One that is shorter
     // is skipped; one longer than the buffer is cut to it.
     if (size > 44 && std::fseek(f, 44, SEEK_SET) == 0) {
       // Compared before narrowing: a size past 4 GB must not wrap to a few bytes.
-      const uint32_t samples = static_cast<uint32_t>(std::min<long>(size - 44, JoinSamples));
+      const uint32_t samples = static_cast<uint32_t>(std::min<long long>(size - 44, JoinSamples));
       if (count + samples > JoinSamples) PlayJoined(buffer, count);
       count += static_cast<uint32_t>(std::fread(buffer.data() + 44 + count, 1, samples, f));
     }

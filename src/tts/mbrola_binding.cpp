@@ -60,11 +60,16 @@ std::string MbrolaLibraryFile(const std::string& name) {
   if (env && *env) return env;
   if (Lower(name) == "mbrola.dll") {
     const std::string exe = plat::ModuleFileName();
-    const size_t slash = exe.rfind('/');
+#ifdef _WIN32
+    const char* ours = "mbrola.dll";
+#else
+    const char* ours = "libkvmbrola.so";
+#endif
+    const size_t slash = exe.find_last_of("/\\");
     const std::string beside =
-        (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/libkvmbrola.so";
+        (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/" + ours;
     std::error_code ec;
-    return std::filesystem::exists(beside, ec) ? beside : std::string("libkvmbrola.so");
+    return std::filesystem::exists(beside, ec) ? beside : std::string(ours);
   }
   return name;
 }

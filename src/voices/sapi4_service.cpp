@@ -8,7 +8,9 @@
 #include "platform/platform.h"
 #include "voices/voice_player.h"
 
+#ifndef _WIN32
 #include <espeak-ng/speak_lib.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -295,6 +297,7 @@ HResult Create(const Guid& clsid, const Guid& iid, void** out, std::vector<TMode
   return ClassNotRegistered;
 }
 
+#ifndef _WIN32
 // ------------------------------------------------------------- espeak-ng
 
 // espeak-ng is not thread-safe: every call to it is made on the service's
@@ -415,6 +418,7 @@ HResult EspeakCreate(const Guid& clsid, uint32_t, const Guid& iid, void** out) {
 }
 
 const Provider kEspeak{"espeak-ng", EspeakCreate};
+#endif
 
 // ----------------------------------------------------------------- double
 
@@ -444,7 +448,9 @@ const Provider kFake{"double", FakeCreate};
 
 }  // namespace
 
+#ifndef _WIN32
 const Provider* EspeakProvider() { return &kEspeak; }
+#endif
 
 namespace fake {
 int msPerChar = 60;

@@ -7,7 +7,9 @@
 #include "platform/cp1252.h"
 #include "voices/voice_player.h"
 
+#ifndef _WIN32
 #include <speech-dispatcher/libspeechd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +62,7 @@ class Tokens : public ISpeechObjectTokens {
   std::vector<std::string> names_;
 };
 
+#ifndef _WIN32
 // ------------------------------------------------------ speech-dispatcher
 
 // Its voices are listed once a run: asking takes about a second.
@@ -234,6 +237,7 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
 }
 
 const Provider kDispatcher{"speech-dispatcher", DispatcherCreate};
+#endif
 
 // ----------------------------------------------------------------- double
 
@@ -324,11 +328,13 @@ const Provider kFake{"double", FakeCreate};
 void UseProvider(const Provider* provider) { g_provider = provider; }
 
 HResult CreateVoice(ISpeechVoice*& voice) {
-  const Provider* p = g_provider ? g_provider : &kDispatcher;
+  const Provider* p = g_provider ? g_provider : SpeechDispatcherProvider();
   return p->createVoice(voice);
 }
 
+#ifndef _WIN32
 const Provider* SpeechDispatcherProvider() { return &kDispatcher; }
+#endif
 
 namespace fake {
 int msPerChar = 60;

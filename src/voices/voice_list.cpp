@@ -47,11 +47,19 @@ bool Sapi5VoiceNames(std::vector<std::string>& names) {
 }
 
 void PrintSystemVoices() {
+#ifdef _WIN32
+  std::printf("[SERVFALA] TIPOSAPI=4 (the system's version-4 voices), VOZ=\n");
+#else
   std::printf("[SERVFALA] TIPOSAPI=4 (espeak-ng voices), VOZ=\n");
+#endif
   std::vector<std::string> four = Sapi4VoiceNames();
   if (four.empty()) std::printf("  none installed\n");
   for (size_t i = 0; i < four.size(); ++i) std::printf("  %3zu  %s\n", i + 1, cp1252::ToUtf8(four[i]).c_str());
+#ifdef _WIN32
+  std::printf("[SERVFALA] TIPOSAPI=5 (the system's version-5 voices), VOZ=\n");
+#else
   std::printf("[SERVFALA] TIPOSAPI=5 (speech-dispatcher voices), VOZ=\n");
+#endif
   std::vector<std::string> five;
   if (!Sapi5VoiceNames(five)) {
     std::printf("  the speech service cannot be reached\n");

@@ -4,7 +4,9 @@
 
 #include "platform/headless/headless.h"
 
+#ifndef TECLORA_NO_SOXR
 #include <soxr.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -96,12 +98,24 @@ std::vector<int16_t> RenderAudio() {
       const double ratio = static_cast<double>(AudioRate) / w.format.samplesPerSec;
       res.resize(static_cast<size_t>(std::ceil(frames * ratio)) + 16);
       size_t done = 0;
+#ifdef TECLORA_NO_SOXR
+      // No libsoxr for this system: linear interpolation.
+      for (; done < res.size(); ++done) {
+        const double at = done / ratio;
+        const size_t i = static_cast<size_t>(at);
+        if (i + 1 >= frames) break;
+        const double f = at - i;
+        res[done] = static_cast<float>(mono[i] * (1 - f) + mono[i + 1] * f);
+      }
+      res.resize(done);
+#else
       soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
       soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
       soxr_error_t err = soxr_oneshot(w.format.samplesPerSec, AudioRate, 1, mono.data(), frames,
                                       nullptr, res.data(), res.size(), &done, &io, &q, nullptr);
       if (err) continue;
       res.resize(done);
+#endif
     }
     const size_t s0 = SampleAt(w.start), s1 = std::min(out.size(), SampleAt(w.end));
     for (size_t i = s0; i < s1 && i - s0 < res.size(); ++i) AddInto(out, i, res[i - s0]);

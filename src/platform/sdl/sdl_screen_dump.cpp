@@ -80,7 +80,12 @@ void Write() {
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return;
   const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), g_path.c_str());
+  if (std::fclose(f) != 0 || !ok) return;
+#ifdef _WIN32
+  // Windows renames onto no existing file.
+  std::remove(g_path.c_str());
+#endif
+  std::rename(temp.c_str(), g_path.c_str());
 }
 
 }  // namespace sdldump

@@ -1,0 +1,112 @@
+# The native Windows build (cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake).
+# The data generators need libespeak-ng and run on the Linux side: the
+# Linux build's data (TECLORA_LINUX_BUILD) is copied beside the program.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 TECLORA_NO_SOXR)
+# One self-contained program: no mingw runtime DLLs to ship beside it.
+add_link_options(-static -static-libgcc -static-libstdc++)
+find_package(Threads REQUIRED)
+set(TECLORA_LINUX_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH "the Linux build whose data is shipped")
+
+function(teclora_win_library name)
+  cmake_parse_arguments(L "" "" "GLOBS;EXCLUDE;DEPS" ${ARGN})
+  set(srcs)
+  foreach(g ${L_GLOBS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${g})
+    list(APPEND srcs ${found})
+  endforeach()
+  foreach(x ${L_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${x}")
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
+endfunction()
+
+teclora_win_library(teclora_platform GLOBS src/platform/*.cpp src/platform/headless/*.cpp
+                    src/platform/win32/*.cpp src/platform/sdl/sdl_screen_dump.cpp
+                    DEPS Threads::Threads gdi32 user32 winmm shell32 advapi32 ole32)
+teclora_win_library(teclora_console GLOBS src/console/*.cpp DEPS teclora_platform)
+teclora_win_library(teclora_translator GLOBS src/diphone/translator*.cpp DEPS teclora_platform)
+teclora_win_library(teclora_speech GLOBS src/speech/*.cpp src/diphone/*.cpp EXCLUDE "/translator[^/]*$"
+                    DEPS teclora_console teclora_translator)
+teclora_win_library(teclora_review GLOBS src/review/*.cpp DEPS teclora_speech teclora_console)
+teclora_win_library(teclora_editor GLOBS src/editor/*.cpp DEPS teclora_speech teclora_review)
+teclora_win_library(teclora_tts GLOBS src/tts/*.cpp DEPS teclora_speech)
+teclora_win_library(teclora_mbrola_core GLOBS src/mbrola/*.cpp)
+# Our synthesis library as mbrola.dll, exporting only its C names.
+file(GLOB MBROLA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/mbrola/*.cpp)
+add_library(kvmbrola SHARED ${MBROLA_SOURCES} ${CMAKE_SOURCE_DIR}/src/mbrola/mbrola.def)
+target_include_directories(kvmbrola PRIVATE ${CMAKE_SOURCE_DIR}/src)
+set_target_properties(kvmbrola PROPERTIES OUTPUT_NAME mbrola PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+teclora_win_library(teclora_voices GLOBS src/voices/*.cpp src/voices/win32/*.cpp
+                    DEPS teclora_speech teclora_tts ole32 uuid)
+teclora_win_library(teclora_tutor GLOBS src/tutor/*.cpp EXCLUDE "/main\\.cpp$"
+                    DEPS teclora_voices teclora_editor teclora_review teclora_speech teclora_console)
+
+add_executable(teclora src/tutor/main.cpp)
+target_link_libraries(teclora PRIVATE teclora_tutor)
+foreach(tool teclora-say teclora-tts)
+  file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/${tool}/*.cpp)
+  add_executable(${tool} ${tool_sources})
+  target_link_libraries(${tool} PRIVATE teclora_tutor)
+endforeach()
+
+# The Linux build's data, laid out beside the program as it is there.
+add_custom_target(windows_data ALL
+  COMMAND ${CMAKE_COMMAND} -DFROM=${TECLORA_LINUX_BUILD} -DTO=${CMAKE_BINARY_DIR}
+          -P ${CMAKE_SOURCE_DIR}/cmake/copy-data.cmake
+  COMMENT "Copying the voice data of the Linux build")
+
+include(CTest)
+if(BUILD_TESTING)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Areas whose tests drive Linux-only pieces (SDL, the program under Xvfb).
+  set(WIN_SKIP_AREAS sdl e2e win32)
+  # Tests that run the programs through a POSIX shell, or load the library
+  # with dlopen: scripts/test-windows runs the course and the library under
+  # Wine instead.
+  set(WIN_SKIP_FILES "/(course_test|braille_course_test|exploration_course_test|engine_course_test|system_voice_course_test|wave_tools_test|shared_library_test|greeting_test)\\.cpp$")
+  file(GLOB TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
+  foreach(dir ${TEST_AREAS})
+    get_filename_component(area ${dir} NAME)
+    if(NOT IS_DIRECTORY ${dir} OR area IN_LIST WIN_SKIP_AREAS)
+      continue()
+    endif()
+    file(GLOB area_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(FILTER area_sources EXCLUDE REGEX "${WIN_SKIP_FILES}")
+    if(NOT area_sources)
+      continue()
+    endif()
+    add_executable(teclora_${area}_tests ${area_sources})
+    target_link_libraries(teclora_${area}_tests PRIVATE teclora_tutor gtest gtest_main gmock)
+    target_include_directories(teclora_${area}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
+                               ${CMAKE_SOURCE_DIR}/tests/win32/include)
+    target_compile_options(teclora_${area}_tests PRIVATE
+      -include ${CMAKE_SOURCE_DIR}/tests/win32/posix_compat.h)
+    target_compile_definitions(teclora_${area}_tests PRIVATE
+      TECLORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TECLORA_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    add_dependencies(teclora_${area}_tests windows_data)
+  endforeach()
+  # The Windows services themselves.
+  add_executable(teclora_win32_tests ${CMAKE_SOURCE_DIR}/tests/win32/system/system_test.cpp)
+  target_link_libraries(teclora_win32_tests PRIVATE teclora_tutor gtest gtest_main shell32)
+  add_dependencies(teclora_win32_tests kvmbrola)
+  target_link_libraries(teclora_mbrola_tests PRIVATE teclora_mbrola_core)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/tts/fake_mbrola ${CMAKE_BINARY_DIR}/fake_mbrola)
+  add_dependencies(teclora_tts_tests fake_mbrola fake_mbrola_incomplete teclora-tts)
+  target_compile_definitions(teclora_tts_tests PRIVATE
+    FAKE_MBROLA="$<TARGET_FILE:fake_mbrola>"
+    FAKE_MBROLA_INCOMPLETE="$<TARGET_FILE:fake_mbrola_incomplete>")
+  target_compile_definitions(teclora_voices_tests PRIVATE
+    FAKE_MBROLA="$<TARGET_FILE:fake_mbrola>"
+    FAKE_MBROLA_INCOMPLETE="$<TARGET_FILE:fake_mbrola_incomplete>")
+  add_dependencies(teclora_voices_tests fake_mbrola kvmbrola)
+  add_dependencies(teclora_mbrola_tests kvmbrola)
+endif()
+
+# The wave-out device's latencies through the Windows backend.
+add_executable(bench_win32_latency ${CMAKE_SOURCE_DIR}/bench/win32/latency.cpp)
+target_link_libraries(bench_win32_latency PRIVATE teclora_platform)
