@@ -43,7 +43,8 @@ bool ParseWaveImage(const uint8_t* image, size_t size, WaveImage& out) {
       if (!haveFormat) return false;
       const WaveFormat& f = out.format;
       if (f.formatTag != 1 || (f.bitsPerSample != 8 && f.bitsPerSample != 16) ||
-          f.channels < 1 || f.channels > 2 || f.samplesPerSec == 0)
+          f.channels < 1 || f.channels > 2 || f.samplesPerSec < kLowestWaveRate ||
+          f.samplesPerSec > kHighestWaveRate)
         return false;
       out.data = image + body;
       out.size = std::min<size_t>(len, size - body);

@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "console/tones.h"
 #include "console/window.h"
+#include "platform/wave_image.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,9 +58,9 @@ bool SameId(const uint8_t* p, const char* id) {
 }
 
 // Formats the device and the block padding can take; anything else (a
-// header with 0 channels or 0 bits) is treated as a broken file.
+// header with 0 channels, 0 bits or a rate of 1 Hz) is treated as a broken file.
 bool PlayableFormat(uint32_t rate, int bits, int channels) {
-  return rate > 0 && rate <= 1000000 && (bits == 8 || bits == 16) &&
+  return rate >= plat::kLowestWaveRate && rate <= plat::kHighestWaveRate && (bits == 8 || bits == 16) &&
          (channels == 1 || channels == 2);
 }
 

@@ -595,3 +595,22 @@ TEST_F(Desktop, ClipboardShellAndMessageBox) {
 }
 
 }  // namespace
+
+TEST(WaveImageRate, OnlyRatesAPlayerCouldWantAreAccepted) {
+  // A 1 Hz header made a 1500-byte tone loop last 25 minutes in the mixdown.
+  struct Case {
+    uint32_t rate;
+    bool accepted;
+  };
+  const Case cases[] = {{0, false}, {1, false}, {999, false}, {1000, true},
+                        {11025, true}, {192000, true}, {192001, false}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                              'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                              0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 8, 0,
+                              'd', 'a', 't', 'a', 4, 0, 0, 0, 128, 128, 128, 128};
+    for (int i = 0; i < 4; ++i) b[24 + i] = static_cast<uint8_t>(c.rate >> (8 * i));
+    plat::WaveImage img;
+    EXPECT_EQ(plat::ParseWaveImage(b.data(), b.size(), img), c.accepted) << c.rate;
+  }
+}

@@ -117,6 +117,14 @@ TEST(FindWaveChunks, RejectsBrokenImages) {
     auto b = Wave(100, 0, 8, 1);
     cases.push_back({"rate 0", b});
   }
+  {
+    auto b = Wave(1500, 1, 8, 1);
+    cases.push_back({"rate 1 Hz (25 minutes of sound from 1500 bytes)", b});
+  }
+  {
+    auto b = Wave(100, 5000000, 8, 1);
+    cases.push_back({"rate 5 MHz", b});
+  }
   for (const auto& c : cases) {
     TWaveChunks w;
     EXPECT_FALSE(FindWaveChunks(c.image.data(), c.image.size(), w)) << c.what;
