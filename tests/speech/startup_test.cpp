@@ -63,7 +63,7 @@ TEST_F(SpeechStartup, MissingRulesAreError2) {
   EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 1);
   EXPECT_EQ(ScreenRow(1), W("Erro de inicialização: 2"));
   EXPECT_EQ(ScreenRow(2), "Banco de dados de voz: VOZ2");
-  EXPECT_EQ((ScreenRow(3) + ScreenRow(4)).substr(0, 28 + Path("difones").size()), W("Falta o arquivo: ") + Path("difones") + "/regras.rgr");
+  EXPECT_EQ((ScreenRow(3) + ScreenRow(4)).substr(0, 28 + Path("difones").size()), W("Falta o arquivo: ") + (root_ / "difones" / "regras.rgr").string());
 }
 
 TEST_F(VoiceFiles, StartSetsTheDirectoriesAndTheLevelsKeys) {
