@@ -63,12 +63,13 @@ include(CTest)
 if(BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # Areas whose tests drive Linux-only pieces (SDL, the program under Xvfb).
-  set(WIN_SKIP_AREAS sdl e2e win32)
+  # Areas whose tests drive Linux-only pieces (SDL, the program under Xvfb,
+  # the voice scorer's measures, a tool of the Linux build).
+  set(WIN_SKIP_AREAS sdl e2e win32 tools)
   # Tests that run the programs through a POSIX shell, or load the library
   # with dlopen: scripts/test-windows runs the course and the library under
   # Wine instead.
-  set(WIN_SKIP_FILES "/(course_test|braille_course_test|exploration_course_test|engine_course_test|system_voice_course_test|wave_tools_test|shared_library_test|greeting_test)\\.cpp$")
+  set(WIN_SKIP_FILES "/(course_test|braille_course_test|exploration_course_test|engine_course_test|system_voice_course_test|command_line_test|wave_tools_test|shared_library_test|greeting_test)\\.cpp$")
   file(GLOB TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(dir ${TEST_AREAS})
     get_filename_component(area ${dir} NAME)

@@ -97,6 +97,10 @@ TEST(EngineDataFiles, SpoiledFilesFailTheirStage) {
   int n = 0;
   for (const Cell& c : Cells) {
     SCOPED_TRACE(std::string(c.file) + " spoil " + std::to_string(++n));
+#ifdef _WIN32
+    // No named pipes in Windows' file system, and links need a privilege.
+    if (c.spoil == Spoil::Pipe || c.spoil == Spoil::Dangling) continue;
+#endif
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const char* f : {"portug.nrl", "portug.exc", "portug.abr", "portug.pro", "portug.dfn"})
@@ -111,7 +115,11 @@ TEST(EngineDataFiles, SpoiledFilesFailTheirStage) {
       // Cut where a copy that stopped part way would be.
       case Spoil::Truncated: std::ofstream(t, std::ios::binary) << whole.substr(0, whole.size() * 3 / 5); break;
       case Spoil::Dangling: fs::create_symlink(dir / "nowhere", t); break;
+#ifndef _WIN32
       case Spoil::Pipe: ASSERT_EQ(mkfifo(t.c_str(), 0644), 0); break;
+#else
+      case Spoil::Pipe: break;
+#endif
     }
     Told.clear();
     EXPECT_EQ(LoadEngineData(dir.string(), "portug"), c.result);
