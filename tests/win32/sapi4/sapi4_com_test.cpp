@@ -254,8 +254,11 @@ TEST_F(Sapi4Com, StopResetsTheAudioOnlyWhileItPlays) {
   // What the reset sends back later leaves the count at 0.
   ASSERT_TRUE(PumpUntil([&] { return Count(Served(), "AudioStop") == 1; }));
   EXPECT_EQ(SapiPendingTexts, 0);
-  EXPECT_EQ(Count(Served(), "TextDataDone left 0"), 1);
-  EXPECT_EQ(Count(Served(), "TextDataDropped left 0"), 1);
+  // Both texts given back (the second may or may not have started by the
+  // reset), and our objects for their sinks gone.
+  const Lines served = Served();
+  EXPECT_EQ(Count(served, "TextDataDone left 0") + Count(served, "TextDataDropped left 0"), 2);
+  EXPECT_EQ(Count(served, "TextDataDone") + Count(served, "TextDataDropped"), 2);
   ClearServed();
   Sapi4Stop();
   EXPECT_EQ(Count(Served(), "AudioReset"), 0);
