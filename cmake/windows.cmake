@@ -64,12 +64,12 @@ if(BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   # Areas whose tests drive Linux-only pieces (SDL, the program under Xvfb,
-  # the measuring tools).
+  # the voice scorer's measures, a tool of the Linux build).
   set(WIN_SKIP_AREAS sdl e2e win32 tools)
   # Tests that run the programs through a POSIX shell, or load the library
   # with dlopen: scripts/test-windows runs the course and the library under
   # Wine instead.
-  set(WIN_SKIP_FILES "/(course_test|braille_course_test|exploration_course_test|engine_course_test|system_voice_course_test|wave_tools_test|shared_library_test|greeting_test|command_line_test)\\.cpp$")
+  set(WIN_SKIP_FILES "/(course_test|braille_course_test|exploration_course_test|engine_course_test|system_voice_course_test|command_line_test|wave_tools_test|shared_library_test|greeting_test)\\.cpp$")
   file(GLOB TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(dir ${TEST_AREAS})
     get_filename_component(area ${dir} NAME)
@@ -95,6 +95,16 @@ if(BUILD_TESTING)
   add_executable(teclora_win32_tests ${CMAKE_SOURCE_DIR}/tests/win32/system/system_test.cpp)
   target_link_libraries(teclora_win32_tests PRIVATE teclora_tutor gtest gtest_main shell32)
   add_dependencies(teclora_win32_tests kvmbrola)
+  # The version-4 voice through COM against a service of our own, which the
+  # test registers among the machine's classes: scripts/test-windows runs it alone.
+  add_library(sapi4_test_server SHARED ${CMAKE_SOURCE_DIR}/tests/win32/sapi4/sapi4_server.cpp
+              ${CMAKE_SOURCE_DIR}/tests/win32/sapi4/sapi4_server.def)
+  target_include_directories(sapi4_test_server PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(sapi4_test_server PRIVATE ole32 uuid)
+  set_target_properties(sapi4_test_server PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_executable(sapi4_com_test ${CMAKE_SOURCE_DIR}/tests/win32/sapi4/sapi4_com_test.cpp)
+  target_link_libraries(sapi4_com_test PRIVATE teclora_tutor gtest gtest_main)
+  add_dependencies(sapi4_com_test sapi4_test_server teclora windows_data)
   target_link_libraries(teclora_mbrola_tests PRIVATE teclora_mbrola_core)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/tts/fake_mbrola ${CMAKE_BINARY_DIR}/fake_mbrola)
   add_dependencies(teclora_tts_tests fake_mbrola fake_mbrola_incomplete teclora-tts)

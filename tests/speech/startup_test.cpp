@@ -8,6 +8,13 @@ namespace {
 
 using SpeechStartup = SpeechTest;
 
+// The separator a path of this machine is joined with.
+#ifdef _WIN32
+const std::string Sep = "\\";
+#else
+const std::string Sep = "/";
+#endif
+
 std::string ScreenRow(int row) {
   std::string s;
   for (int c = 1; c <= ScreenColumns; ++c) s.push_back(static_cast<char>(ScreenCharAt(c, row)));
@@ -63,7 +70,7 @@ TEST_F(SpeechStartup, MissingRulesAreError2) {
   EXPECT_EQ(ExitCodeOf([] { SpeechStart(0, ""); }), 1);
   EXPECT_EQ(ScreenRow(1), W("Erro de inicialização: 2"));
   EXPECT_EQ(ScreenRow(2), "Banco de dados de voz: VOZ2");
-  EXPECT_EQ((ScreenRow(3) + ScreenRow(4)).substr(0, 28 + Path("difones").size()), W("Falta o arquivo: ") + (root_ / "difones" / "regras.rgr").string());
+  EXPECT_EQ((ScreenRow(3) + ScreenRow(4)).substr(0, 28 + Path("difones").size()), W("Falta o arquivo: ") + Path("difones") + Sep + "regras.rgr");
 }
 
 TEST_F(VoiceFiles, StartSetsTheDirectoriesAndTheLevelsKeys) {

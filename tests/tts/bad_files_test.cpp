@@ -97,14 +97,14 @@ TEST(EngineDataFiles, SpoiledFilesFailTheirStage) {
   int n = 0;
   for (const Cell& c : Cells) {
     SCOPED_TRACE(std::string(c.file) + " spoil " + std::to_string(++n));
+#ifdef _WIN32
+    // No named pipes in Windows' file system, and links need a privilege.
+    if (c.spoil == Spoil::Pipe || c.spoil == Spoil::Dangling) continue;
+#endif
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const char* f : {"portug.nrl", "portug.exc", "portug.abr", "portug.pro", "portug.dfn"})
       fs::copy_file(built / f, dir / f);
-#ifdef _WIN32
-    // No named pipes or unprivileged links there.
-    if (c.spoil == Spoil::Dangling || c.spoil == Spoil::Pipe) continue;
-#endif
     const fs::path t = dir / c.file;
     const std::string whole = ReadAll(t);
     fs::remove(t);
@@ -115,11 +115,11 @@ TEST(EngineDataFiles, SpoiledFilesFailTheirStage) {
       // Cut where a copy that stopped part way would be.
       case Spoil::Truncated: std::ofstream(t, std::ios::binary) << whole.substr(0, whole.size() * 3 / 5); break;
       case Spoil::Dangling: fs::create_symlink(dir / "nowhere", t); break;
-      case Spoil::Pipe:
 #ifndef _WIN32
-        ASSERT_EQ(mkfifo(t.c_str(), 0644), 0);
+      case Spoil::Pipe: ASSERT_EQ(mkfifo(t.c_str(), 0644), 0); break;
+#else
+      case Spoil::Pipe: break;
 #endif
-        break;
     }
     Told.clear();
     EXPECT_EQ(LoadEngineData(dir.string(), "portug"), c.result);
