@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,54 @@ TEST_P(ShippedUnits, EveryUnitReadableFadedAndWithinTheLevelWindow) {
     EXPECT_LE(std::abs(d[off] - 128), EdgeMost) << base << " " << name << " starts with a step";
     EXPECT_LE(std::abs(d[off + len - 1] - 128), EdgeMost) << base << " " << name << " ends with a step";
   }
+}
+
+double Db(const uint8_t* p, size_t n) {
+  double e = 0;
+  for (size_t i = 0; i < n; ++i) e += (p[i] - 128.0) * (p[i] - 128.0);
+  return 10 * std::log10(e / std::max<size_t>(n, 1) + 1e-9);
+}
+
+// The vowels of a name, the I of a closing CIRC or TIL left out.
+int NameVowels(std::string name) {
+  for (const char* mark : {"CIRC", "TIL"})
+    if (name.ends_with(mark)) name.resize(name.size() - std::strlen(mark));
+  return static_cast<int>(std::count_if(name.begin(), name.end(), [](char c) { return std::strchr("AEIOU", c); }));
+}
+
+// A syllable's edges, against its own loudest 20 ms, at every rendering
+// rate: its vowel decays into its end (the faster espeak-ng speaks, the more
+// abruptly it ends a vowel, and the step into the next consonant grows), and
+// a syllable that begins with a vowel, mostly joined after the same vowel,
+// begins at that vowel's level rather than rising from silence.
+TEST_P(ShippedUnits, SyllablesEndDecayedAndStartAtTheirVowelsLevel) {
+  const std::string base = GetParam();
+  if (!fs::exists(Difones / (base + ".IND"))) GTEST_SKIP() << "the diphone database is not built";
+  std::string ind = Read(Difones / (base + ".IND")), dif = Read(Difones / (base + ".DIF"));
+  const auto* d = reinterpret_cast<const uint8_t*>(dif.data());
+  constexpr size_t Loud = 220, End = 88, Start = 132;  // 20 ms; 8 ms; a pitch period
+  constexpr double EndDepth = 10, StartDepth = 7.5;     // dB
+  int ends = 0, starts = 0;
+  for (size_t i = 0; i + 15 <= ind.size(); i += 15) {
+    const auto* e = reinterpret_cast<const uint8_t*>(ind.data() + i);
+    std::string name(reinterpret_cast<const char*>(e + 1), e[0]);
+    size_t len = e[9] | (e[10] << 8);
+    size_t off = e[11] | (e[12] << 8) | (e[13] << 16) | (static_cast<size_t>(e[14]) << 24);
+    ASSERT_LE(off + len, dif.size()) << name;
+    if (NameVowels(name) != 1 || len < 600) continue;  // whole words keep espeak-ng's edges
+    double loudest = -999;
+    for (size_t at = 0; at + Loud <= len; at += Loud / 4) loudest = std::max(loudest, Db(d + off + at, Loud));
+    if (VowelEnd(name)) {
+      EXPECT_LE(Db(d + off + len - End, End), loudest - EndDepth) << base << " " << name << " ends abruptly";
+      ++ends;
+    }
+    if (std::strchr("AEIOU", name[1])) {
+      EXPECT_GE(Db(d + off, Start), loudest - StartDepth) << base << " " << name << " rises from silence";
+      ++starts;
+    }
+  }
+  EXPECT_GT(ends, 500);
+  EXPECT_GT(starts, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ShippedUnits, ::testing::Values("KVVOZ", "KVLENTA", "KVCALMA", "KVRAPIDA"));

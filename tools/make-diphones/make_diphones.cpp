@@ -251,6 +251,17 @@ TRender Render(const std::string& phonemes) {
   return r;
 }
 
+// Vowels of a unit's name; the I of a closing CIRC or TIL is no vowel.
+int NameVowels(const std::string& name) {
+  std::string s = name;
+  for (const char* mark : {"CIRC", "TIL"})
+    if (s.ends_with(mark)) s.resize(s.size() - std::strlen(mark));
+  int n = 0;
+  for (char c : s)
+    if (std::strchr("AEIOUaeiou", c)) ++n;
+  return n;
+}
+
 bool VowelEnd(const std::string& name) {
   char c = name.back();
   return std::strchr("AEIOUaeiouwyCL", c) != nullptr;  // CIRC, TIL end in C, L
@@ -307,12 +318,56 @@ void FlattenOnset(std::vector<float>& x, int rate) {
   }
 }
 
+constexpr double EndDepth = 12;  // dB below a unit's loudest 20 ms, of a vowel's last 8 ms
+
+// The shortest raised-cosine fade-out, from `shortest` samples to 15 ms (or
+// `longest`), that brings the unit's last 8 ms down to `level` (RMS).
+size_t EndFade(const std::vector<float>& x, size_t shortest, size_t longest, double level) {
+  const size_t window = std::min(x.size(), static_cast<size_t>(EspeakRate * 8 / 1000));
+  longest = std::min(longest, static_cast<size_t>(EspeakRate * 15 / 1000));
+  size_t n = shortest;
+  for (; n < longest; n += EspeakRate / 1000) {
+    double e = 0;
+    for (size_t i = 0; i < window; ++i) {
+      double g = i < n ? 0.5 - 0.5 * std::cos(M_PI * (i + 0.5) / n) : 1.0;
+      double v = x[x.size() - 1 - i] * g;
+      e += v * v;
+    }
+    if (std::sqrt(e / window) <= level) break;
+  }
+  return std::min(n, longest);
+}
+
+// Sound that falls silent inside a unit (a stop's closure in a whole word)
+// decays into the silence over `fade` samples, as a unit's end does, rather
+// than stopping dead: 8 bits turn espeak-ng's quietest samples to silence.
+void FadeIntoSilences(std::vector<float>& x, size_t fade) {
+  const float quiet = 32768.0f / 256;  // rounds to the 8-bit centre
+  const size_t longest = static_cast<size_t>(EspeakRate) * 20 / 1000;
+  size_t lastQuiet = 0;  // end of the last silence faded into
+  for (size_t i = 0; i < x.size();) {
+    if (std::fabs(x[i]) >= quiet) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < x.size() && std::fabs(x[j]) < quiet) ++j;
+    if (j - i >= longest && j < x.size() && i > lastQuiet) {
+      size_t n = std::min(fade, i - lastQuiet);
+      for (size_t k = 0; k < n; ++k)
+        x[i - 1 - k] *= static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / n));
+    }
+    if (j - i >= longest) lastQuiet = j;
+    i = j;
+  }
+}
+
 constexpr float VowelLevel = 0.16f * 32768;  // RMS of a full vowel: about -16 dBFS
 constexpr float PeakLimit = 0.84f * 32768;   // -1.5 dBFS, with room for resampling
 
 // One unit's 11025 Hz 8-bit samples. A syllable is rendered as the start of
-// a word ("syllable" + "ta") and ended at a pitch period's start as its vowel
-// decays towards the carrier's t; a lone consonant is cut from between two
+// a word ("syllable" + "ta") and ends as its vowel decays towards the
+// carrier's t; a lone consonant is cut from between two
 // vowels, begun in its steady part or with a little of its closure. All at
 // one pitch and at one vowel level.
 std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
@@ -345,7 +400,7 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
     }
     starts.push_back(at);
   }
-  const int period = EspeakRate / 90;  // longer than one period of the carriers' pitch
+  const int period = EspeakRate / 80;  // longer than one period of the carriers' pitch (84 Hz)
   int from = 0, to = endPause;
   int leadCount = lead.empty() ? 0 : 1;  // the lead is the one vowel "a"
   int n = static_cast<int>(starts.size());
@@ -355,8 +410,10 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
     if (Continuant(body)) from = PeriodStart(r.samples, from + (next - from) * 3 / 10, period);
   }
   if (tail == "ta" && n >= 3) {
-    // The last vowel as it decays towards the t, ended at a period's start:
-    // cut earlier, at its full level, it steps down into every consonant.
+    // The last vowel as it decays towards the t: cut earlier, at its full
+    // level, it steps down into every consonant. espeak-ng counts the t's
+    // closure in the vowel, so this point is mostly in the closure and the
+    // unit ends where the vowel's sound does (the quiet trim below).
     int v = starts[n - 3], t = starts[n - 2];
     to = PeriodStart(r.samples, v + (t - v) * 95 / 100, period);
   } else if (tail == "ta" && n >= 2) {
@@ -426,13 +483,23 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
     for (float& v : in) v *= PeakLimit / peak;
   // Raised-cosine fades: 2 ms in; 5 ms out, so that a unit before a pause
   // ends in a decay rather than in one last pitch pulse, and a join through
-  // a vowel barely dips.
+  // a vowel barely dips. A vowel whose decay is shorter than that (the
+  // faster the rendering, the more abruptly espeak-ng ends a vowel before
+  // the t) fades for longer, up to 15 ms, until its last 8 ms lie EndDepth
+  // below its loudest: as deep as the slowest rendering's vowels end by
+  // themselves, so that at every rate a vowel steps down into the next
+  // consonant by the same amount.
   size_t fadeIn = std::min<size_t>(in.size() / 4, EspeakRate * 2 / 1000);
   size_t fadeOut = std::min<size_t>(in.size() / 4, EspeakRate * 5 / 1000);
   for (size_t i = 0; i < fadeIn; ++i)
     in[i] *= 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fadeIn);
+  if (VowelEnd(name) && in.size() > 8 * fadeOut) {
+    double loudest = LoudestRms(in, EspeakRate / 50);
+    fadeOut = EndFade(in, fadeOut, in.size() / 4, loudest * std::pow(10.0, -EndDepth / 20));
+  }
   for (size_t i = 0; i < fadeOut; ++i)
     in[in.size() - 1 - i] *= 0.5f - 0.5f * std::cos(static_cast<float>(M_PI) * (i + 0.5f) / fadeOut);
+  FadeIntoSilences(in, EspeakRate * 5 / 1000);
   std::vector<float> out(in.size() / 2 + 64);
   size_t done = 0;
   soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -598,10 +665,7 @@ int main(int argc, char** argv) {
   std::set<std::string> wholeWords;
   for (const auto& [u, n] : Inventory) {
     if (genericNames.count(u)) continue;
-    int vowels = 0;
-    for (char c : u)
-      if (std::strchr("AEIOU", c)) ++vowels;
-    if (vowels >= 2) wholeWords.insert(u);
+    if (NameVowels(u) >= 2) wholeWords.insert(u);
   }
 
   std::vector<std::pair<std::string, std::string>> units(Inventory.begin(), Inventory.end());

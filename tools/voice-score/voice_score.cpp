@@ -550,16 +550,21 @@ std::vector<std::string> SentencesOf(const std::string& file, const std::string&
 TMeasureSum MeasureOurs(const std::vector<std::string>& texts) {
   TMeasureSum sum;
   for (const auto& t : texts) {
-    TMeasure m = Measure(SayOurs(t), t, {});
+    std::vector<float> played = SayOurs(t);
+    TMeasure m = Measure(played, t, {});
     TMeasure joins = Measure(OurRaw, t, OurJoins);
     m.cutUnits = CutUnits();
     m.joinSpectral = joins.joinSpectral;
     m.joinLevel = joins.joinLevel;
-    for (size_t at : joins.cutAt) {
+    // The cuts counted are those the listener hears; the units are found
+    // where the synthesizer wrote them (the fast rate plays them faster).
+    double scale = played.empty() ? 1.0 : double(OurRaw.size()) / double(played.size());
+    for (size_t heard : m.cutAt) {
+      size_t at = static_cast<size_t>(std::llround(heard * scale)), near = static_cast<size_t>(40 * scale);
       std::string name = "?";
       for (size_t k = 0; k < OurSpans.size(); ++k) {
         size_t start = k ? OurSpans[k - 1].first : 0;
-        if (OurSpans[k].first <= at + 2 && OurSpans[k].first + 40 >= at) name = OurSpans[k].second;
+        if (OurSpans[k].first <= at + near && OurSpans[k].first + near >= at) name = OurSpans[k].second;
         else if (name == "?" && start < at && at < OurSpans[k].first) name = "inside " + OurSpans[k].second;
       }
       ++DeadCutUnits[name];
