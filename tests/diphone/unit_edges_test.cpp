@@ -139,6 +139,37 @@ TEST_P(ShippedUnits, SyllablesEndDecayedAndStartAtTheirVowelsLevel) {
   EXPECT_GT(starts, 10);
 }
 
+// The synthesizer plays a syllable before a final semivowel to 60 % of its
+// length; that cut must fall half a pitch period after a pulse, where the
+// next unit's first 8 ms hold the same part of a period, not in a period's
+// quiet tail just before the next pulse.
+TEST_P(ShippedUnits, ShortCutsFallHalfAPeriodAfterAPulse) {
+  const std::string base = GetParam();
+  if (!fs::exists(Difones / (base + ".IND"))) GTEST_SKIP() << "the diphone database is not built";
+  std::string ind = Read(Difones / (base + ".IND")), dif = Read(Difones / (base + ".DIF"));
+  const auto* d = reinterpret_cast<const uint8_t*>(dif.data());
+  constexpr long long Period = 131;  // the carriers' 84 Hz at 11025 Hz
+  int aligned = 0, voiced = 0;
+  for (size_t i = 0; i + 15 <= ind.size(); i += 15) {
+    const auto* e = reinterpret_cast<const uint8_t*>(ind.data() + i);
+    std::string name(reinterpret_cast<const char*>(e + 1), e[0]);
+    long long len = e[9] | (e[10] << 8);
+    size_t off = e[11] | (e[12] << 8) | (e[13] << 16) | (static_cast<size_t>(e[14]) << 24);
+    if (NameVowels(name) != 1 || !VowelEnd(name) || len < 600) continue;
+    long long cut = static_cast<long long>(static_cast<double>(len) * 0.6), pulse = cut - Period;
+    int top = 0;
+    for (long long k = 0; k < len; ++k) top = std::max(top, d[off + k] - 128);
+    for (long long k = cut - Period; k < cut; ++k)
+      if (d[off + k] > d[off + pulse]) pulse = k;
+    if (d[off + pulse] - 128 < top / 4) continue;  // cut outside the vowel
+    ++voiced;
+    long long phase = cut - pulse;  // 6 ms is 66 samples
+    if (phase >= 44 && phase <= 88) ++aligned;
+  }
+  EXPECT_GT(voiced, 300) << base;
+  EXPECT_GE(aligned, voiced * 9 / 10) << base << ": " << aligned << " of " << voiced << " cuts aligned";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ShippedUnits, ::testing::Values("KVVOZ", "KVLENTA", "KVCALMA", "KVRAPIDA"));
 
 }  // namespace

@@ -362,6 +362,79 @@ void FadeIntoSilences(std::vector<float>& x, size_t fade) {
   }
 }
 
+// The synthesizer plays only the first 60 % of a syllable before a final
+// semivowel ("$ka" of "kay", then "$ay"), cutting it inside its vowel, and
+// the next unit begins with a pitch pulse. Where in the pitch period that
+// cut falls decides how the two meet: just before a pulse, a period's quiet
+// tail steps up into the next unit's pulse (a jump in level and spectrum);
+// half a period after one, both sides of the join hold the same part of a
+// period. A unit ending in a vowel is made a period or two longer or
+// shorter so that its cut falls CutPhase after a pulse.
+constexpr double CutShare = 0.6;
+constexpr double CutPhaseMs = 6;
+constexpr int CarrierPeriod = 131;  // samples at 11025 Hz: the carriers' 84 Hz
+
+long long ShortCut(long long length) { return static_cast<long long>(static_cast<double>(length) * CutShare); }
+
+// The pitch pulse's distance before the cut of `x` (at espeak-ng's rate) as
+// a unit of `length` samples at 11025 Hz; -1 when the cut is not in a vowel.
+long long CutPhase(const std::vector<float>& x, long long length) {
+  const double ratio = static_cast<double>(EspeakRate) / 11025;
+  const long long period = std::llround(CarrierPeriod * ratio);
+  long long at = std::llround(static_cast<double>(ShortCut(length)) * ratio);
+  if (at < period || at > static_cast<long long>(x.size())) return -1;
+  float top = 0;
+  for (float v : x) top = std::max(top, v);
+  long long pulse = at - period;
+  for (long long i = at - period; i < at; ++i)
+    if (x[i] > x[pulse]) pulse = i;
+  if (x[pulse] < top / 4) return -1;
+  return std::llround(static_cast<double>(at - pulse) / ratio);
+}
+
+// `x` with its cut moved towards CutPhase after a pulse: whole pitch
+// periods of its vowel, between the cut and the end's decay, copied in or
+// taken out (up to two; each moves the cut by 0.6 of a period, so the cut
+// lands within an eighth of a period of where it should). The unit's own
+// end is kept as it was.
+std::vector<float> AlignCut(const std::vector<float>& x) {
+  const double ratio = static_cast<double>(EspeakRate) / 11025;
+  const long long period = std::llround(CarrierPeriod * ratio), size = static_cast<long long>(x.size());
+  auto length = [&](long long n) { return static_cast<long long>(std::ceil(static_cast<double>(n) / ratio)); };
+  const long long want = std::llround(CutPhaseMs * 11.025);
+  if (length(size) < 600) return x;  // too short to be cut inside a vowel
+  long long phase = CutPhase(x, length(size));
+  if (phase < 0) return x;
+  // Periods go in or out at the start of a period (the rising zero crossing
+  // before its peak) just past the cut, and no later than 10 ms before the end.
+  auto periodStart = [&](long long from) {
+    long long peak = from;
+    for (long long i = from; i < from + period && i < size; ++i)
+      if (x[i] > x[peak]) peak = i;
+    long long at = peak;
+    while (at > from && !(x[at - 1] < 0 && x[at] >= 0)) --at;
+    return at;
+  };
+  const long long last = size - EspeakRate * 10 / 1000;
+  std::vector<float> best = x;
+  long long bestErr = std::llabs(phase - want);
+  for (int k : {1, -1, 2, -2}) {
+    long long cut = ShortCut(length(size + k * period));
+    long long at = periodStart(std::llround((static_cast<double>(cut) + 20) * ratio));
+    if (at < period || at + std::max(0, -k) * period + period > last) continue;
+    std::vector<float> y(x.begin(), x.begin() + at);
+    if (k > 0) {
+      for (int j = 0; j < k; ++j) y.insert(y.end(), x.begin() + (at - period), x.begin() + at);
+      y.insert(y.end(), x.begin() + at, x.end());
+    } else {
+      y.insert(y.end(), x.begin() + (at - k * period), x.end());
+    }
+    long long p = CutPhase(y, length(static_cast<long long>(y.size())));
+    if (p >= 0 && std::llabs(p - want) + 4 < bestErr) best = std::move(y), bestErr = std::llabs(p - want);
+  }
+  return best;
+}
+
 constexpr float VowelLevel = 0.16f * 32768;  // RMS of a full vowel: about -16 dBFS
 constexpr float PeakLimit = 0.84f * 32768;   // -1.5 dBFS, with room for resampling
 
@@ -481,6 +554,7 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   }
   if (peak > PeakLimit)
     for (float& v : in) v *= PeakLimit / peak;
+  if (VowelEnd(name)) in = AlignCut(in);
   // Raised-cosine fades: 2 ms in; 5 ms out, so that a unit before a pause
   // ends in a decay rather than in one last pitch pulse, and a join through
   // a vowel barely dips. A vowel whose decay is shorter than that (the
