@@ -3,8 +3,35 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <cstring>
+#include <map>
+
+#include <fftw3.h>
+
+std::vector<double> PowerSpectrum(const std::vector<double>& frame) {
+  // One plan per frame length, on buffers of its own: planning costs far
+  // more than a transform.
+  struct TPlan {
+    double* in;
+    fftw_complex* out;
+    fftw_plan plan;
+  };
+  static std::map<size_t, TPlan> plans;
+  const size_t n = frame.size();
+  if (n == 0) return {};
+  auto it = plans.find(n);
+  if (it == plans.end()) {
+    TPlan p{fftw_alloc_real(n), fftw_alloc_complex(n / 2 + 1), nullptr};
+    p.plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), p.in, p.out, FFTW_ESTIMATE);
+    it = plans.emplace(n, p).first;
+  }
+  const TPlan& p = it->second;
+  std::copy(frame.begin(), frame.end(), p.in);
+  fftw_execute(p.plan);
+  std::vector<double> power(n / 2 + 1);
+  for (size_t k = 0; k < power.size(); ++k) power[k] = p.out[k][0] * p.out[k][0] + p.out[k][1] * p.out[k][1];
+  return power;
+}
 
 namespace {
 
@@ -31,40 +58,17 @@ double Rms2(const std::vector<float>& x, size_t from, size_t n) {
   return to > from ? e / double(to - from) : 0;
 }
 
-void Fft(std::vector<std::complex<double>>& a) {
-  size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    double ang = -2 * M_PI / double(len);
-    std::complex<double> wl(std::cos(ang), std::sin(ang));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w(1);
-      for (size_t k = 0; k < len / 2; ++k) {
-        auto u = a[i + k], v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= wl;
-      }
-    }
-  }
-}
-
 constexpr int Side = 88;  // 8 ms each side of a join
 constexpr int Bands = 16;
 
 // Band levels in dB of the 8 ms from `from`, on a mel scale 100..5000 Hz.
 std::array<double, Bands> BandDb(const std::vector<float>& x, size_t from) {
-  std::vector<std::complex<double>> a(256);
+  std::vector<double> a(256, 0.0);
   for (int i = 0; i < Side; ++i) {
     double w = 0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / Side);
     a[i] = from + i < x.size() ? x[from + i] * w : 0.0;
   }
-  Fft(a);
+  const std::vector<double> power = PowerSpectrum(a);
   auto mel = [](double f) { return 2595 * std::log10(1 + f / 700); };
   auto hz = [](double m) { return 700 * (std::pow(10, m / 2595) - 1); };
   std::array<double, Bands> out{};
@@ -74,7 +78,7 @@ std::array<double, Bands> BandDb(const std::vector<float>& x, size_t from) {
     double e = 0;
     for (int k = 0; k <= 128; ++k) {
       double f = k * double(Rate) / 256;
-      if (f >= f0 && f < f1) e += std::norm(a[k]);
+      if (f >= f0 && f < f1) e += power[k];
     }
     out[b] = std::max(Db(e), -60.0);
   }

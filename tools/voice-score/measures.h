@@ -33,6 +33,9 @@ int CountWords(const std::string& text);
 // reference voice's phonemes).
 TMeasure Measure(const std::vector<float>& x, const std::string& text, const std::vector<size_t>& joins);
 
+// |X[k]|² for k = 0..n/2 of a real frame of n samples.
+std::vector<double> PowerSpectrum(const std::vector<double>& frame);
+
 // Pitch of each 10 ms frame in Hz, 0 where unvoiced.
 std::vector<double> PitchTrack(const std::vector<float>& x);
 

@@ -32,7 +32,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -208,28 +207,6 @@ std::vector<float> Trim(const std::vector<float>& x) {
   return std::vector<float>(x.begin() + static_cast<long>(a), x.begin() + static_cast<long>(b));
 }
 
-void Fft(std::vector<std::complex<float>>& a) {
-  size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    float ang = -2.0f * static_cast<float>(M_PI) / static_cast<float>(len);
-    std::complex<float> wl(std::cos(ang), std::sin(ang));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<float> w(1);
-      for (size_t k = 0; k < len / 2; ++k) {
-        auto u = a[i + k], v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= wl;
-      }
-    }
-  }
-}
 
 struct TFrames {
   std::vector<std::array<float, Ceps>> mfcc;
@@ -256,7 +233,7 @@ TFrames Analyse(const std::vector<float>& x) {
   }
   TFrames out;
   for (size_t at = 0; at + FrameLen <= x.size() || (at == 0 && !x.empty()); at += Hop) {
-    std::vector<std::complex<float>> a(FrameLen);
+    std::vector<double> a(FrameLen);
     double energy = 0;
     for (int i = 0; i < FrameLen; ++i) {
       float v = at + i < x.size() ? x[at + i] : 0.0f;
@@ -264,11 +241,11 @@ TFrames Analyse(const std::vector<float>& x) {
       a[i] = v * w;
       energy += v * v;
     }
-    Fft(a);
+    const std::vector<double> power = PowerSpectrum(a);
     std::array<float, Bands> logmel{};
     for (int b = 0; b < Bands; ++b) {
       double e = 1e-7;
-      for (int k = 0; k <= FrameLen / 2; ++k) e += bank[b][k] * std::norm(a[k]);
+      for (int k = 0; k <= FrameLen / 2; ++k) e += bank[b][k] * power[k];
       logmel[b] = static_cast<float>(std::log(e));
     }
     std::array<float, Ceps> c{};
