@@ -8,22 +8,38 @@
 
 #include <fftw3.h>
 
+namespace {
+
+// One plan per frame length, on buffers of its own (planning costs far more
+// than a transform), all given back at exit.
+struct TPlan {
+  double* in;
+  fftw_complex* out;
+  fftw_plan plan;
+};
+struct TPlans {
+  std::map<size_t, TPlan> bySize;
+  ~TPlans() {
+    for (auto& [n, p] : bySize) {
+      fftw_destroy_plan(p.plan);
+      fftw_free(p.in);
+      fftw_free(p.out);
+    }
+    fftw_cleanup();
+  }
+};
+
+}  // namespace
+
 std::vector<double> PowerSpectrum(const std::vector<double>& frame) {
-  // One plan per frame length, on buffers of its own: planning costs far
-  // more than a transform.
-  struct TPlan {
-    double* in;
-    fftw_complex* out;
-    fftw_plan plan;
-  };
-  static std::map<size_t, TPlan> plans;
+  static TPlans plans;
   const size_t n = frame.size();
   if (n == 0) return {};
-  auto it = plans.find(n);
-  if (it == plans.end()) {
+  auto it = plans.bySize.find(n);
+  if (it == plans.bySize.end()) {
     TPlan p{fftw_alloc_real(n), fftw_alloc_complex(n / 2 + 1), nullptr};
     p.plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), p.in, p.out, FFTW_ESTIMATE);
-    it = plans.emplace(n, p).first;
+    it = plans.bySize.emplace(n, p).first;
   }
   const TPlan& p = it->second;
   std::copy(frame.begin(), frame.end(), p.in);
