@@ -9,41 +9,26 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 find_package(Threads REQUIRED)
 set(TECLORA_LINUX_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH "the Linux build whose data is shipped")
 
-function(teclora_win_library name)
-  cmake_parse_arguments(L "" "" "GLOBS;EXCLUDE;DEPS" ${ARGN})
-  set(srcs)
-  foreach(g ${L_GLOBS})
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${g})
-    list(APPEND srcs ${found})
-  endforeach()
-  foreach(x ${L_EXCLUDE})
-    list(FILTER srcs EXCLUDE REGEX "${x}")
-  endforeach()
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${L_DEPS})
-endfunction()
-
-teclora_win_library(teclora_platform GLOBS src/platform/*.cpp src/platform/headless/*.cpp
-                    src/platform/win32/*.cpp src/platform/sdl/sdl_screen_dump.cpp
-                    DEPS Threads::Threads gdi32 user32 winmm shell32 advapi32 ole32)
-teclora_win_library(teclora_console GLOBS src/console/*.cpp DEPS teclora_platform)
-teclora_win_library(teclora_translator GLOBS src/diphone/translator*.cpp DEPS teclora_platform)
-teclora_win_library(teclora_speech GLOBS src/speech/*.cpp src/diphone/*.cpp EXCLUDE "/translator[^/]*$"
-                    DEPS teclora_console teclora_translator)
-teclora_win_library(teclora_review GLOBS src/review/*.cpp DEPS teclora_speech teclora_console)
-teclora_win_library(teclora_editor GLOBS src/editor/*.cpp DEPS teclora_speech teclora_review)
-teclora_win_library(teclora_tts GLOBS src/tts/*.cpp DEPS teclora_speech)
-teclora_win_library(teclora_mbrola_core GLOBS src/mbrola/*.cpp)
+teclora_library(teclora_platform GLOBS src/platform/*.cpp src/platform/headless/*.cpp
+                src/platform/win32/*.cpp src/platform/sdl/sdl_screen_dump.cpp
+                DEPS Threads::Threads gdi32 user32 winmm shell32 advapi32 ole32)
+teclora_library(teclora_console GLOBS src/console/*.cpp DEPS teclora_platform)
+teclora_library(teclora_translator GLOBS src/diphone/translator*.cpp DEPS teclora_platform)
+teclora_library(teclora_speech GLOBS src/speech/*.cpp src/diphone/*.cpp EXCLUDE "/translator[^/]*$"
+                DEPS teclora_console teclora_translator)
+teclora_library(teclora_review GLOBS src/review/*.cpp DEPS teclora_speech teclora_console)
+teclora_library(teclora_editor GLOBS src/editor/*.cpp DEPS teclora_speech teclora_review)
+teclora_library(teclora_tts GLOBS src/tts/*.cpp DEPS teclora_speech)
+teclora_library(teclora_mbrola_core GLOBS src/mbrola/*.cpp)
 # Our synthesis library as mbrola.dll, exporting only its C names.
 file(GLOB MBROLA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/mbrola/*.cpp)
 add_library(kvmbrola SHARED ${MBROLA_SOURCES} ${CMAKE_SOURCE_DIR}/src/mbrola/mbrola.def)
 target_include_directories(kvmbrola PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(kvmbrola PROPERTIES OUTPUT_NAME mbrola PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-teclora_win_library(teclora_voices GLOBS src/voices/*.cpp src/voices/win32/*.cpp
-                    DEPS teclora_speech teclora_tts ole32 uuid)
-teclora_win_library(teclora_tutor GLOBS src/tutor/*.cpp EXCLUDE "/main\\.cpp$"
-                    DEPS teclora_voices teclora_editor teclora_review teclora_speech teclora_console)
+teclora_library(teclora_voices GLOBS src/voices/*.cpp src/voices/win32/*.cpp
+                DEPS teclora_speech teclora_tts ole32 uuid)
+teclora_library(teclora_tutor GLOBS src/tutor/*.cpp EXCLUDE "/main\\.cpp$"
+                DEPS teclora_voices teclora_editor teclora_review teclora_speech teclora_console)
 
 add_executable(teclora src/tutor/main.cpp)
 target_link_libraries(teclora PRIVATE teclora_tutor)
