@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,8 +326,12 @@ TEST_P(MissingVoice, SaysWhatIsMissingAndWhereItLooked) {
   if (want[1].back() == ' ') want[1].pop_back();
   want.insert(want.end(), wantLines_.begin(), wantLines_.end());
   want.push_back("Tecle enter.");
+  // Columns, not bytes: the screen comes as UTF-8.
+  auto columns = [](const std::string& row) {
+    return std::count_if(row.begin(), row.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
+  };
   std::string screen;
-  for (const std::string& row : SplitLines(run.screen)) screen += row + (row.size() >= 80 ? "" : "\n");
+  for (const std::string& row : SplitLines(run.screen)) screen += row + (columns(row) >= 80 ? "" : "\n");
   std::string wantScreen;
   for (const std::string& line : want) wantScreen += line + "\n";
   EXPECT_EQ(screen, wantScreen);
