@@ -3,7 +3,8 @@
 # Linux build's data (TECLORA_LINUX_BUILD) is copied beside the program.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 TECLORA_NO_SOXR)
+# Debian has no SQLite for mingw-w64: this build keeps no progress history.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 TECLORA_NO_SOXR TECLORA_NO_SQLITE)
 # One self-contained program: no mingw runtime DLLs to ship beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
 find_package(Threads REQUIRED)
