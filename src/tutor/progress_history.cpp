@@ -19,6 +19,7 @@ bool HistoryAvailable() { return false; }
 
 namespace {
 THistoryResult NoHistory() {
+  std::fprintf(stderr, "teclora: esta versão do programa não guarda o histórico de progresso\n");
   return {false, {W("Esta versão do programa não guarda o histórico de progresso.")}};
 }
 }  // namespace
