@@ -190,6 +190,20 @@ bool SetAside(const std::string& path, std::string& aside, std::string& why) {
   return true;
 }
 
+// A file that does not begin as every SQLite file does is damaged without
+// asking SQLite, which would otherwise tidy away the journal beside it.
+bool ForeignHeader(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec || size == 0) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char header[16] = {};
+  const size_t got = std::fread(header, 1, sizeof header, f);
+  std::fclose(f);
+  return got != sizeof header || std::string(header, sizeof header) != std::string("SQLite format 3\0", 16);
+}
+
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
 void Report(THistoryResult& r, const std::string& utf8ForStderr, const std::string& said) {
@@ -213,6 +227,9 @@ bool OpenToWrite(TDatabase& d, THistoryResult& r) {
     TOpenState state;
     if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
       why = "não é um arquivo";
+      state = TOpenState::Damaged;
+    } else if (ForeignHeader(path)) {
+      why = "file is not a database";
       state = TOpenState::Damaged;
     } else {
       const int code = sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -253,6 +270,8 @@ bool OpenToRead(TDatabase& d, THistoryResult& r) {
   TOpenState state = TOpenState::Damaged;
   if (!fs::is_regular_file(path, ec)) {
     why = "não é um arquivo";
+  } else if (ForeignHeader(path)) {
+    why = "file is not a database";
   } else if (sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK &&
              (sqlite3_close(d.db), d.db = nullptr,
               sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)) {
