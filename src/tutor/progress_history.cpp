@@ -83,7 +83,28 @@ struct TStatement {
   }
 };
 
-std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "sem memória"; }
+std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// What went wrong: SQLite's own words for the log, ours for the user (UTF-8).
+struct TWhy {
+  std::string log, said;
+};
+
+TWhy Why(sqlite3* db) {
+  const char* said;
+  switch (db ? sqlite3_errcode(db) & 0xFF : SQLITE_NOMEM) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: said = "o arquivo está em uso por outro programa"; break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: said = "o arquivo não pode ser gravado"; break;
+    case SQLITE_FULL: said = "o disco está cheio"; break;
+    case SQLITE_CANTOPEN: said = "o arquivo não pode ser aberto"; break;
+    case SQLITE_IOERR: said = "houve um erro ao ler ou gravar o disco"; break;
+    case SQLITE_NOMEM: said = "falta memória"; break;
+    default: said = "o arquivo não é um histórico válido"; break;
+  }
+  return {ErrorText(db), said};
+}
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -121,32 +142,33 @@ std::string QueryText(sqlite3* db, const char* sql, int& code) {
 
 // Checks an open file: ours, whole, of a version we know. An empty file is
 // given the schema when create is set. why tells what is wrong.
-TOpenState Check(sqlite3* db, bool create, std::string& why) {
+TOpenState Check(sqlite3* db, bool create, TWhy& why) {
   sqlite3_busy_timeout(db, 2000);
   int code = SQLITE_OK;
   const std::string check = QueryText(db, "PRAGMA quick_check", code);
   if (code != SQLITE_OK) {
-    why = ErrorText(db);
+    why = Why(db);
     return IsDamage(code) ? TOpenState::Damaged : TOpenState::Refused;
   }
   if (check != "ok") {
-    why = "quick_check: " + check;
+    why = {"quick_check: " + check, "o arquivo está danificado"};
     return TOpenState::Damaged;
   }
   int version = 0, tables = 0;
   if (!QueryInt(db, "PRAGMA user_version", version, code) ||
       !QueryInt(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('runs','key_tallies')", tables, code)) {
-    why = ErrorText(db);
+    why = Why(db);
     return IsDamage(code) ? TOpenState::Damaged : TOpenState::Refused;
   }
   if (version > SchemaVersion) {
-    why = "feito por uma versão mais nova do programa (esquema " + std::to_string(version) + ")";
+    why = {"esquema " + std::to_string(version) + ", mais novo que o " + std::to_string(SchemaVersion) + " deste programa",
+           "ele é de uma versão mais nova do programa"};
     return TOpenState::Refused;
   }
   if (version == SchemaVersion && tables == 2) return TOpenState::Ready;
   int objects = 0;
   if (!QueryInt(db, "SELECT count(*) FROM sqlite_master", objects, code)) {
-    why = ErrorText(db);
+    why = Why(db);
     return TOpenState::Damaged;
   }
   if (version == 0 && objects == 0) {
@@ -155,11 +177,11 @@ TOpenState Check(sqlite3* db, bool create, std::string& why) {
     if (Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "BEGIN IMMEDIATE") && Exec(db, Schema) &&
         Exec(db, "COMMIT"))
       return TOpenState::Ready;
-    why = ErrorText(db);
+    why = Why(db);
     Exec(db, "ROLLBACK");
     return TOpenState::Refused;
   }
-  why = "não é um histórico deste programa";
+  why = {"tabelas de outro programa", "o arquivo não é um histórico deste programa"};
   return TOpenState::Damaged;
 }
 
@@ -206,9 +228,10 @@ bool ForeignHeader(const std::string& path) {
 
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-void Report(THistoryResult& r, const std::string& utf8ForStderr, const std::string& said) {
-  std::fprintf(stderr, "teclora: %s\n", utf8ForStderr.c_str());
-  r.messages.push_back(said);
+// The log line on standard error; the sentence (UTF-8) for the user.
+void Report(THistoryResult& r, const std::string& log, const std::string& said) {
+  std::fprintf(stderr, "teclora: %s\n", log.c_str());
+  r.messages.push_back(cp1252::FromUtf8(said));
 }
 
 // Opens the history to write, making the folder and the file as needed. A
@@ -216,25 +239,25 @@ void Report(THistoryResult& r, const std::string& utf8ForStderr, const std::stri
 bool OpenToWrite(TDatabase& d, THistoryResult& r) {
   const std::string path = HistoryPath();
   if (path.empty()) {
-    Report(r, "o histórico de progresso não tem pasta (HOME não definida)",
-           W("O histórico de progresso não foi gravado: não há pasta para ele."));
+    Report(r, "não há pasta para o histórico de progresso (nem XDG_DATA_HOME nem HOME definidos)",
+           "O histórico de progresso não foi gravado: não há pasta para ele.");
     return false;
   }
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string why;
+    TWhy why;
     TOpenState state;
     if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-      why = "não é um arquivo";
+      why = {"não é um arquivo comum", "no lugar do arquivo há uma pasta"};
       state = TOpenState::Damaged;
     } else if (ForeignHeader(path)) {
-      why = "file is not a database";
+      why = {"não é um banco de dados SQLite", "o arquivo não é um histórico válido"};
       state = TOpenState::Damaged;
     } else {
       const int code = sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
       if (code != SQLITE_OK) {
-        why = ErrorText(d.db);
+        why = Why(d.db);
         state = IsDamage(code) && fs::exists(path, ec) ? TOpenState::Damaged : TOpenState::Refused;
       } else {
         state = Check(d.db, true, why);
@@ -244,18 +267,21 @@ bool OpenToWrite(TDatabase& d, THistoryResult& r) {
     if (d.db) sqlite3_close(d.db);
     d.db = nullptr;
     if (state == TOpenState::Refused || attempt > 0) {
-      Report(r, path + ": " + why, W("O histórico de progresso não foi gravado: ") + cp1252::FromUtf8(why) + ".");
+      Report(r, path + ": " + why.log, "O histórico de progresso não foi gravado: " + why.said + ".");
       return false;
     }
     std::string aside, moveError;
     if (!SetAside(path, aside, moveError)) {
-      Report(r, path + ": " + why + "; não foi possível pô-lo de lado: " + moveError,
-             W("O histórico de progresso está danificado e não pôde ser posto de lado; a fase não foi gravada."));
+      Report(r, path + ": " + why.log + "; não pôde ser posto de lado: " + moveError,
+             "O histórico de progresso está danificado, " + why.said + ".");
+      r.messages.push_back(W("Ele não pôde ser posto de lado, e esta fase não foi gravada."));
       return false;
     }
-    Report(r, path + ": " + why + "; guardado como " + aside + ", e começado um novo",
-           W("O histórico de progresso estava danificado. Ele foi guardado como ") +
-               cp1252::FromUtf8(FileName(aside)) + W(", e um novo foi começado."));
+    // The file's name is on standard error; said, it would be a string of numbers.
+    Report(r, path + ": " + why.log + "; guardado como " + aside + ", e começado um novo",
+           "O histórico de progresso estava danificado: " + why.said + ".");
+    r.messages.push_back(W("Ele foi guardado à parte, na mesma pasta,"));
+    r.messages.push_back(W("e um histórico novo foi começado."));
   }
   return false;
 }
@@ -266,16 +292,16 @@ bool OpenToRead(TDatabase& d, THistoryResult& r) {
   const std::string path = HistoryPath();
   std::error_code ec;
   if (path.empty() || fs::symlink_status(path, ec).type() == fs::file_type::not_found) return true;
-  std::string why;
+  TWhy why;
   TOpenState state = TOpenState::Damaged;
   if (!fs::is_regular_file(path, ec)) {
-    why = "não é um arquivo";
+    why = {"não é um arquivo comum", "no lugar do arquivo há uma pasta"};
   } else if (ForeignHeader(path)) {
-    why = "file is not a database";
+    why = {"não é um banco de dados SQLite", "o arquivo não é um histórico válido"};
   } else if (sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK &&
              (sqlite3_close(d.db), d.db = nullptr,
               sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)) {
-    why = ErrorText(d.db);
+    why = Why(d.db);
     state = TOpenState::Refused;
   } else {
     state = Check(d.db, false, why);
@@ -283,8 +309,7 @@ bool OpenToRead(TDatabase& d, THistoryResult& r) {
   if (state == TOpenState::Ready) return true;
   if (d.db) sqlite3_close(d.db);
   d.db = nullptr;
-  Report(r, path + ": " + why,
-         W("O histórico de progresso não pôde ser lido: ") + cp1252::FromUtf8(why) + ".");
+  Report(r, path + ": " + why.log, "O histórico de progresso não pôde ser lido: " + why.said + ".");
   return false;
 }
 
@@ -302,8 +327,8 @@ bool ColumnKey(sqlite3_stmt* st, int column, uint8_t& key) {
 }
 
 THistoryResult Failed(TDatabase& d, THistoryResult& r, const char* what) {
-  const std::string why = ErrorText(d.db);
-  Report(r, std::string(what) + ": " + why, W("O histórico de progresso não pôde ser lido: ") + cp1252::FromUtf8(why) + ".");
+  const TWhy why = Why(d.db);
+  Report(r, HistoryPath() + ": " + what + ": " + why.log, "O histórico de progresso não pôde ser lido: " + why.said + ".");
   r.ok = false;
   return r;
 }
@@ -356,9 +381,9 @@ THistoryResult HistoryAppend(const TPhaseRun& run) {
   }
   ok = ok && Exec(d.db, "COMMIT");
   if (!ok) {
-    const std::string why = ErrorText(d.db);
+    const TWhy why = Why(d.db);
     Exec(d.db, "ROLLBACK");
-    Report(r, HistoryPath() + ": " + why, W("O histórico de progresso não foi gravado: ") + cp1252::FromUtf8(why) + ".");
+    Report(r, HistoryPath() + ": " + why.log, "O histórico de progresso não foi gravado: " + why.said + ".");
     return r;
   }
   r.ok = true;

@@ -188,13 +188,13 @@ std::string Chart(const std::string& id, const std::string& title, const std::st
   return s + "</svg>\n";
 }
 
-// White for no errors to deep red for half or more of the presses wrong.
+// White for no errors to red for half or more of the presses wrong.
 std::string Shade(const TKeyboardKey& key) {
   if (key.expected == 0) return "#e6e6e6";
   const double t = std::min(1.0, 2.0 * key.errors / key.expected);
   char colour[8];
-  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", 255, static_cast<int>(255 - t * (255 - 0xb0)),
-                static_cast<int>(255 - t * 255));
+  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", 255, static_cast<int>(255 - t * (255 - 0x40) + 0.5),
+                static_cast<int>(255 - t * (255 - 0x30) + 0.5));
   return colour;
 }
 
@@ -302,10 +302,11 @@ std::string ProgressReportPage(const std::vector<TPhaseRun>& runs) {
       "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>TECLORA: progresso do aluno</title>\n<style>\n"
       "body{font-family:sans-serif;max-width:60em;margin:1em auto;padding:0 1em;color:#111}\n"
-      "table{border-collapse:collapse;margin:1em 0}\n"
+      "table{border-collapse:collapse;margin:1em 0;font-size:.9em}\n"
       "caption{font-weight:bold;text-align:left;padding:.3em 0}\n"
       "th,td{border:1px solid #888;padding:.2em .6em}\n"
       "td.n{text-align:right}\n"
+      "td{white-space:nowrap}\n"
       "svg{display:block;max-width:100%;height:auto}\n"
       "</style>\n</head>\n<body>\n<h1>Progresso no TECLORA</h1>\n";
   if (runs.empty()) {

@@ -175,7 +175,7 @@ TEST_F(History, AFileThatIsNoSoundHistoryIsSetAsideAndANewOneMade) {
     if (c.journal) std::ofstream(file_.string() + "-wal", std::ios::binary) << "old journal";
     const THistoryResult r = HistoryAppend(MakeRun(3, "DIGITA3.DAT", 5, {{'k', {5, 2}}}));
     EXPECT_TRUE(r.ok);
-    ASSERT_EQ(r.messages.size(), 1u);
+    ASSERT_EQ(r.messages.size(), 3u);
     EXPECT_NE(r.messages[0].find("danificado"), std::string::npos) << r.messages[0];
     std::vector<fs::path> aside = Aside();
     ASSERT_EQ(aside.size(), c.journal ? 2u : 1u);
@@ -183,7 +183,6 @@ TEST_F(History, AFileThatIsNoSoundHistoryIsSetAsideAndANewOneMade) {
     EXPECT_EQ(Bytes(aside[0]), c.bytes);
     if (c.journal) EXPECT_EQ(aside[1].string(), aside[0].string() + "-wal");
     EXPECT_FALSE(fs::exists(file_.string() + "-wal") && Bytes(file_.string() + "-wal") == "old journal");
-    EXPECT_NE(r.messages[0].find(aside[0].filename().string()), std::string::npos);
     std::vector<TPhaseRun> runs;
     ASSERT_TRUE(HistoryRead(runs).ok);
     ASSERT_EQ(runs.size(), 1u);
@@ -195,7 +194,8 @@ TEST_F(History, AFolderWhereTheFileShouldBeIsMovedAside) {
   fs::create_directories(file_ / "inside");
   const THistoryResult r = HistoryAppend(MakeRun(1, "DIGITA1.DAT", 3, {}));
   EXPECT_TRUE(r.ok);
-  ASSERT_EQ(r.messages.size(), 1u);
+  ASSERT_EQ(r.messages.size(), 3u);
+  EXPECT_NE(r.messages[0].find("pasta"), std::string::npos);
   const std::vector<fs::path> aside = Aside();
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_TRUE(fs::is_directory(aside[0] / "inside"));
