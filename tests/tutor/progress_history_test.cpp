@@ -17,6 +17,7 @@
 
 #ifndef TECLORA_NO_SQLITE
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
