@@ -10,7 +10,7 @@ PACKAGES=(
   libsoxr-dev libfftw3-dev libsqlite3-dev
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libao4
-  xvfb xdotool x11-xkb-utils x11-apps imagemagick
+  xvfb xdotool x11-xkb-utils x11-apps imagemagick chromium
   desktop-file-utils
   clang libclang-rt-14-dev
 )

@@ -64,9 +64,11 @@ TEST(Drill, ItemsAreMadeOfTheMissedKeysOnlyAndFitTheField) {
 TEST(Drill, VowelsAndConsonantsAlternateWhenBothWereMissed) {
   const std::vector<std::string> items = DrillItems(Tallies({{"k", 5}, {"l", 3}, {"a", 3}, {"é", 1}}));
   for (const std::string& item : items)
-    for (size_t i = 1; i < item.size(); ++i)
-      if (item[i] != ' ' && item[i - 1] != ' ')
+    for (size_t i = 1; i < item.size(); ++i) {
+      if (item[i] != ' ' && item[i - 1] != ' ') {
         EXPECT_NE(IsVowel(item[i]), IsVowel(item[i - 1])) << cp1252::ToUtf8(item);
+      }
+    }
 }
 
 TEST(Drill, TheMostMissedKeysComeMostOftenAndOnlySixOfThem) {
