@@ -39,6 +39,7 @@ THistoryResult HistoryRecentTallies(int, TKeyTallies& tallies) {
 #include <sqlite3.h>
 
 #include <cmath>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -263,7 +264,12 @@ bool OpenToWrite(TDatabase& d, THistoryResult& r) {
         state = Check(d.db, true, why);
       }
     }
-    if (state == TOpenState::Ready) return true;
+    // In WAL mode NORMAL keeps the file sound and spares a disk flush at
+    // every phase's end; a power cut may cost the last phase, nothing more.
+    if (state == TOpenState::Ready) {
+      Exec(d.db, "PRAGMA synchronous=NORMAL");
+      return true;
+    }
     if (d.db) sqlite3_close(d.db);
     d.db = nullptr;
     if (state == TOpenState::Refused || attempt > 0) {
@@ -399,7 +405,7 @@ THistoryResult HistoryRead(std::vector<TPhaseRun>& runs) {
   if (!d.db) return r;
   int version = 0, code = 0;
   if (!QueryInt(d.db, "PRAGMA user_version", version, code) || version == 0) return r;
-  std::vector<int64_t> ids;
+  std::map<int64_t, size_t> ids;  // run id -> its place in runs
   {
     TStatement s;
     if (sqlite3_prepare_v2(d.db,
@@ -410,7 +416,7 @@ THistoryResult HistoryRead(std::vector<TPhaseRun>& runs) {
     int step;
     while ((step = sqlite3_step(s.st)) == SQLITE_ROW) {
       TPhaseRun run;
-      ids.push_back(sqlite3_column_int64(s.st, 0));
+      ids[sqlite3_column_int64(s.st, 0)] = runs.size();
       run.started = ColumnText(s.st, 1);
       run.phase = sqlite3_column_int(s.st, 2);
       run.lesson = ColumnText(s.st, 3);
@@ -433,13 +439,11 @@ THistoryResult HistoryRead(std::vector<TPhaseRun>& runs) {
     const int64_t id = sqlite3_column_int64(s.st, 0);
     uint8_t key;
     if (!ColumnKey(s.st, 1, key)) continue;
-    for (size_t k = 0; k < ids.size(); ++k)
-      if (ids[k] == id) {
-        TKeyTally& t = runs[k].tallies[key];
-        t.expected += sqlite3_column_int(s.st, 2);
-        t.errors += sqlite3_column_int(s.st, 3);
-        break;
-      }
+    const auto at = ids.find(id);
+    if (at == ids.end()) continue;
+    TKeyTally& t = runs[at->second].tallies[key];
+    t.expected += sqlite3_column_int(s.st, 2);
+    t.errors += sqlite3_column_int(s.st, 3);
   }
   if (step != SQLITE_DONE) return Failed(d, r, "key_tallies");
   return r;
@@ -456,8 +460,8 @@ THistoryResult HistoryRecentTallies(int lastRuns, TKeyTallies& tallies) {
   if (!QueryInt(d.db, "PRAGMA user_version", version, code) || version == 0) return r;
   TStatement s;
   if (sqlite3_prepare_v2(d.db,
-                         "SELECT key, sum(expected), sum(errors) FROM key_tallies WHERE run IN"
-                         " (SELECT id FROM runs ORDER BY id DESC LIMIT ?) GROUP BY key",
+                         "SELECT key, sum(expected), sum(errors) FROM key_tallies WHERE run >="
+                         " (SELECT min(id) FROM (SELECT id FROM runs ORDER BY id DESC LIMIT ?)) GROUP BY key",
                          -1, &s.st, nullptr) != SQLITE_OK)
     return Failed(d, r, "key_tallies");
   sqlite3_bind_int(s.st, 1, lastRuns);
