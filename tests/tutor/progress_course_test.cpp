@@ -233,6 +233,29 @@ TEST_F(ProgressCourse, APhaseEndsWithItsSummaryAndARowInTheHistory) {
   EXPECT_EQ(at[7], "Tecle 6 para treinar as teclas difíceis");
   EXPECT_EQ(at[8], "Tecle Esc para sair.");
 
+  // Said as written: the letters of the spoken word groups from the
+  // summary's first to the menu are those of the five lines (digits are
+  // said from recorded numbers, marks as pauses).
+  {
+    const std::vector<std::string> lines = Lines(r.events);
+    size_t from = 0, to = 0;
+    ASSERT_GE(TimeOf(lines, " say group Fim da fase", 0, &from), 0);
+    ASSERT_GE(TimeOf(lines, " say group Escolha a fase", from, &to), 0);
+    auto Letters = [](const std::string& utf8) {
+      std::string out;
+      for (unsigned char c : cp1252::FromUtf8(utf8))
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192) out += static_cast<char>(c);
+      return out;
+    };
+    std::string spoken, written;
+    for (size_t i = from; i < to; ++i) {
+      const size_t g = lines[i].find(" say group ");
+      if (g != std::string::npos) spoken += Letters(lines[i].substr(g + 11));
+    }
+    for (int k = 0; k < 5; ++k) written += Letters(at[k]);
+    EXPECT_EQ(cp1252::ToUtf8(spoken), cp1252::ToUtf8(written));
+  }
+
   // The time: from the first item said to the last Enter.
   const std::vector<std::string> lines = Lines(r.events);
   size_t phase = 0;
