@@ -170,7 +170,7 @@ TOpenState Check(sqlite3* db, bool create, TWhy& why) {
   int objects = 0;
   if (!QueryInt(db, "SELECT count(*) FROM sqlite_master", objects, code)) {
     why = Why(db);
-    return TOpenState::Damaged;
+    return IsDamage(code) ? TOpenState::Damaged : TOpenState::Refused;
   }
   if (version == 0 && objects == 0) {
     if (!create) return TOpenState::Ready;  // an empty history
@@ -304,13 +304,21 @@ bool OpenToRead(TDatabase& d, THistoryResult& r) {
     why = {"não é um arquivo comum", "no lugar do arquivo há uma pasta"};
   } else if (ForeignHeader(path)) {
     why = {"não é um banco de dados SQLite", "o arquivo não é um histórico válido"};
-  } else if (sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK &&
-             (sqlite3_close(d.db), d.db = nullptr,
-              sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)) {
-    why = Why(d.db);
-    state = TOpenState::Refused;
   } else {
-    state = Check(d.db, false, why);
+    // Read-only only when it must be: SQLite opens a WAL file read-only only
+    // while its shared-memory index is there.
+    int code = sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (code != SQLITE_OK) {
+      sqlite3_close(d.db);
+      d.db = nullptr;
+      code = sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr);
+    }
+    if (code != SQLITE_OK) {
+      why = Why(d.db);
+      state = TOpenState::Refused;
+    } else {
+      state = Check(d.db, false, why);
+    }
   }
   if (state == TOpenState::Ready) return true;
   if (d.db) sqlite3_close(d.db);
