@@ -32,7 +32,7 @@ int Accuracy(const TPhaseRun& run) { return run.items > 0 ? (run.firstTry * 100 
 
 // ------------------------------------------------------------ the keyboard
 
-struct TKeySpec {
+struct TKeyPlace {
   double x, y, w;          // in key widths, from the top left
   const char* base;        // the character typed (UTF-8), "" for a key that types none
   const char* shifted;     // with Shift
@@ -41,7 +41,7 @@ struct TKeySpec {
 
 // ABNT2, the Brazilian keyboard: ç beside l, the accents as dead keys, and
 // the extra keys beside the left Shift and the right one.
-const TKeySpec Layout[] = {
+const TKeyPlace Layout[] = {
     {0, 0, 1, "'", "\"", "'"},   {1, 0, 1, "1", "!", "1"},    {2, 0, 1, "2", "@", "2"},
     {3, 0, 1, "3", "#", "3"},    {4, 0, 1, "4", "$", "4"},    {5, 0, 1, "5", "%", "5"},
     {6, 0, 1, "6", "¨", "6"},    {7, 0, 1, "7", "&", "7"},    {8, 0, 1, "8", "*", "8"},
@@ -214,8 +214,8 @@ std::string KeyboardSvg(const std::vector<TKeyboardKey>& keys) {
                   "Os números estão na tabela abaixo.</desc>\n<rect x=\"0\" y=\"0\" width=\"" +
                   std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"#ffffff\"/>\n";
   for (size_t k = 0; k < LayoutKeys; ++k) {
-    const TKeySpec& spec = Layout[k];
-    const double x = 10 + spec.x * unit, y = 10 + spec.y * unit, w = spec.w * unit - 4, h = unit - 4;
+    const TKeyPlace& place = Layout[k];
+    const double x = 10 + place.x * unit, y = 10 + place.y * unit, w = place.w * unit - 4, h = unit - 4;
     const TKeyboardKey& key = keys[k];
     std::string tip = key.label + ": ";
     tip += key.expected ? std::to_string(key.errors) + " erros em " + std::to_string(key.expected) + " (" + Rate(key) + ")"
@@ -223,8 +223,8 @@ std::string KeyboardSvg(const std::vector<TKeyboardKey>& keys) {
     s += "<g><title>" + Html(tip) + "</title><rect x=\"" + Number(x, 1) + "\" y=\"" + Number(y, 1) + "\" width=\"" +
          Number(w, 1) + "\" height=\"" + Number(h, 1) + "\" rx=\"5\" fill=\"" + Shade(key) +
          "\" stroke=\"#333333\"/><text x=\"" + Number(x + w / 2, 1) + "\" y=\"" + Number(y + h / 2, 1) +
-         "\" dy=\"5\" text-anchor=\"middle\" font-size=\"" + (std::string(spec.label).size() > 3 ? "11" : "15") +
-         "\">" + Html(spec.label) + "</text></g>\n";
+         "\" dy=\"5\" text-anchor=\"middle\" font-size=\"" + (std::string(place.label).size() > 3 ? "11" : "15") +
+         "\">" + Html(place.label) + "</text></g>\n";
   }
   // The legend: the scale of the shading.
   const double ly = 10 + 5 * unit + 10;
