@@ -3,7 +3,8 @@
 # Linux build's data (TECLORA_LINUX_BUILD) is copied beside the program.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 TECLORA_NO_SOXR)
+# Debian has no SQLite for mingw-w64: this build keeps no progress history.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 TECLORA_NO_SOXR TECLORA_NO_SQLITE)
 # One self-contained program: no mingw runtime DLLs to ship beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
 find_package(Threads REQUIRED)
@@ -54,7 +55,7 @@ if(BUILD_TESTING)
   # Tests that run the programs through a POSIX shell, or load the library
   # with dlopen: scripts/test-windows runs the course and the library under
   # Wine instead.
-  set(WIN_SKIP_FILES "/(course_test|braille_course_test|exploration_course_test|engine_course_test|system_voice_course_test|command_line_test|wave_tools_test|shared_library_test|greeting_test)\\.cpp$")
+  set(WIN_SKIP_FILES "/(course_test|progress_course_test|braille_course_test|exploration_course_test|engine_course_test|system_voice_course_test|command_line_test|wave_tools_test|shared_library_test|greeting_test)\\.cpp$")
   file(GLOB TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(dir ${TEST_AREAS})
     get_filename_component(area ${dir} NAME)

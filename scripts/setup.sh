@@ -7,10 +7,10 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
-  libsoxr-dev libfftw3-dev
+  libsoxr-dev libfftw3-dev libsqlite3-dev
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libao4
-  xvfb xdotool x11-xkb-utils x11-apps imagemagick
+  xvfb xdotool x11-xkb-utils x11-apps imagemagick chromium
   desktop-file-utils
   clang libclang-rt-14-dev
 )

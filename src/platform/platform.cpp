@@ -556,6 +556,20 @@ std::string UserConfigDirectory() {
   return std::string();
 }
 
+std::string UserDataDirectory() {
+#ifdef _WIN32
+  const char* appData = std::getenv("APPDATA");
+  return appData && *appData ? std::string(appData) + "\\teclora" : std::string();
+#else
+  // A relative XDG_DATA_HOME is to be ignored, as a relative XDG_CONFIG_HOME is.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/teclora";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/teclora";
+  return std::string();
+#endif
+}
+
 std::string WindowsDirectory() {
   const char* env = std::getenv("TECLORA_CONFIG_DIR");
   if (env && *env) return env;

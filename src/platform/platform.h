@@ -275,6 +275,10 @@ std::string DataDirectory();
 // The user's own settings folder ($XDG_CONFIG_HOME/teclora, else
 // ~/.config/teclora); WindowsDirectory() is it when it holds KORAVI.INI.
 std::string UserConfigDirectory();
+// The user's own data folder ($XDG_DATA_HOME/teclora, else
+// ~/.local/share/teclora; %APPDATA%\teclora on Windows); empty when the
+// environment names none.
+std::string UserDataDirectory();
 // Reads the bare name KORAVI.INI from this file instead (empty: no more).
 void SetSettingsFile(const std::string& path);
 // The file GetProfileString reads for a name: a bare name in

@@ -3,6 +3,7 @@
 #include "console/settings.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "tutor/progress_report.h"
 #include "tutor/run_trace.h"
 #include "tutor/tutor.h"
 #include "voices/dispatch.h"
@@ -27,6 +28,7 @@ constexpr int BadUsage = 2;
 const char Usage[] =
     "Uso: teclora [--settings ARQUIVO]\n"
     "     teclora --list-voices\n"
+    "     teclora --progress | --report PÁGINA.html\n"
     "     teclora --headless ARQUIVO_DE_TECLAS [--audio-out SOM.wav] [--events EVENTOS]\n"
     "\n"
     "Curso de digitação falado: cada linha é dita em voz alta e cada tecla é\n"
@@ -34,6 +36,8 @@ const char Usage[] =
     "\n"
     "  --settings ARQUIVO   lê as configurações deste arquivo em vez do KORAVI.INI\n"
     "  --list-voices        mostra os números de VOZ das vozes do sistema\n"
+    "  --progress           mostra o histórico de progresso (PROGRESSO=S)\n"
+    "  --report PÁGINA      grava o histórico numa página HTML para o professor\n"
     "  --headless ARQUIVO   roda sem janela nem som, com as teclas lidas do arquivo,\n"
     "                       e no fim mostra a tela (para testes)\n"
     "  --audio-out ARQUIVO  com --headless: grava tudo o que soou num WAV\n"
@@ -53,7 +57,7 @@ int BadArguments(const std::string& message) {
 
 int main(int argc, char** argv) {
   plat::StartOptions options;
-  std::string settingsFile;
+  std::string settingsFile, reportFile;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
       PrintSystemVoices();
       return 0;
     }
+    if (arg == "--progress") return PrintProgress();
     if (arg == "--version") {
       std::printf("teclora %s\n", TECLORA_VERSION);
       return 0;
@@ -87,6 +92,8 @@ int main(int argc, char** argv) {
         target = &options.eventsFile;
       } else if (name == "--settings") {
         target = &settingsFile;
+      } else if (name == "--report") {
+        target = &reportFile;
       }
       if (target) {
         if (hasInline) {
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
     }
     return BadArguments((arg.size() > 1 && arg[0] == '-' ? "opção desconhecida: " : "argumento a mais: ") + arg);
   }
+  if (!reportFile.empty()) return WriteProgressReport(reportFile);
   if (!headless && (!options.audioOutFile.empty() || !options.eventsFile.empty()))
     return BadArguments(std::string("--audio-out e --events só valem com --headless"));
   if (!settingsFile.empty()) {

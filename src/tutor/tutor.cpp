@@ -11,6 +11,7 @@
 #include "speech/speech.h"
 #include "speech/startup.h"
 #include "tutor/exploration.h"
+#include "tutor/progress.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -107,6 +108,25 @@ void FingerInstructions() {
   plat::Exit(2);
 }
 
+// Says the item until it is typed exactly.
+void DictateItem(const std::string& item) {
+  std::string answer;
+  do {
+    Say(item);
+    SayW("Tecle enter após a digitação.");
+    ProgressTryStart();
+    answer = ReadLine();
+    ProgressTryEnd(item, answer);
+  } while (answer != item);
+}
+
+// With the progress option on: the phase's summary, then its row in the
+// history (and whatever went wrong keeping it).
+void PhaseReport() {
+  for (const std::string& line : ProgressSummaryLines()) Say(line);
+  for (const std::string& line : ProgressRecordPhase()) Say(line);
+}
+
 void DictationPhase(int n) {
   Say(PhaseTitles[n - 1]);
   Say(" escreva as palavras que eu falar:");
@@ -114,17 +134,32 @@ void DictationPhase(int n) {
   ReadySignal();
   TLessonFile& file = LessonFiles[n - 1];
   if (!OpenLesson(file)) LessonFileError(file);
+  ProgressPhaseStart(n, file.name);
   while (!LessonAtEnd(file)) {
     std::string item = ReadLessonItem(file);
     if (file.in.bad()) LessonFileError(file);
-    std::string answer;
-    do {
-      Say(item);
-      SayW("Tecle enter após a digitação.");
-      answer = ReadLine();
-    } while (answer != item);
+    DictateItem(item);
   }
   CloseLesson(file);
+  PhaseReport();
+}
+
+// The progress option's phase 6: items of the keys most often missed.
+void DrillPhase() {
+  std::vector<std::string> notes;
+  const std::vector<std::string> items = ProgressDrillItems(notes);
+  for (const std::string& line : notes) Say(line);
+  if (items.empty()) {
+    SayW("Ainda não há teclas difíceis para treinar.");
+    return;
+  }
+  SayW("Treino das teclas difíceis.");
+  Say(" escreva as palavras que eu falar:");
+  Say("PARA REPETIR A PALAVRA, TECLE enter.");
+  ReadySignal();
+  ProgressPhaseStart(DrillPhaseNumber, "");
+  for (const std::string& item : items) DictateItem(item);
+  PhaseReport();
 }
 
 }  // namespace
@@ -236,6 +271,7 @@ void CloseLesson(TLessonFile& file) {
 void TutorMain() {
   for (int i = 0; i < 5; ++i) LessonFiles[i].name = "DIGITA" + std::to_string(i + 1) + ".DAT";
   TutorStart();
+  ProgressStart();
   Say("TECLORA,");
   SayW("Versão 1.0");
   Say("Produzido por Vexilor ");
@@ -257,9 +293,14 @@ void TutorMain() {
     ReadySignal();
     Say("Escolha a fase que quer treinar, ");
     Say("De  1  a  5  ");
+    if (ProgressOn()) SayW("Tecle 6 para treinar as teclas difíceis");
     SayW("Tecle Esc para sair.");
     uint8_t key = ReadKeyCode();
     if (key == 27) Farewell();
+    if (key == '6' && ProgressOn()) {
+      DrillPhase();
+      continue;
+    }
     DictationPhase(key >= '2' && key <= '5' ? key - '0' : 1);
   }
 }

@@ -35,7 +35,7 @@ TEST_F(ShippedSettings, EveryKeyReadIsThereWithAComment) {
       {"VIDEO", "LARGURALETRA"},  {"VIDEO", "ALTURALETRA"},  {"VIDEO", "PESOLETRA"},
       {"VIDEO", "CANTOTELA"},     {"BRAILLE", "MODO"},       {"LIRAFONTTS", "MBROLA_DB"},
       {"LIRAFONTTS", "DIR"},      {"LIRAFONTTS", "BASE"},    {"KORAVI", "PGMKORAVI"},
-      {"KORAVI", "PROG.HTM"},
+      {"KORAVI", "PROG.HTM"},     {"TECLORA", "PROGRESSO"},
   };
   for (const char* k : {"DIFONES", "CORTEFON", "SOBRAFON", "INTERPAL", "CORTAFALA", "RAPIDINHO",
                         "PAUSAPONTO", "PAUSAVIRG", "PAUSADOISPONTOS"})

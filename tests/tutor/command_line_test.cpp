@@ -47,7 +47,7 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
     const Outcome r = Run(flag);
     EXPECT_EQ(r.code, 0) << flag;
     EXPECT_EQ(r.out.rfind("Uso: teclora", 0), 0u) << r.out;
-    for (const char* option : {"--settings", "--headless", "--audio-out", "--events", "--version"})
+    for (const char* option : {"--settings", "--headless", "--audio-out", "--events", "--version", "--progress", "--report"})
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
   }
