@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_video.h"
 
 #include "platform/cp1252.h"
+#include "platform/platform.h"
 
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -378,6 +379,12 @@ bool CreateWindow(const std::string& title, int width, int height) {
   if (!g_window) {
     std::fprintf(stderr, "teclora: cannot create the window: %s\n", SDL_GetError());
     return false;
+  }
+  // The program's icon, made from the packaged one at build time; without
+  // it the window keeps the desktop's default.
+  if (SDL_Surface* icon = SDL_LoadBMP((plat::DataDirectory() + "/teclora.bmp").c_str())) {
+    SDL_SetWindowIcon(g_window, icon);
+    SDL_FreeSurface(icon);
   }
   int w = 0, h = 0;
   SDL_GetWindowSize(g_window, &w, &h);
