@@ -10,8 +10,8 @@ PACKAGES=(
   libsoxr-dev libfftw3-dev libsqlite3-dev
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libao4
-  xvfb xdotool x11-xkb-utils x11-apps imagemagick chromium
-  desktop-file-utils
+  xvfb xdotool x11-xkb-utils x11-apps x11-utils imagemagick librsvg2-bin chromium
+  desktop-file-utils lintian
   clang libclang-rt-14-dev
 )
 

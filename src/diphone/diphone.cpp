@@ -4,6 +4,7 @@
 // letter or a burst of noise, and the result is played in 64000-byte pieces.
 #include "diphone/diphone.h"
 
+#include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "diphone/diphone_trace.h"
 #include "speech/speech.h"
@@ -682,12 +683,13 @@ int DiphoneOpen() {
 
 int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
   DiphoneOpenProblem.clear();
+  // The user reads it: Portuguese, in the program's code page.
   auto fail = [](int code, const std::string& what) {
-    DiphoneOpenProblem = what;
+    DiphoneOpenProblem = cp1252::FromUtf8(what);
     return code;
   };
-  if (!IsDirectory(letters)) return fail(1, "the letters folder " + letters + " is missing");
-  if (!IsDirectory(dir)) return fail(1, "the diphone folder " + dir + " is missing");
+  if (!IsDirectory(letters)) return fail(1, "a pasta das letras " + cp1252::ToUtf8(letters) + " não existe");
+  if (!IsDirectory(dir)) return fail(1, "a pasta dos difones " + cp1252::ToUtf8(dir) + " não existe");
   SynthLettersDir = WithSeparator(letters);
   DiphoneDir = WithSeparator(dir);
 
@@ -695,14 +697,14 @@ int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
   DataFile = nullptr;
   DataFileSize = 0;
   std::string base = DiphoneBaseName.substr(0, 8);
-  if (base.empty()) return fail(1, "no diphone database is named for this speed");
+  if (base.empty()) return fail(1, "nenhum banco de difones foi dado para esta velocidade");
   const std::string indexPath = DiphoneDir + base + ".IND";
-  if (!LoadIndex(indexPath)) return fail(1, "cannot read the diphone index " + indexPath);
+  if (!LoadIndex(indexPath)) return fail(1, "não consigo ler o índice de difones " + cp1252::ToUtf8(indexPath));
   std::string dataPath = plat::MapPath(DiphoneDir + base + ".DIF");
   DataFile = plat::OpenRegularFile(dataPath);
   if (!DataFile) {
     Index.clear();
-    return fail(1, "cannot read the diphone data " + DiphoneDir + base + ".DIF");
+    return fail(1, "não consigo ler os dados de difones " + cp1252::ToUtf8(DiphoneDir + base) + ".DIF");
   }
   std::error_code ec;
   DataFileSize = std::filesystem::file_size(dataPath, ec);
@@ -714,13 +716,14 @@ int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
     DataFile = nullptr;
     DataFileSize = 0;
     Index.clear();
-    return fail(1, "the diphone index " + indexPath + " holds no unit of " + DiphoneDir + base + ".DIF");
+    return fail(1, "o índice de difones " + cp1252::ToUtf8(indexPath) + " não tem nenhum difone de " +
+                       cp1252::ToUtf8(DiphoneDir + base) + ".DIF");
   }
 
   if (!LoadTranslatorRules(plat::MapPath(DiphoneDir + "regras.rgr")))
-    return fail(2, "cannot read any rule in " + DiphoneDir + "regras.rgr");
+    return fail(2, "não consigo ler nenhuma regra de " + cp1252::ToUtf8(DiphoneDir) + "regras.rgr");
   if (!LoadWordExceptions(plat::MapPath(DiphoneDir + "portug.exc")))
-    return fail(2, "cannot read any exception in " + DiphoneDir + "portug.exc");
+    return fail(2, "não consigo ler nenhuma exceção de " + cp1252::ToUtf8(DiphoneDir) + "portug.exc");
 
   Output.assign(BufferSize, 128);
   WritePos = HeaderSize;

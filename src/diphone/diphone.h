@@ -12,7 +12,8 @@ extern int WordGap;
 // with its separator.
 extern std::string DiphoneDir;
 
-// Set by a DiphoneOpen that fails: which file or folder, and why.
+// Set by a DiphoneOpen that fails: which file or folder, and why (Portuguese,
+// Windows-1252).
 extern std::string DiphoneOpenProblem;
 
 int DiphoneOpen();  // 0 success, 1 directories or database files missing, 2 rules missing

@@ -64,7 +64,7 @@ ExitHook g_exitHook = nullptr;
 
 const BackendOps& Ops() {
   if (!g_ops) {
-    std::fprintf(stderr, "teclora: platform used before Start()\n");
+    std::fprintf(stderr, "teclora: a plataforma foi usada antes de Start()\n");
     std::abort();
   }
   return *g_ops;
@@ -150,7 +150,7 @@ bool Start(const StartOptions& options) {
   } else if (SdlBackend) {
     g_ops = SdlBackend(options);
   } else {
-    std::fprintf(stderr, "teclora: this program was built without the desktop backend\n");
+    std::fprintf(stderr, "teclora: este programa foi compilado sem a janela do ambiente gráfico\n");
     g_ops = nullptr;
 #endif
   }

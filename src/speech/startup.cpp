@@ -316,7 +316,8 @@ void SpeechStart(int level, const std::string& wordsDir) {
 
   const int result = DiphoneOpen();
   if (result != 0) {
-    if (!DiphoneOpenProblem.empty()) std::fprintf(stderr, "teclora: %s\n", DiphoneOpenProblem.c_str());
+    if (!DiphoneOpenProblem.empty())
+      std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(DiphoneOpenProblem).c_str());
     VoiceFailure(result, level);
   }
 

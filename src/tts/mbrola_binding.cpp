@@ -55,6 +55,10 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
+#ifndef TECLORA_PRIVATE_LIB_DIR
+#define TECLORA_PRIVATE_LIB_DIR "../lib/teclora"
+#endif
+
 std::string MbrolaLibraryFile(const std::string& name) {
   const char* env = std::getenv("TECLORA_MBROLA_LIB");
   if (env && *env) return env;
@@ -66,10 +70,17 @@ std::string MbrolaLibraryFile(const std::string& name) {
     const char* ours = "libkvmbrola.so";
 #endif
     const size_t slash = exe.find_last_of("/\\");
-    const std::string beside =
-        (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/" + ours;
+    const std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
     std::error_code ec;
-    return std::filesystem::exists(beside, ec) ? beside : std::string(ours);
+    const std::string beside = dir + "/" + ours;
+    if (std::filesystem::exists(beside, ec)) return beside;
+#ifndef _WIN32
+    // Installed, the program is <prefix>/bin/teclora and the library is
+    // private to it, out of the loader's path.
+    const std::string installed = dir + "/" TECLORA_PRIVATE_LIB_DIR "/" + ours;
+    if (std::filesystem::exists(installed, ec)) return installed;
+#endif
+    return ours;
   }
   return name;
 }

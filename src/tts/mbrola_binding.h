@@ -56,8 +56,10 @@ extern TMbrolaFunctions Mbrola;
 // The library's name as the settings give it ("mbrola.dll" by default).
 extern std::string MbrolaLibraryName;
 // The file that name stands for on this machine: $TECLORA_MBROLA_LIB when
-// set; for "mbrola.dll", our libkvmbrola.so beside the program, else the
-// loader's search for it; any other name is a path (Windows form allowed).
+// set; for "mbrola.dll", our libkvmbrola.so beside the program, else in
+// the private folder it is installed in (../lib/<multiarch>/teclora from
+// the program), else the loader's search for it; any
+// other name is a path (Windows form allowed).
 std::string MbrolaLibraryFile(const std::string& name);
 
 // Loads the library and resolves every name, all or nothing: when it is

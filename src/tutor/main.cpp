@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
   }
   if (headless) options.backend = plat::Backend::Headless;
   if (!plat::Start(options)) {
-    std::fprintf(stderr, "teclora: the %s backend could not start\n",
-                 options.backend == plat::Backend::Headless ? "headless" : "desktop");
+    std::fprintf(stderr, "teclora: %s não pôde começar\n",
+                 options.backend == plat::Backend::Headless ? "o modo sem janela" : "a janela");
     return options.backend == plat::Backend::Headless ? plat::headless::ExitBadScript : 1;
   }
   if (options.backend == plat::Backend::Headless) TraceRunToEvents();

@@ -46,26 +46,30 @@ bool Sapi5VoiceNames(std::vector<std::string>& names) {
   return true;
 }
 
+// Numbered from 1, as the adapters count VOZ: 1 is the first voice, a number
+// past the last one picks the last (version 4) or the service's default
+// (version 5), and 0 the service's default.
 void PrintSystemVoices() {
 #ifdef _WIN32
-  std::printf("[SERVFALA] TIPOSAPI=4 (the system's version-4 voices), VOZ=\n");
+  std::printf("[SERVFALA] TIPOSAPI=4 (as vozes de versão 4 do sistema), VOZ=\n");
 #else
-  std::printf("[SERVFALA] TIPOSAPI=4 (espeak-ng voices), VOZ=\n");
+  std::printf("[SERVFALA] TIPOSAPI=4 (as vozes do espeak-ng), VOZ=\n");
 #endif
   std::vector<std::string> four = Sapi4VoiceNames();
-  if (four.empty()) std::printf("  none installed\n");
+  if (four.empty()) std::printf("  nenhuma instalada\n");
   for (size_t i = 0; i < four.size(); ++i) std::printf("  %3zu  %s\n", i + 1, cp1252::ToUtf8(four[i]).c_str());
 #ifdef _WIN32
-  std::printf("[SERVFALA] TIPOSAPI=5 (the system's version-5 voices), VOZ=\n");
+  std::printf("[SERVFALA] TIPOSAPI=5 (as vozes de versão 5 do sistema), VOZ=\n");
 #else
-  std::printf("[SERVFALA] TIPOSAPI=5 (speech-dispatcher voices), VOZ=\n");
+  std::printf("[SERVFALA] TIPOSAPI=5 (as vozes do speech-dispatcher), VOZ=\n");
 #endif
   std::vector<std::string> five;
   if (!Sapi5VoiceNames(five)) {
-    std::printf("  the speech service cannot be reached\n");
+    std::printf("  o serviço de fala não responde\n");
   } else {
-    if (five.empty()) std::printf("  none installed\n");
+    if (five.empty()) std::printf("  nenhuma instalada\n");
     for (size_t i = 0; i < five.size(); ++i) std::printf("  %3zu  %s\n", i + 1, cp1252::ToUtf8(five[i]).c_str());
   }
+  std::printf("VOZ=0 escolhe a voz de costume do serviço.\n");
   std::fflush(stdout);
 }

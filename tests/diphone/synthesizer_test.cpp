@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -105,7 +106,23 @@ const TSpeakCase Cases[] = {
      {"$babababa:fell back", "$ba:found", "$ba:found", "$ba:found", "$ba:found", "$kAba:found"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Diphone, SpeakCases, ::testing::ValuesIn(Cases));
+// Each case is named by its description, in capitalised words run together.
+std::string CaseName(const ::testing::TestParamInfo<TSpeakCase>& info) {
+  std::string name;
+  bool up = true;
+  for (const char* p = info.param.what; *p && name.size() < 60; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!std::isalnum(c)) {
+      up = true;
+      continue;
+    }
+    name += up ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+    up = false;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Diphone, SpeakCases, ::testing::ValuesIn(Cases), CaseName);
 
 TEST(DiphoneSpeak, MissingTwoCharacterUnitIsThreeHundredSamplesOfNoise) {
   VoiceFixture v;

@@ -170,6 +170,7 @@ TEST_P(ShippedUnits, ShortCutsFallHalfAPeriodAfterAPulse) {
   EXPECT_GE(aligned, voiced * 9 / 10) << base << ": " << aligned << " of " << voiced << " cuts aligned";
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, ShippedUnits, ::testing::Values("KVVOZ", "KVLENTA", "KVCALMA", "KVRAPIDA"));
+INSTANTIATE_TEST_SUITE_P(Databases, ShippedUnits, ::testing::Values("KVVOZ", "KVLENTA", "KVCALMA", "KVRAPIDA"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

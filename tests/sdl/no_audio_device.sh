@@ -10,13 +10,13 @@ err=$(cat "${TMPDIR:-/tmp}/noaudio.$$"); rm -f "${TMPDIR:-/tmp}/noaudio.$$"
 echo "$out"
 fail=0
 [ $code = 0 ] || { echo "FAILED: exit code $code"; fail=1; }
-n=$(grep -c 'no sound device could be opened (audio drivers tried: none-such)' <<<"$err")
+n=$(grep -c 'nenhum dispositivo de som pôde ser aberto (drivers de som tentados: none-such)' <<<"$err")
 [ "$n" = 1 ] || { echo "FAILED: the missing device was reported $n times:"; echo "$err"; fail=1; }
 # The drivers SDL finds by itself (ALSA prints its own errors when there is
 # no card): when our message says no device opened, it stands alone.
 err=$(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa "$BUILD/sdl_audio_check" nodriver 2>&1 >/dev/null)
-if grep -q 'no sound device could be opened' <<<"$err"; then
-  others=$(grep -v 'no sound device could be opened' <<<"$err" || true)
+if grep -q 'nenhum dispositivo de som pôde ser aberto' <<<"$err"; then
+  others=$(grep -v 'nenhum dispositivo de som pôde ser aberto' <<<"$err" || true)
   [ -z "$others" ] || { echo "FAILED: the sound library's noise came with our message:"; echo "$others"; fail=1; }
 else
   echo "(a sound device opened here: nothing to check for noise)"

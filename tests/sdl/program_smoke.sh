@@ -58,6 +58,11 @@ if [ $at_prompt = 0 ]; then
   exit 1
 fi
 echo "greeting and first prompt drawn"
+# The window carries the program's own 64 x 64 icon.
+if command -v xprop >/dev/null; then
+  xprop -id "$WID" _NET_WM_ICON 2>/dev/null | head -c 200 | grep -Eq '= 64, 64,|Icon \(64 x 64\)' ||
+    { echo "FAILED: the window has no 64 x 64 icon of its own"; fail=1; }
+fi
 
 xdotool windowfocus --sync "$WID" 2>/dev/null || true
 if [ "$MODE" = esc ]; then

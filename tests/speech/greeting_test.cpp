@@ -40,7 +40,8 @@ class Greeting : public ::testing::Test {
     const std::string cmd = "cd '" + std::string(TECLORA_BUILD_DIR) + "' && env -u TECLORA_CONFIG_DIR '" +
                             program_.string() + "' --headless '" + (dir_ / "keys.txt").string() +
                             "' --events '" + (dir_ / "events.txt").string() + "' >/dev/null 2>&1";
-    std::system(cmd.c_str());
+    // The events are what this test reads, whatever the run's exit code.
+    [[maybe_unused]] const int status = std::system(cmd.c_str());
     std::vector<TimedEvent> out;
     std::ifstream in(dir_ / "events.txt");
     std::string line;

@@ -99,8 +99,8 @@ TEST(TecloraTts, QuestionRisesAndStatementFalls) {
 
 TEST(TecloraTts, ReportsMissingData) {
   std::string out = RunTool("--data /nonexistent --pho casa");
-  EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
-  EXPECT_NE(RunTool("--pho").find("usage"), std::string::npos);
+  EXPECT_NE(out.find("não consigo ler"), std::string::npos) << out;
+  EXPECT_NE(RunTool("--pho").find("Uso: teclora-tts"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -85,7 +86,8 @@ TEST(BrailleCourse, PhaseOneTypedInChordsReachesTheFarewell) {
   ASSERT_GE(tones.size(), 2u);
   EXPECT_EQ(tones[0], "tone start 800 Hz");
   EXPECT_EQ(tones[1], "tone start 1600 Hz");
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

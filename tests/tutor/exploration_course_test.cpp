@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -175,7 +176,8 @@ TEST(ExplorationCourse, EveryKeyIsWrittenAndHeardByItsRecording) {
   while (closing < log.size() && log[closing] != "wave queued 11025 Hz 8 bit 1 ch " + std::to_string(fimtst) + " bytes")
     ++closing;
   EXPECT_LT(closing, log.size());
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

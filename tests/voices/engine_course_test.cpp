@@ -133,6 +133,7 @@ TEST_P(EngineCourse, AKeySilencesTheEngineWithinOneBlock) {
   EXPECT_TRUE(sounded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, EngineCourse, ::testing::Values("fake", "real"));
+INSTANTIATE_TEST_SUITE_P(Library, EngineCourse, ::testing::Values("fake", "real"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include "voices/sapi4_objects.h"
 #include "voices/sapi5.h"
 #include "voices/sapi5_objects.h"
+#include "voices/voice_list.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <cmath>
 #include <thread>
 #include <string>
@@ -268,6 +271,52 @@ TEST_F(Sapi5Test, VoiceNumberOrTheRaquelVoiceOrTheFirst) {
     EXPECT_EQ(Count(Log5(), "EventInterests 33790"), 1);
     Sapi5End();
   }
+}
+
+// --list-voices numbers each service's voices as VOZ picks them: the voice
+// listed as N is the one a start with N speaks with.
+TEST_F(Sapi5Test, TheListedNumberIsTheVoiceThatVozPicks) {
+  sapi4::fake::Install({"Voz A", "Voz B", "Voz C"});
+  ::testing::internal::CaptureStdout();
+  PrintSystemVoices();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const size_t five = out.find("TIPOSAPI=5");
+  ASSERT_NE(five, std::string::npos) << out;
+  struct Listed {
+    bool four;
+    int n;
+    std::string name;
+  };
+  std::vector<Listed> listed;
+  std::istringstream lines(out);
+  std::string line;
+  size_t at = 0;
+  while (std::getline(lines, line)) {
+    int n = 0;
+    char name[64] = {};
+    if (std::sscanf(line.c_str(), " %d  %63[^\n]", &n, name) == 2) listed.push_back({at < five, n, name});
+    at += line.size() + 1;
+  }
+  ASSERT_EQ(listed.size(), 6u) << out;
+  EXPECT_EQ(listed.front().n, 1) << out;
+  for (const Listed& l : listed) {
+    SCOPED_TRACE(l.name);
+    if (l.four) {
+      sapi4::fake::Log().clear();
+      ASSERT_TRUE(Sapi4Start(l.n, 0, 0));
+      EXPECT_EQ(Count(sapi4::fake::Log(), "Select " + std::to_string(l.n)), 1);
+      EXPECT_EQ(l.name.rfind(std::string("Voz ") + static_cast<char>('A' + l.n - 1), 0), 0u);
+      Sapi4End();
+    } else {
+      Log5().clear();
+      ASSERT_TRUE(Sapi5Start(l.n, 0));
+      EXPECT_EQ(Count(Log5(), "Voice " + l.name), 1) << ::testing::PrintToString(Log5());
+      Sapi5End();
+    }
+  }
+  SapiPendingTexts = 0;
+  SapiAudioPlaying = false;
+  sapi4::UseProvider(nullptr);
 }
 
 TEST_F(Sapi5Test, NoVoiceOrNoServiceFailsTheStart) {

@@ -65,7 +65,7 @@ xdotool key Escape
 wait_exit "$PROG_PID" 20
 PROG_PID=
 [ "$EXIT_CODE" = 0 ] || { echo "FAILED: exit code $EXIT_CODE after Esc at the menu"; fail=1; }
-if grep -q "no sound device" "$WORK/err"; then
+if grep -q "nenhum dispositivo de som" "$WORK/err"; then
   echo "FAILED: the wave-out device did not open"; fail=1
 fi
 # What reached the device, every stream appended by ALSA.

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     else text += (text.empty() ? "" : " ") + a;
   }
   if (text.empty()) {
-    std::cerr << "usage: teclora-say [--level N] [--wav FILE] [--trace] [--phonetic] TEXT...\n";
+    std::cerr << "Uso: teclora-say [--level N] [--wav ARQUIVO] [--trace] [--phonetic] TEXTO...\n";
     return 2;
   }
   text = cp1252::FromUtf8(text);
@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
 
   int r = DiphoneOpen();
   if (r != 0) {
-    std::cerr << "teclora-say: the diphone voice does not open (" << r << "), database \"" << DiphoneBaseName
-              << "\" in " << DiphoneDir << "\n";
+    std::cerr << "teclora-say: a voz de difones não pôde ser aberta (" << r << "), banco \""
+              << cp1252::ToUtf8(DiphoneBaseName) << "\" em " << cp1252::ToUtf8(DiphoneDir) << "\n";
+    if (!DiphoneOpenProblem.empty()) std::cerr << "teclora-say: " << cp1252::ToUtf8(DiphoneOpenProblem) << "\n";
     return 1;
   }
 
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     std::cout << Units << " units looked up, " << Noise << " became noise, " << Lost << " lost\n";
   if (!wav.empty()) {
     if (!WriteWave(wav)) {
-      std::cerr << "teclora-say: cannot write " << wav << "\n";
+      std::cerr << "teclora-say: não consigo gravar " << wav << "\n";
       return 1;
     }
     return 0;

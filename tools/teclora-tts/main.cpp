@@ -35,9 +35,9 @@ std::string DefaultDataDir() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: teclora-tts [--data DIR] [--base NAME] [--pitch F] [--duration F] --pho TEXT\n"
-               "       teclora-tts [--data DIR] [--base NAME] [--pitch F] [--duration F]\n"
-               "                   [--db DATABASE] [--lib LIBRARY] --wav FILE TEXT\n");
+               "Uso: teclora-tts [--data PASTA] [--base NOME] [--pitch F] [--duration F] --pho TEXTO\n"
+               "     teclora-tts [--data PASTA] [--base NOME] [--pitch F] [--duration F]\n"
+               "                 [--db BANCO] [--lib BIBLIOTECA] --wav ARQUIVO TEXTO\n");
   return 2;
 }
 
@@ -48,7 +48,7 @@ int SpeakToFile(const std::string& dir, const std::string& base, const std::stri
   if (!EngineOpen(database, stem + ".nrl", stem + ".exc", stem + ".dfn", stem + ".pro",
                   stem + ".abr")) {
     std::fprintf(stderr, "teclora-tts: %s\n",
-                 EngineErrorText.empty() ? "the engine cannot open"
+                 EngineErrorText.empty() ? "a voz Lirafon não pôde ser aberta"
                                          : cp1252::ToUtf8(EngineErrorText).c_str());
     EngineClose();
     return 1;
@@ -57,7 +57,7 @@ int SpeakToFile(const std::string& dir, const std::string& base, const std::stri
   const bool ok = EngineSpeak(cp1252::FromUtf8(text));
   EngineClose();
   if (!ok) {
-    std::fprintf(stderr, "teclora-tts: the synthesis library reported an error, or %s could not be written\n",
+    std::fprintf(stderr, "teclora-tts: a biblioteca de síntese deu um erro, ou %s não pôde ser gravado\n",
                  file.c_str());
     return 1;
   }
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
   switch (LoadEngineData(dir, base)) {
     case TEngineDataResult::Ok: break;
     case TEngineDataResult::RulesFailed:
-      std::fprintf(stderr, "teclora-tts: cannot read the rules or exceptions in %s\n", dir.c_str());
+      std::fprintf(stderr, "teclora-tts: não consigo ler as regras ou as exceções em %s\n", dir.c_str());
       return 1;
     case TEngineDataResult::AbbreviationsFailed:
-      std::fprintf(stderr, "teclora-tts: cannot read the abbreviations in %s\n", dir.c_str());
+      std::fprintf(stderr, "teclora-tts: não consigo ler as abreviaturas em %s\n", dir.c_str());
       return 1;
     case TEngineDataResult::ProsodyFailed:
-      std::fprintf(stderr, "teclora-tts: cannot read the prosody or diphone list in %s\n", dir.c_str());
+      std::fprintf(stderr, "teclora-tts: não consigo ler a prosódia ou a lista de difones em %s\n", dir.c_str());
       return 1;
   }
   for (const std::string& line : TextToPhonemeLines(cp1252::FromUtf8(text), pitch, duration))

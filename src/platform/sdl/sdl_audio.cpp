@@ -138,7 +138,7 @@ std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveF
   soxr_error_t err = soxr_oneshot(f.samplesPerSec, outRate, 1, mono.data(), frames, nullptr,
                                   out.data(), out.size(), &done, &io, &q, nullptr);
   if (err) {
-    std::fprintf(stderr, "teclora: resampling failed: %s\n", err);
+    std::fprintf(stderr, "teclora: a conversão do som falhou: %s\n", err);
     return result;
   }
   result.reserve(done);
@@ -217,8 +217,8 @@ bool Open() {
         tried += (tried.empty() ? "" : ", ") + name;
       }
     }
-    std::fprintf(stderr, "teclora: no sound device could be opened (audio drivers tried: %s): %s; "
-                 "running without sound\n", tried.empty() ? "none" : tried.c_str(), why.c_str());
+    std::fprintf(stderr, "teclora: nenhum dispositivo de som pôde ser aberto (drivers de som tentados: %s): %s; "
+                 "o programa segue sem som\n", tried.empty() ? "nenhum" : tried.c_str(), why.c_str());
     return false;
   }
   SDL_PauseAudioDevice(g_device, 0);

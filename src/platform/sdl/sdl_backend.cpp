@@ -432,7 +432,7 @@ const BackendOps* SdlBackend(const StartOptions&) {
   // megabytes. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    std::fprintf(stderr, "teclora: cannot start SDL: %s\n", SDL_GetError());
+    std::fprintf(stderr, "teclora: não consigo iniciar o SDL: %s\n", SDL_GetError());
     return nullptr;
   }
   // The sound device opens first: the display then opens beside the

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_video.h"
 
 #include "platform/cp1252.h"
+#include "platform/platform.h"
 
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -300,11 +301,11 @@ struct PendingWindow {
 
 bool Init() {
   if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::fprintf(stderr, "teclora: cannot open the display: no display is set (DISPLAY)\n");
+    std::fprintf(stderr, "teclora: não consigo abrir a tela: nenhuma tela foi dada (DISPLAY)\n");
     return false;
   }
   if (TTF_Init() != 0) {
-    std::fprintf(stderr, "teclora: cannot start the font renderer: %s\n", TTF_GetError());
+    std::fprintf(stderr, "teclora: não consigo iniciar o desenho das letras: %s\n", TTF_GetError());
     return false;
   }
   g_ttf = true;
@@ -328,7 +329,7 @@ bool EnsureDisplay() {
     g_displayThread.join();
     g_displayJoined = true;
     if (!g_displayOk) {
-      std::fprintf(stderr, "teclora: cannot open the display: %s\n", g_displayError.c_str());
+      std::fprintf(stderr, "teclora: não consigo abrir a tela: %s\n", g_displayError.c_str());
       plat::Exit(1);
     }
     SDL_StartTextInput();
@@ -376,14 +377,20 @@ bool CreateWindow(const std::string& title, int width, int height) {
                               SDL_WINDOWPOS_UNDEFINED, std::max(1, width), std::max(1, height),
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!g_window) {
-    std::fprintf(stderr, "teclora: cannot create the window: %s\n", SDL_GetError());
+    std::fprintf(stderr, "teclora: não consigo criar a janela: %s\n", SDL_GetError());
     return false;
+  }
+  // The program's icon, made from the packaged one at build time; without
+  // it the window keeps the desktop's default.
+  if (SDL_Surface* icon = SDL_LoadBMP((plat::DataDirectory() + "/teclora.bmp").c_str())) {
+    SDL_SetWindowIcon(g_window, icon);
+    SDL_FreeSurface(icon);
   }
   int w = 0, h = 0;
   SDL_GetWindowSize(g_window, &w, &h);
   g_canvas = NewCanvas(w, h);
   if (!g_canvas) {
-    std::fprintf(stderr, "teclora: cannot create the window's canvas: %s\n", SDL_GetError());
+    std::fprintf(stderr, "teclora: não consigo criar a imagem da janela: %s\n", SDL_GetError());
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
     return false;

@@ -112,7 +112,7 @@ unsigned WaveOpenOp(const WaveFormat& f) {
   if (r != MMSYSERR_NOERROR) {
     g_waveOut = nullptr;
     if (!g_toldNoDevice) {
-      std::fprintf(stderr, "teclora: no sound device (waveOutOpen gives %u); going on silently\n",
+      std::fprintf(stderr, "teclora: nenhum dispositivo de som (waveOutOpen dá %u); o programa segue sem som\n",
                    static_cast<unsigned>(r));
       g_toldNoDevice = true;
     }
@@ -321,7 +321,7 @@ bool CreateWindowOp(const std::string& title, int width, int height) {
   g_hwnd = CreateWindowExA(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                            CW_USEDEFAULT, width, height, nullptr, nullptr, g_instance, nullptr);
   if (!g_hwnd) {
-    std::fprintf(stderr, "teclora: cannot create the window (%lu)\n", GetLastError());
+    std::fprintf(stderr, "teclora: não consigo criar a janela (%lu)\n", GetLastError());
     return false;
   }
   RECT rc;
@@ -668,7 +668,7 @@ const BackendOps* Win32Backend(const StartOptions&) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = kClassName;
   if (!RegisterClassA(&wc)) {
-    std::fprintf(stderr, "teclora: cannot register the window class (%lu)\n", GetLastError());
+    std::fprintf(stderr, "teclora: não consigo registrar a classe da janela (%lu)\n", GetLastError());
     return nullptr;
   }
   g_startTicks = GetTickCount64();

@@ -331,7 +331,7 @@ TEST_F(Sapi4Com, TheProgramSpeaksThroughTheServerOrElseWithItsOwnVoice) {
       EXPECT_NE(four.find("  1  Voz Um (Brasil)"), std::string::npos) << voices;
       EXPECT_NE(four.find("  3  Voz Tr\xC3\xAAs (Brasil)"), std::string::npos) << voices;
     } else {
-      EXPECT_NE(four.find("none installed"), std::string::npos) << voices;
+      EXPECT_NE(four.find("nenhuma instalada"), std::string::npos) << voices;
     }
   }
 }
