@@ -84,7 +84,7 @@ void KeyEvent(const SDL_KeyboardEvent& k) {
                                ctrlBefore);
   if (vk == 0) return;
   const int side = sdlkeys::SideKey(k.keysym.scancode);
-  const bool altGr = k.keysym.sym == SDLK_MODE;
+  const bool altGr = sdlkeys::IsAltGr(k.keysym);
   const bool altHeldBefore = KeyDown(VkMenu);
   if (side) {
     SetKeyDown(side, down);
@@ -107,7 +107,7 @@ void KeyEvent(const SDL_KeyboardEvent& k) {
     bool sys = (KeyDown(VkMenu) && !ctrl) || (vk == VkF10 && !ctrl);
     PushMessage(Message{w, sys ? MsgSysKeyDown : MsgKeyDown, static_cast<uintptr_t>(vk),
                         static_cast<intptr_t>(lParam)});
-    int c = sdlkeys::ControlChar(vk, ctrl, PlainAlt());
+    int c = sdlkeys::ControlChar(vk, k.keysym.sym, ctrl, KeyDown(VkMenu));
     if (c >= 0) PushMessage(Message{w, MsgChar, static_cast<uintptr_t>(c), 1});
   } else {
     bool sys = ((altHeldBefore || vk == VkMenu) && !ctrl) || (vk == VkF10 && !ctrl);
@@ -137,6 +137,9 @@ bool Translate(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       if (w != NoWindow) TextEvent(e.text.text);
       return true;
+    case SDL_SYSWMEVENT:
+      sdlkeys::NoteSystemEvent(e.syswm.msg);
+      return false;
     case SDL_MOUSEMOTION:
       if (w != NoWindow) PushMessage(Message{w, MsgMouseMove, MouseButtons(), MouseParam(e.motion.x, e.motion.y)});
       return false;
@@ -438,6 +441,8 @@ const BackendOps* SdlBackend(const StartOptions&) {
   // The sound device opens first: the display then opens beside the
   // program (sdlvideo::Init), and SDL's subsystems are not started from two
   // threads at once.
+  // The X key events tell which key is AltGr (sdlkeys::IsAltGr).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   sdlaudio::Open();  // without sound the program still runs
   if (!sdlvideo::Init()) {
     sdlaudio::Close();
