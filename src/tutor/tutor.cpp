@@ -92,10 +92,22 @@ void FingerInstructions() {
   for (const char* line : NumberLines) SayW(line);
 }
 
+// Why a lesson could not be read, said as the user hears it: only a file
+// that is not there is "não encontrado".
+std::string LessonProblem(const std::string& name) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(LessonPath(name), ec);
+  if (status.type() == std::filesystem::file_type::not_found)
+    return W("Erro de entrada e saída: arquivo ") + name + W(" não encontrado.");
+  if (status.type() == std::filesystem::file_type::directory)
+    return W("Erro de entrada e saída: ") + name + W(" é uma pasta, não um arquivo.");
+  return W("Erro de entrada e saída: arquivo ") + name + W(" não pode ser lido.");
+}
+
 // A lesson file that cannot be read stops the program, as any run-time
 // input/output error does; the user is told which file and why first.
 [[noreturn]] void LessonFileError(const TLessonFile& file) {
-  std::string report = W("Erro de entrada e saída: arquivo ") + file.name + W(" não encontrado.");
+  const std::string report = LessonProblem(file.name);
   std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(report).c_str());
   for (const std::string& dir : LessonFolders())
     std::fprintf(stderr, "teclora:   %s\n", (dir + "/" + file.name).c_str());
@@ -189,14 +201,11 @@ std::string LessonPath(const std::string& name) {
 bool OpenLesson(TLessonFile& file) {
   file.in.close();
   file.in.clear();
-  // A folder under the lesson's name, or a lesson with no item to type
-  // (empty, blank lines, a Ctrl+Z first), would end the phase at once in
-  // silence: it is reported as a missing one.
+  // A folder under the lesson's name is an error; an empty lesson is not:
+  // its phase ends at once and the menu comes back.
   const std::string path = LessonPath(file.name);
   std::string bytes;
   if (!plat::ReadRegularFile(path, bytes)) return false;
-  const std::string text = bytes.substr(0, bytes.find('\x1A'));
-  if (text.find_first_not_of("\r\n ") == std::string::npos) return false;
   file.in.open(path, std::ios::binary);
   return file.in.is_open();
 }

@@ -387,8 +387,7 @@ TEST_F(Course, WholeCourse) {
 
 TEST_F(Course, LessonFilesOfEveryShape) {
   // Phase 1: an empty line passed by Enter, an item with trailing blanks
-  // passed without them, a leading blank that counts. (A lesson with no
-  // item at all is reported as missing: see the bad-files table.)
+  // passed without them, a leading blank that counts.
   Lesson(1, "um\r\n\r\ndois   \r\n tres\r\n");
   RunResult r = Teclora(ToMenu() + "\"1\"\n\"um\"\nEnter\nEnter\n\"dois\"\nEnter\n\"tres\"\nEnter\n\" tres\"\nEnter\n"
                   "Esc\n",
@@ -399,6 +398,44 @@ TEST_F(Course, LessonFilesOfEveryShape) {
             (std::vector<std::string>{"", prompt, "", "dois", prompt, "dois", " tres", prompt, "tres",
                                       " tres", prompt, " tres", "Escolha a fase que quer treinar,",
                                       "De  1  a  5", "Tecle Esc para sair.", "Fim de programa", "Vexilor agradece!"}));
+}
+
+// A lesson with nothing to type is no error: an empty file (or one that a
+// Ctrl+Z ends at once) gives the title lines and the menu straight away;
+// one empty line, or one of blanks, is one empty item that Enter passes.
+TEST_F(Course, LessonsWithNothingToType) {
+  const std::vector<std::string> titles = {"Fase 1.", " escreva as palavras que eu falar:",
+                                           "PARA REPETIR A PALAVRA, TECLE enter."};
+  const std::vector<std::string> menu = {"Escolha a fase que quer treinar,", "De  1  a  5", "Tecle Esc para sair."};
+  const std::string prompt = "Tecle enter após a digitação.";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string keys;  // after the phase is chosen
+    std::vector<std::string> shown;  // between the title lines and the menu (the answer row last)
+  };
+  const Case cases[] = {
+      {"empty", "", "", {}},
+      {"a Ctrl+Z first", "\x1A" "casa\r\n", "", {}},
+      {"one empty line", "\r\n", "Enter\n", {"", prompt, ""}},
+      {"one line of blanks", "   \n", "Enter\n", {"", prompt, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lesson(1, c.bytes);
+    RunResult r = Teclora(ToMenu() + "\"1\"\n" + c.keys + "Esc\n", dir_);
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> want = titles;
+    want.insert(want.end(), c.shown.begin(), c.shown.end());
+    want.insert(want.end(), menu.begin(), menu.end());
+    want.push_back("Fim de programa");
+    want.push_back("Vexilor agradece!");
+    EXPECT_EQ(Tail(r.screen, want.size()), want);
+    // Two ready signals: the menu's and the phase's, then the menu's again.
+    size_t readies = 0;
+    for (const auto& t : ToneEvents(r.events)) readies += t.second == "tone start 500 Hz";
+    EXPECT_EQ(readies, 4u);
+  }
 }
 
 TEST_F(Course, ChoosingAPhaseAgainStartsItsFileAgain) {
