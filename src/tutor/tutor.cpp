@@ -75,6 +75,15 @@ const char* const PhaseTitles[5] = {"Fase 1.", "Fase 2.", "Fase 3.", "Fase 4.", 
 
 void SayW(const char* utf8) { Say(W(utf8)); }
 
+// A single-key prompt takes the whole key: an extended key's second code
+// goes with its 0 and is never left for the next reader (F1 would type
+// ";" into the exploration or the first answer).
+uint8_t ReadPromptKey() {
+  const uint8_t code = ReadKeyCode();
+  if (code == 0) ReadKeyCode();
+  return code;
+}
+
 void FingerInstructions() {
   for (int block = 0; block < 6; ++block) {
     SayW("Atenção,");
@@ -113,7 +122,7 @@ std::string LessonProblem(const std::string& name) {
     std::fprintf(stderr, "teclora:   %s\n", (dir + "/" + file.name).c_str());
   Say(report);
   Say("Tecle enter.");
-  while (ReadKeyCode() != 13) {
+  while (ReadPromptKey() != 13) {
   }
   RunTimeError = true;
   plat::Exit(2);
@@ -251,13 +260,13 @@ void TutorMain() {
   ClearScreen();
   Say("Para reconhecer e treinar o teclado, tecle enter.");
   Say("Para sair, tecle Esc");
-  if (ReadKeyCode() == 27) Farewell();
+  if (ReadPromptKey() == 27) Farewell();
   ReadySignal();
   KeyboardExploration();
   SayW("Agora que você já reconheceu o teclado,");
   for (;;) {
     FingerInstructions();
-    uint8_t key = ReadKeyCode();
+    uint8_t key = ReadPromptKey();
     if (key == 'r' || key == 'R') continue;
     if (key == 27) Farewell();
     break;
@@ -267,7 +276,7 @@ void TutorMain() {
     Say("Escolha a fase que quer treinar, ");
     Say("De  1  a  5  ");
     SayW("Tecle Esc para sair.");
-    uint8_t key = ReadKeyCode();
+    uint8_t key = ReadPromptKey();
     if (key == 27) Farewell();
     DictationPhase(key >= '2' && key <= '5' ? key - '0' : 1);
   }

@@ -438,6 +438,35 @@ TEST_F(Course, LessonsWithNothingToType) {
   }
 }
 
+// A single-key prompt takes the whole of an extended key: its second code
+// (F1's 59 is ";", Home's 71 "G") is not left for the exploration or the
+// first answer. Each case puts the key at one prompt; the course then runs
+// the same way: the exploration names only Esc and "um" passes phase 1.
+TEST_F(Course, ExtendedKeysAtThePromptsLeaveNothingBehind) {
+  Lesson(1, "um\r\n");
+  const std::string phase = "\"um\"\nEnter\nEsc\n";
+  const struct {
+    const char* where;
+    std::string keys;
+  } cases[] = {
+      {"first prompt, F1", "F1\nEsc\nEnter\n\"1\"\n" + phase},
+      {"first prompt, Home", "Home\nEsc\nEnter\n\"1\"\n" + phase},
+      {"after the number row, F1", "Enter\nEsc\nF1\n\"1\"\n" + phase},
+      {"menu, F1", ToMenu() + "F1\n" + phase},
+      {"menu, Up", ToMenu() + "Up\n" + phase},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    RunResult r = Teclora(c.keys, dir_);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"Fim de programa", "Vexilor agradece!"}));
+    bool escapeAlone = false;
+    for (const auto& screen : TraceOf(r.events).screens)
+      for (const std::string& row : screen) escapeAlone |= row == "<escape>";
+    EXPECT_TRUE(escapeAlone) << "the exploration named a key before Esc";
+  }
+}
+
 TEST_F(Course, ChoosingAPhaseAgainStartsItsFileAgain) {
   Lesson(1, "um\r\ndois\r\n");
   RunResult r = Teclora(ToMenu() + "\"1\"\n\"um\"\nEnter\n\"dois\"\nEnter\n\"1\"\n", dir_);
