@@ -11,6 +11,7 @@
 #include "speech/speech.h"
 #include "speech/startup.h"
 #include "tutor/exploration.h"
+#include "tutor/messages.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -174,8 +175,10 @@ void ReadySignal() {
 
 void TutorStart() {
   ClearScreen();
-  // The recorded messages lie with the rest of the shipped data.
-  SpeechStart(0, plat::DataDirectory());
+  // No words folder: the catalog's recordings are the current folder's,
+  // then those shipped with the rest of the data.
+  SetShippedRecordings(plat::DataDirectory());
+  SpeechStart(0, "");
 }
 
 void TutorEnd() {

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -465,6 +466,33 @@ TEST_F(Course, ExtendedKeysAtThePromptsLeaveNothingBehind) {
       for (const std::string& row : screen) escapeAlone |= row == "<escape>";
     EXPECT_TRUE(escapeAlone) << "the exploration named a key before Esc";
   }
+}
+
+// The catalog's recordings are looked for in the current folder first (a
+// teacher's own beside the lessons), then among the shipped ones.
+TEST_F(Course, RecordingsOfTheCurrentFolderWin) {
+  // A recording of "Aperte as teclas e eu falarei." of 2345 samples.
+  auto le = [](uint32_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::string wave = "RIFF" + le(36 + 2345, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(11025, 4) +
+                           le(11025, 4) + le(1, 2) + le(8, 2) + "data" + le(2345, 4) + std::string(2345, '\x90');
+  std::ofstream(dir_ + "/KVTECLE.wav", std::ios::binary) << wave;
+  RunResult r = Teclora("Enter\nEsc\nEsc\n", dir_);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string shipped = ReadFile(TECLORA_BUILD_DIR "/KVFIMTEC.wav");
+  ASSERT_GT(shipped.size(), 44u);
+  std::vector<std::string> waves;
+  for (const std::string& e : r.events)
+    if (e.find(" wave queued ") != std::string::npos) waves.push_back(e.substr(e.find("wave queued")));
+  const std::string teacher = "wave queued 11025 Hz 8 bit 1 ch 2345 bytes";
+  const std::string fimtec = "wave queued 11025 Hz 8 bit 1 ch " + std::to_string(shipped.size() - 44) + " bytes";
+  auto at = std::find(waves.begin(), waves.end(), teacher);
+  ASSERT_NE(at, waves.end()) << "the current folder's recording was not played";
+  ASSERT_NE(at + 1, waves.end());
+  EXPECT_EQ(at[1], fimtec) << "the next message is the shipped recording";
 }
 
 TEST_F(Course, ChoosingAPhaseAgainStartsItsFileAgain) {
