@@ -46,13 +46,13 @@ class Course : public ::testing::Test {
   // Runs the program with the key file in cwd (default: the build root,
   // where the shipped lessons are).
   RunResult Teclora(const std::string& keys, std::string cwd = TECLORA_BUILD_DIR,
-                    const std::string& program = TECLORA_BUILD_DIR "/teclora") {
+                    const std::string& program = TECLORA_BUILD_DIR "/teclora", const std::string& args = "") {
     std::string keyFile = dir_ + "/keys.txt", events = dir_ + "/events.txt", out = dir_ + "/out.txt";
     std::ofstream(keyFile, std::ios::binary) << keys;
     std::remove(events.c_str());
     std::string cmd = "cd '" + cwd + "' && TECLORA_CONFIG_DIR='" + dir_ + "/config' '" + program +
-                      "' --headless '" + keyFile + "' --events '" + events +
-                      "' > '" + out + "' 2>/dev/null";
+                      "' --headless '" + keyFile + "' --events '" + events + "' " + args +
+                      " > '" + out + "' 2>/dev/null";
     int status = std::system(cmd.c_str());
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -493,6 +493,62 @@ TEST_F(Course, RecordingsOfTheCurrentFolderWin) {
   ASSERT_NE(at, waves.end()) << "the current folder's recording was not played";
   ASSERT_NE(at + 1, waves.end());
   EXPECT_EQ(at[1], fimtec) << "the next message is the shipped recording";
+}
+
+// The time (F8) and the date (Ctrl+F8) in the exploration, with the
+// headless clock started where each case needs it: the recorded words said,
+// in order ("number" for the words of a number, "word" for fixed words).
+TEST_F(Course, TimesAndDatesFromTheClock) {
+  struct Case {
+    const char* clock;
+    const char* key;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      // Hours are feminine: uma, duas; 0 and 1 take "hora".
+      {"2024-01-15 01:01", "F8", {"number _uma", "word _hora", "number _um", "word _minuto"}},
+      {"2024-01-15 00:00", "F8", {"number _zero", "word _hora"}},
+      {"2024-01-15 14:30", "F8", {"number _quatorz", "word _horas", "number _trinta", "word _minutos"}},
+      {"2024-01-15 02:00", "F8", {"number _duas", "word _horas"}},
+      {"2024-01-15 21:02", "F8",
+       {"number _vinte", "number _e", "number _uma", "word _horas", "number _dois", "word _minutos"}},
+      {"2024-01-15 12:17", "F8", {"number _doze", "word _horas", "number _dezeset", "word _minutos"}},
+      // The first of a month; 2000 alone; 2007; before 2000 its last two
+      // digits only; 2100 ends in "e".
+      {"2024-03-01 09:00", "Ctrl+F8",
+       {"word _Sexta", "word _primeir", "word _de", "word _Marco", "word _de", "number _dois", "number _mil",
+        "word _e", "number _vinte", "number _e", "number _quatro"}},
+      {"2000-01-15 09:00", "Ctrl+F8",
+       {"word _Sabado", "number _quinze", "word _de", "word _Janeiro", "word _de", "number _dois", "number _mil"}},
+      {"2007-09-07 09:00", "Ctrl+F8",
+       {"word _Sexta", "number _sete", "word _de", "word _Setembr", "word _de", "number _dois", "number _mil",
+        "word _e", "number _sete"}},
+      {"1999-12-31 09:00", "Ctrl+F8",
+       {"word _Sexta", "number _trinta", "number _e", "number _um", "word _de", "word _Dezembr", "word _de",
+        "number _noventa", "number _e", "number _nove"}},
+      {"2100-02-01 09:00", "Ctrl+F8",
+       {"word _Segunda", "word _primeir", "word _de", "word _Feverei", "word _de", "number _dois", "number _mil",
+        "word _e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clock) + " " + c.key);
+    RunResult r = Teclora("Enter\n" + std::string(c.key) + "\nEsc\nEsc\n", dir_, TECLORA_BUILD_DIR "/teclora",
+                          "--clock '" + std::string(c.clock) + "'");
+    EXPECT_EQ(r.exitCode, 0);
+    // What the key said: the words between its press and the next key.
+    std::vector<std::string> said;
+    bool after = false;
+    for (const std::string& e : r.events) {
+      const std::string what = e.substr(e.find(' ') + 1);
+      if (what.rfind("key down ", 0) == 0) {
+        if (after) break;
+        after = what == "key down F8";
+      } else if (after && (what.rfind("say number ", 0) == 0 || what.rfind("say word ", 0) == 0)) {
+        said.push_back(what.substr(4));
+      }
+    }
+    EXPECT_EQ(said, c.said);
+  }
 }
 
 TEST_F(Course, ChoosingAPhaseAgainStartsItsFileAgain) {
