@@ -50,6 +50,9 @@ bool DisplayOpen(bool wait) {
   if (open && !g_togglesRead) {
     g_togglesRead = true;
     UpdateToggles();
+    // The X key events tell which key is AltGr (sdlkeys::IsAltGr); asked
+    // for before any key is read.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   return open;
 }
@@ -370,6 +373,21 @@ unsigned WaveWriteOp(WaveHeader* h) { return sdlaudio::WaveWrite(h); }
 unsigned WaveResetOp() { return sdlaudio::WaveReset(); }
 unsigned WaveCloseOp() { return sdlaudio::WaveClose(); }
 
+// The window keeps to the console's size query: at least its smallest
+// size, at most the size it asks for (its 80 x 25 cells; the window manager
+// adds the frame), which sdlvideo caps at the screen once the display has
+// answered (the query may come before, with a screen guessed).
+bool CreateWindowOp(const std::string& title, int width, int height) {
+  MinMaxInfo info;
+  SendMessage(TheWindow(), MsgMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info));
+  sdlvideo::SizeLimits limits;
+  limits.minW = info.minTrackW;
+  limits.minH = info.minTrackH;
+  limits.maxW = width;
+  limits.maxH = height;
+  return sdlvideo::CreateWindow(title, width, height, limits);
+}
+
 void Finish(int) {
   sdlaudio::Close();
   sdlvideo::Quit();
@@ -386,7 +404,7 @@ BackendOps MakeOps() {
   o.sleep = SleepMs;
   o.tickCount = Ticks;
   o.localTime = Local;
-  o.createWindow = sdlvideo::CreateWindow;
+  o.createWindow = CreateWindowOp;
   o.destroyWindow = sdlvideo::DestroyWindow;
   o.showWindow = sdlvideo::Show;
   o.setTitle = sdlvideo::SetTitle;
@@ -441,8 +459,6 @@ const BackendOps* SdlBackend(const StartOptions&) {
   // The sound device opens first: the display then opens beside the
   // program (sdlvideo::Init), and SDL's subsystems are not started from two
   // threads at once.
-  // The X key events tell which key is AltGr (sdlkeys::IsAltGr).
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   sdlaudio::Open();  // without sound the program still runs
   if (!sdlvideo::Init()) {
     sdlaudio::Close();
