@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -548,6 +549,57 @@ TEST_F(Course, TimesAndDatesFromTheClock) {
       }
     }
     EXPECT_EQ(said, c.said);
+  }
+}
+
+// The printed final screen and the screen review read the same rows: in a
+// phase, the review's Up from the answer field reads the prompt's row, and
+// Ctrl+K says the row the printed screen shows the prompt on, before and
+// after the screen scrolls, with the scroll drawn by a repaint or a copy.
+TEST_F(Course, TheFinalScreenIsTheScreenTheReviewReads) {
+  const std::map<int, std::vector<std::string>> rowWords = {
+      {19, {"_dezenov"}}, {22, {"_vinte", "_e", "_dois"}}, {24, {"_vinte", "_e", "_quatro"}}};
+  struct Case {
+    const char* what;
+    const char* video;  // the [VIDEO] section
+    int wrong;          // wrong answers before the review
+  };
+  const Case cases[] = {
+      {"no scroll", "", 0},
+      {"one wrong answer", "", 1},
+      {"scrolled, repainted", "[VIDEO]\nLENTO=N\n", 3},
+      {"scrolled, copied", "[VIDEO]\nLENTO=S\n", 3},
+  };
+  const std::string settings = ReadFile(dir_ + "/config/KORAVI.INI");
+  const std::string prompt = "Tecle enter após a digitação.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir_ + "/config/KORAVI.INI", std::ios::binary) << settings << c.video;
+    Lesson(1, "um\r\n");
+    std::string keys = ToMenu() + "\"1\"\n";
+    for (int i = 0; i < c.wrong; ++i) keys += "\"x\"\nEnter\n";
+    keys += "down Ctrl+Alt\nF9\nwait 300\nup Ctrl+Alt\nUp\nCtrl+K\nEsc\n";
+    RunResult r = Teclora(keys, dir_);
+    EXPECT_EQ(r.exitCode, 3);
+    int printed = 0;
+    for (size_t i = 0; i < r.screen.size(); ++i)
+      if (r.screen[i] == prompt) printed = static_cast<int>(i) + 1;
+    std::vector<std::string> upRead, rowSaid;
+    std::string key;
+    for (const std::string& e : r.events) {
+      const std::string what = e.substr(e.find(' ') + 1);
+      if (what.rfind("key down ", 0) == 0) key = what.substr(9);
+      else if (key == "Up" && what.rfind("say group ", 0) == 0) upRead.push_back(what.substr(10));
+      else if (key == "K" && what.rfind("say number ", 0) == 0) rowSaid.push_back(what.substr(11));
+    }
+    ASSERT_TRUE(rowWords.count(printed)) << "the prompt printed on row " << printed;
+    // Ctrl+K says the row, then the column ("um").
+    std::vector<std::string> want = rowWords.at(printed);
+    want.push_back("_um");
+    rowSaid.resize(std::min(rowSaid.size(), want.size()));
+    EXPECT_EQ(rowSaid, want) << "the prompt printed on row " << printed;
+    ASSERT_FALSE(upRead.empty());
+    EXPECT_EQ(upRead[0], "Tecle ");
   }
 }
 
