@@ -28,6 +28,8 @@ namespace {
 uint64_t g_startTicks = 0;
 bool g_scrollLock = false;
 bool g_paintQueued = false;
+// AltGr is held, and with it the left Ctrl it stands for.
+bool g_altGrDown = false;
 // Keys seen down whose "previous state" bit the next key-down reports.
 bool g_wasDown[256] = {};
 
@@ -87,12 +89,17 @@ void KeyEvent(const SDL_KeyboardEvent& k) {
                                ctrlBefore);
   if (vk == 0) return;
   const int side = sdlkeys::SideKey(k.keysym.scancode);
-  const bool altGr = sdlkeys::IsAltGr(k.keysym);
+  // The key-up of an AltGr that went down releases its Ctrl whatever the
+  // up says (SDL makes key-ups of its own when the focus goes).
+  const bool altGr = down ? sdlkeys::IsAltGr(k.keysym) : g_altGrDown && side == VkRMenu;
   const bool altHeldBefore = KeyDown(VkMenu);
   if (side) {
     SetKeyDown(side, down);
     // A layout's AltGr key is Ctrl+Alt, as the console expects of it.
-    if (altGr) SetKeyDown(VkLControl, down);
+    if (altGr) {
+      SetKeyDown(VkLControl, down);
+      g_altGrDown = down;
+    }
   } else {
     SetKeyDown(vk, down);
   }
