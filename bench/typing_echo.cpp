@@ -80,7 +80,7 @@ int main() {
       std::ofstream(dir / ("_" + std::to_string(static_cast<int>(c)) + ".wav"), std::ios::binary)
           .write(reinterpret_cast<const char*>(digit.data()), static_cast<std::streamsize>(digit.size()));
   }
-  if (!plat::Start(plat::StartOptions{plat::Backend::Headless, "", "", ""})) {
+  if (!plat::Start(plat::StartOptions{plat::Backend::Headless, "", "", "", ""})) {
     std::fprintf(stderr, "the headless backend could not start\n");
     return 1;
   }

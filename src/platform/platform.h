@@ -366,6 +366,7 @@ struct StartOptions {
   std::string keyFile;       // headless: the key script
   std::string audioOutFile;  // headless: everything that sounded, as one WAV
   std::string eventsFile;    // headless: one line per event
+  std::string clockStart;    // headless: "YYYY-MM-DD HH:MM", the local time at virtual 0
 };
 // Starts the chosen backend. False (with a message on stderr) when it cannot.
 bool Start(const StartOptions& options);

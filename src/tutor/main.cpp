@@ -30,6 +30,7 @@ const char Usage[] =
     "     teclora --list-voices\n"
     "     teclora --progress | --report PÁGINA.html\n"
     "     teclora --headless ARQUIVO_DE_TECLAS [--audio-out SOM.wav] [--events EVENTOS]\n"
+    "             [--clock \"AAAA-MM-DD HH:MM\"]\n"
     "\n"
     "Curso de digitação falado: cada linha é dita em voz alta e cada tecla é\n"
     "respondida por som. Sem opções, abre a sua janela.\n"
@@ -42,6 +43,7 @@ const char Usage[] =
     "                       e no fim mostra a tela (para testes)\n"
     "  --audio-out ARQUIVO  com --headless: grava tudo o que soou num WAV\n"
     "  --events ARQUIVO     com --headless: uma linha por evento (teclas, sons)\n"
+    "  --clock \"AAAA-MM-DD HH:MM\"  com --headless: a data e a hora do início\n"
     "  -h, --help           mostra esta ajuda\n"
     "  --version            mostra a versão\n"
     "\n"
@@ -90,28 +92,35 @@ int main(int argc, char** argv) {
         target = &options.audioOutFile;
       } else if (name == "--events") {
         target = &options.eventsFile;
+      } else if (name == "--clock") {
+        target = &options.clockStart;
       } else if (name == "--settings") {
         target = &settingsFile;
       } else if (name == "--report") {
         target = &reportFile;
       }
       if (target) {
+        const std::string needs = std::string("a opção ") + name +
+                                  (name == "--clock" ? " precisa de uma data e hora" : " precisa de um arquivo");
         if (hasInline) {
           *target = inlineValue;
         } else if (i + 1 < argc) {
           *target = argv[++i];
         } else {
-          return BadArguments("a opção " + name + " precisa de um arquivo");
+          return BadArguments(needs);
         }
-        if (target->empty()) return BadArguments("a opção " + name + " precisa de um arquivo");
+        if (target->empty()) return BadArguments(needs);
         continue;
       }
     }
     return BadArguments((arg.size() > 1 && arg[0] == '-' ? "opção desconhecida: " : "argumento a mais: ") + arg);
   }
   if (!reportFile.empty()) return WriteProgressReport(reportFile);
-  if (!headless && (!options.audioOutFile.empty() || !options.eventsFile.empty()))
-    return BadArguments(std::string("--audio-out e --events só valem com --headless"));
+  if (!headless && (!options.audioOutFile.empty() || !options.eventsFile.empty() || !options.clockStart.empty()))
+    return BadArguments(std::string("--audio-out, --events e --clock só valem com --headless"));
+  plat::LocalTime clock;
+  if (!options.clockStart.empty() && !plat::headless::ParseClock(options.clockStart, clock))
+    return BadArguments("--clock: " + options.clockStart + ": não é uma data e hora AAAA-MM-DD HH:MM");
   if (!settingsFile.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(settingsFile, ec))

@@ -70,7 +70,33 @@ const std::vector<TMessage>& Catalog() {
   return rows;
 }
 
+struct TCatalogState {
+  std::string shippedDir;  // with its separator, or empty
+};
+TCatalogState CatalogState;
+
+// Plays a message's recording if there is one: the words folder's own
+// first (a teacher's recordings beside the lessons win over the shipped
+// ones), then the shipped one.
+bool PlayRecording(const std::string& name) {
+  if (WordExists(name)) {
+    PlayWord(name);
+    return true;
+  }
+  if (CatalogState.shippedDir.empty()) return false;
+  const std::string wordsDir = WordsDir;
+  WordsDir = CatalogState.shippedDir;
+  const bool found = WordExists(name);
+  if (found) PlayWord(name);
+  WordsDir = wordsDir;
+  return found;
+}
+
 }  // namespace
+
+void SetShippedRecordings(const std::string& dir) {
+  CatalogState.shippedDir = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+}
 
 std::string MessageText(const std::string& key) {
   for (const TMessage& m : Catalog())
@@ -84,11 +110,8 @@ void SpeakMessage(const std::string& key, int lineEnds) {
     ConsoleWrite(text);
     for (int i = 0; i < lineEnds; ++i) ConsoleWriteLn("");
   }
-  if (WordExists("EF_" + key)) PlayWord("EF_" + key);
-  if (WordExists(key))
-    PlayWord(key);
-  else
-    SpeakText(text);
+  PlayRecording("EF_" + key);
+  if (!PlayRecording(key)) SpeakText(text);
 }
 
 void WriteAndSpell(const std::string& text, int lineEnds) {

@@ -10,7 +10,12 @@ std::string MessageText(const std::string& key);
 // Writes the text and lineEnds line ends (nothing at all when lineEnds is
 // negative), plays "EF_" + key if that recording exists, then the recording
 // named after the key, or else says the text with the configured voice.
+// A recording is looked for in the words folder (WordsDir), then in the
+// shipped recordings' folder.
 void SpeakMessage(const std::string& key, int lineEnds);
+// The folder of the recordings shipped with the program; empty (the start)
+// for none.
+void SetShippedRecordings(const std::string& dir);
 // Writes the text and lineEnds line ends, then spells it one letter at a
 // time (stopping when a key waits).
 void WriteAndSpell(const std::string& text, int lineEnds);

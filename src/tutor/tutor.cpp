@@ -12,6 +12,7 @@
 #include "speech/startup.h"
 #include "tutor/exploration.h"
 #include "tutor/progress.h"
+#include "tutor/messages.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -76,6 +77,15 @@ const char* const PhaseTitles[5] = {"Fase 1.", "Fase 2.", "Fase 3.", "Fase 4.", 
 
 void SayW(const char* utf8) { Say(W(utf8)); }
 
+// A single-key prompt takes the whole key: an extended key's second code
+// goes with its 0 and is never left for the next reader (F1 would type
+// ";" into the exploration or the first answer).
+uint8_t ReadPromptKey() {
+  const uint8_t code = ReadKeyCode();
+  if (code == 0) ReadKeyCode();
+  return code;
+}
+
 void FingerInstructions() {
   for (int block = 0; block < 6; ++block) {
     SayW("Atenção,");
@@ -93,16 +103,28 @@ void FingerInstructions() {
   for (const char* line : NumberLines) SayW(line);
 }
 
+// Why a lesson could not be read, said as the user hears it: only a file
+// that is not there is "não encontrado".
+std::string LessonProblem(const std::string& name) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(LessonPath(name), ec);
+  if (status.type() == std::filesystem::file_type::not_found)
+    return W("Erro de entrada e saída: arquivo ") + name + W(" não encontrado.");
+  if (status.type() == std::filesystem::file_type::directory)
+    return W("Erro de entrada e saída: ") + name + W(" é uma pasta, não um arquivo.");
+  return W("Erro de entrada e saída: arquivo ") + name + W(" não pode ser lido.");
+}
+
 // A lesson file that cannot be read stops the program, as any run-time
 // input/output error does; the user is told which file and why first.
 [[noreturn]] void LessonFileError(const TLessonFile& file) {
-  std::string report = W("Erro de entrada e saída: arquivo ") + file.name + W(" não encontrado.");
+  const std::string report = LessonProblem(file.name);
   std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(report).c_str());
   for (const std::string& dir : LessonFolders())
     std::fprintf(stderr, "teclora:   %s\n", (dir + "/" + file.name).c_str());
   Say(report);
   Say("Tecle enter.");
-  while (ReadKeyCode() != 13) {
+  while (ReadPromptKey() != 13) {
   }
   RunTimeError = true;
   plat::Exit(2);
@@ -188,8 +210,10 @@ void ReadySignal() {
 
 void TutorStart() {
   ClearScreen();
-  // The recorded messages lie with the rest of the shipped data.
-  SpeechStart(0, plat::DataDirectory());
+  // No words folder: the catalog's recordings are the current folder's,
+  // then those shipped with the rest of the data.
+  SetShippedRecordings(plat::DataDirectory());
+  SpeechStart(0, "");
 }
 
 void TutorEnd() {
@@ -224,14 +248,11 @@ std::string LessonPath(const std::string& name) {
 bool OpenLesson(TLessonFile& file) {
   file.in.close();
   file.in.clear();
-  // A folder under the lesson's name, or a lesson with no item to type
-  // (empty, blank lines, a Ctrl+Z first), would end the phase at once in
-  // silence: it is reported as a missing one.
+  // A folder under the lesson's name is an error; an empty lesson is not:
+  // its phase ends at once and the menu comes back.
   const std::string path = LessonPath(file.name);
   std::string bytes;
   if (!plat::ReadRegularFile(path, bytes)) return false;
-  const std::string text = bytes.substr(0, bytes.find('\x1A'));
-  if (text.find_first_not_of("\r\n ") == std::string::npos) return false;
   file.in.open(path, std::ios::binary);
   return file.in.is_open();
 }
@@ -278,13 +299,13 @@ void TutorMain() {
   ClearScreen();
   Say("Para reconhecer e treinar o teclado, tecle enter.");
   Say("Para sair, tecle Esc");
-  if (ReadKeyCode() == 27) Farewell();
+  if (ReadPromptKey() == 27) Farewell();
   ReadySignal();
   KeyboardExploration();
   SayW("Agora que você já reconheceu o teclado,");
   for (;;) {
     FingerInstructions();
-    uint8_t key = ReadKeyCode();
+    uint8_t key = ReadPromptKey();
     if (key == 'r' || key == 'R') continue;
     if (key == 27) Farewell();
     break;
@@ -295,7 +316,7 @@ void TutorMain() {
     Say("De  1  a  5  ");
     if (ProgressOn()) SayW("Tecle 6 para treinar as teclas difíceis");
     SayW("Tecle Esc para sair.");
-    uint8_t key = ReadKeyCode();
+    uint8_t key = ReadPromptKey();
     if (key == 27) Farewell();
     if (key == '6' && ProgressOn()) {
       DrillPhase();

@@ -43,6 +43,9 @@ enum class Outcome {
   NoDatabase,     // "Erro de inicialização: 1" with no database named
   LetterSilent,   // the lesson's lone consonant and its echo are silent; the course goes on
   LessonMissing,  // "Erro de entrada e saída: arquivo DIGITA1.DAT não encontrado." (exit 2)
+  LessonFolder,   // "Erro de entrada e saída: DIGITA1.DAT é uma pasta, não um arquivo." (exit 2)
+  LessonUnreadable,  // "Erro de entrada e saída: arquivo DIGITA1.DAT não pode ser lido." (exit 2)
+  LessonEmpty,    // the phase's title lines, then the menu again (exit 3)
   LessonSaid,     // the phase says the file's first line and waits for it (exit 3)
   KeysUnreadable, // "cannot read the key file" (exit 2)
   KeysMalformed,  // the line that is wrong (exit 2)
@@ -142,8 +145,11 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       case Outcome::VoiceError2:
       case Outcome::NoDatabase: return "Enter\n";
       case Outcome::LetterSilent: return ToMenu() + "\"1\"\n\"s\"\nEnter\nEsc\n";
-      case Outcome::LessonMissing: return ToMenu() + "\"1\"\nEnter\n";
-      case Outcome::LessonSaid: return ToMenu() + "\"1\"\n";
+      case Outcome::LessonMissing:
+      case Outcome::LessonFolder:
+      case Outcome::LessonUnreadable: return ToMenu() + "\"1\"\nEnter\n";
+      case Outcome::LessonSaid:
+      case Outcome::LessonEmpty: return ToMenu() + "\"1\"\n";
       default: return "Esc\n";
     }
   }
@@ -264,8 +270,28 @@ TEST_P(BadFile, IsToldAndNeverAbortsOrHangs) {
       EXPECT_EQ(tail(2), farewell) << why;
       break;
     case Outcome::LessonMissing:
+    case Outcome::LessonFolder:
+    case Outcome::LessonUnreadable: {
       EXPECT_EQ(run.code, 2) << why;
-      EXPECT_TRUE(Contains(run.screen, "Erro de entrada e saída: arquivo DIGITA1.DAT não encontrado.")) << why;
+      const char* report = c.outcome == Outcome::LessonMissing
+                               ? "Erro de entrada e saída: arquivo DIGITA1.DAT não encontrado."
+                           : c.outcome == Outcome::LessonFolder
+                               ? "Erro de entrada e saída: DIGITA1.DAT é uma pasta, não um arquivo."
+                               : "Erro de entrada e saída: arquivo DIGITA1.DAT não pode ser lido.";
+      EXPECT_EQ(tail(2), (std::vector<std::string>{report, "Tecle enter."})) << why;
+      // A file that is there is never "not found".
+      if (c.outcome != Outcome::LessonMissing) {
+        EXPECT_FALSE(Contains(run.screen, "encontrado")) << why;
+      }
+      break;
+    }
+    case Outcome::LessonEmpty:
+      EXPECT_EQ(run.code, 3) << why;
+      EXPECT_EQ(tail(6), (std::vector<std::string>{"Fase 1.", " escreva as palavras que eu falar:",
+                                                  "PARA REPETIR A PALAVRA, TECLE enter.",
+                                                  "Escolha a fase que quer treinar,", "De  1  a  5",
+                                                  "Tecle Esc para sair."}))
+          << why;
       break;
     case Outcome::LessonSaid:
       EXPECT_EQ(run.code, 3) << why;
@@ -313,9 +339,9 @@ const Cell Cells[] = {
     {R::Letter, S::Folder, O::LetterSilent},     {R::Letter, S::Empty, O::LetterSilent},
     {R::Letter, S::Garbage, O::LetterSilent},    {R::Letter, S::Truncated, O::LetterSilent},
     {R::Letter, S::Dangling, O::LetterSilent},   {R::Letter, S::Pipe, O::LetterSilent},
-    {R::Lesson, S::Folder, O::LessonMissing},    {R::Lesson, S::Empty, O::LessonMissing},
+    {R::Lesson, S::Folder, O::LessonFolder},     {R::Lesson, S::Empty, O::LessonEmpty},
     {R::Lesson, S::Garbage, O::LessonSaid},      {R::Lesson, S::Truncated, O::LessonSaid},
-    {R::Lesson, S::Dangling, O::LessonMissing},  {R::Lesson, S::Pipe, O::LessonMissing},
+    {R::Lesson, S::Dangling, O::LessonMissing},  {R::Lesson, S::Pipe, O::LessonUnreadable},
     // Settings that cannot be read are no settings: nothing names a database.
     {R::Settings, S::Folder, O::NoDatabase},     {R::Settings, S::Empty, O::NoDatabase},
     {R::Settings, S::Garbage, O::NoDatabase},    {R::Settings, S::Truncated, O::NoDatabase},

@@ -524,10 +524,8 @@ TEST_F(FieldEditor, DialTonesPlayTheirFilesAtTheNormalRate) {
 TEST_F(FieldEditor, CtrlBackslashDialsTheField) {
   WriteFile("letras/dtmf_1.wav", ToneWave(400));
   WriteFile("letras/dtmf_2.wav", ToneWave(600));
-  // Ctrl+Backslash gives code 28; the test keyboard has no such chord, so
-  // the code is queued as the window would queue it.
-  CharMessage(28);
-  Edited e = Edit("1-2", "Enter\n");
+  // Ctrl with the ABNT2 backslash key (left of Z) gives code 28.
+  Edited e = Edit("1-2", "Ctrl+\\\nEnter\n");
   EXPECT_EQ(e.text, "1-2");
   EXPECT_EQ(WaveLengths(), (std::vector<uint32_t>{400, 600}));
 }

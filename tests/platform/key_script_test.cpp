@@ -87,6 +87,12 @@ TEST_F(KeyScript, PressesGiveTheDesktopMessages) {
       {"Shift+a", {"down Shift", "down A", "char 65", "up A", "up Shift"}},
       {"Ctrl+A", {"down Ctrl", "down A", "char 1", "up A", "up Ctrl"}},
       {"Ctrl+Enter", {"down Ctrl", "down Enter", "char 13", "up Enter", "up Ctrl"}},
+      // The signs' control codes, on the ABNT2 keys of \ ] 6 -; other signs
+      // give none.
+      {"Ctrl+\\\nCtrl+]\nCtrl+6\nCtrl+-\nCtrl+;",
+       {"down Ctrl", "down \\", "char 28", "up \\", "up Ctrl", "down Ctrl", "down ]", "char 29",
+        "up ]", "up Ctrl", "down Ctrl", "down 6", "char 30", "up 6", "up Ctrl", "down Ctrl", "down -",
+        "char 31", "up -", "up Ctrl", "down Ctrl", "down ;", "up ;", "up Ctrl"}},
       {"Shift+1", {"down Shift", "down 1", "char 33", "up 1", "up Shift"}},
       {"F1", {"down F1", "up F1"}},
       // Alt without Ctrl makes system keys and no character.

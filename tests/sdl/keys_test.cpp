@@ -55,14 +55,32 @@ TEST(SdlKeys, ModifiersRecordTheirSide) {
 }
 
 TEST(SdlKeys, ControlCharactersComeFromTheKeyDown) {
-  struct { int vk; bool ctrl, alt; int ch; } cases[] = {
-      {VkReturn, false, false, 13}, {VkReturn, true, false, 13}, {VkEscape, false, false, 27},
-      {VkTab, false, false, 9},     {VkBack, true, false, 8},    {VkA, true, false, 1},
-      {VkZ, true, false, 26},       {VkA, false, false, -1},     {VkReturn, false, true, -1},
-      {VkA, true, true, -1},        {VkF1, true, false, -1},
+  // alt: Alt held (with Ctrl it is AltGr, which types through text input).
+  struct { int vk; SDL_Keycode kc; bool ctrl, alt; int ch; } cases[] = {
+      {VkReturn, SDLK_RETURN, false, false, 13}, {VkReturn, SDLK_RETURN, true, false, 13},
+      {VkEscape, SDLK_ESCAPE, false, false, 27}, {VkTab, SDLK_TAB, false, false, 9},
+      {VkBack, SDLK_BACKSPACE, true, false, 8},  {VkA, SDLK_a, true, false, 1},
+      {VkZ, SDLK_z, true, false, 26},            {VkA, SDLK_a, false, false, -1},
+      {VkReturn, SDLK_RETURN, false, true, -1},  {VkA, SDLK_a, true, true, -1},
+      {VkF1, SDLK_F1, true, false, -1},
+      // The signs' control codes, by the character the layout gives the key:
+      // US positions, then ABNT2's (\ left of Z, ] right of the tilde key).
+      {VkOem5, SDLK_BACKSLASH, true, false, 28},     {VkOem102, SDLK_BACKSLASH, true, false, 28},
+      {VkOem6, SDLK_RIGHTBRACKET, true, false, 29},  {VkOem5, SDLK_RIGHTBRACKET, true, false, 29},
+      {Vk0 + 6, SDLK_6, true, false, 30},            {VkOemMinus, SDLK_MINUS, true, false, 31},
+      {VkOem102, SDLK_BACKSLASH, false, false, -1},  {VkOem102, SDLK_BACKSLASH, true, true, -1},
+      {VkOem6, SDLK_LEFTBRACKET, true, false, -1},   {Vk0 + 5, SDLK_5, true, false, -1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(sdlkeys::ControlChar(c.vk, c.ctrl, c.alt), c.ch) << c.vk << " " << c.ctrl << c.alt;
+    EXPECT_EQ(sdlkeys::ControlChar(c.vk, c.kc, c.ctrl, c.alt), c.ch)
+        << c.vk << " " << SDL_GetKeyName(c.kc) << " ctrl " << c.ctrl << " alt " << c.alt;
+}
+
+TEST(SdlKeys, TheModeKeyIsAltGrWithoutAnXKeymap) {
+  SDL_Keysym mode{SDL_SCANCODE_RALT, SDLK_MODE, 0, 0};
+  SDL_Keysym ralt{SDL_SCANCODE_RALT, SDLK_RALT, 0, 0};
+  EXPECT_TRUE(sdlkeys::IsAltGr(mode));
+  EXPECT_FALSE(sdlkeys::IsAltGr(ralt));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ xvfb_start() {
     sleep 0.05
   done
   # No server-side key actions (zap, VT switches): keys are the program's.
-  setxkbmap -option srvrkeys:none 2>/dev/null || true
+  # XVFB_SERVER_KEYS=on keeps them, as a desktop has them.
+  [ "${XVFB_SERVER_KEYS:-}" = on ] || setxkbmap -option srvrkeys:none 2>/dev/null || true
 }
 
 xvfb_stop() {

@@ -47,7 +47,7 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
     const Outcome r = Run(flag);
     EXPECT_EQ(r.code, 0) << flag;
     EXPECT_EQ(r.out.rfind("Uso: teclora", 0), 0u) << r.out;
-    for (const char* option : {"--settings", "--headless", "--audio-out", "--events", "--version", "--progress", "--report"})
+    for (const char* option : {"--settings", "--headless", "--audio-out", "--events", "--clock", "--version", "--progress", "--report"})
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
   }
@@ -73,6 +73,15 @@ TEST_F(CommandLine, ABadCommandLineIsNamedOnOneLine) {
       {"--events e.txt", "--headless"},
       {"--settings missing.ini", "missing.ini: arquivo não encontrado"},
       {"--settings folder", "folder: não é um arquivo"},
+      {"--clock '2024-01-15 09:00'", "--headless"},
+      {"--headless k.txt --clock", "--clock precisa de uma data e hora"},
+      // Not a time: the wrong shape, a day or an hour that does not exist.
+      {"--headless k.txt --clock '2024-1-15 09:00'", "--clock: 2024-1-15 09:00"},
+      {"--headless k.txt --clock '2023-02-29 09:00'", "--clock: 2023-02-29"},
+      {"--headless k.txt --clock '2024-04-31 09:00'", "--clock: 2024-04-31"},
+      {"--headless k.txt --clock '2024-01-15 24:00'", "--clock: 2024-01-15 24:00"},
+      {"--headless k.txt --clock '2024-01-15 09:60'", "--clock: 2024-01-15 09:60"},
+      {"--headless k.txt --clock '2024-01-15T09:00'", "--clock: 2024-01-15T09:00"},
   };
   for (const Case& c : cases) {
     const Outcome r = Run(c.args);

@@ -9,8 +9,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,13 +47,13 @@ class Course : public ::testing::Test {
   // Runs the program with the key file in cwd (default: the build root,
   // where the shipped lessons are).
   RunResult Teclora(const std::string& keys, std::string cwd = TECLORA_BUILD_DIR,
-                    const std::string& program = TECLORA_BUILD_DIR "/teclora") {
+                    const std::string& program = TECLORA_BUILD_DIR "/teclora", const std::string& args = "") {
     std::string keyFile = dir_ + "/keys.txt", events = dir_ + "/events.txt", out = dir_ + "/out.txt";
     std::ofstream(keyFile, std::ios::binary) << keys;
     std::remove(events.c_str());
     std::string cmd = "cd '" + cwd + "' && TECLORA_CONFIG_DIR='" + dir_ + "/config' '" + program +
-                      "' --headless '" + keyFile + "' --events '" + events +
-                      "' > '" + out + "' 2>/dev/null";
+                      "' --headless '" + keyFile + "' --events '" + events + "' " + args +
+                      " > '" + out + "' 2>/dev/null";
     int status = std::system(cmd.c_str());
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -387,8 +389,7 @@ TEST_F(Course, WholeCourse) {
 
 TEST_F(Course, LessonFilesOfEveryShape) {
   // Phase 1: an empty line passed by Enter, an item with trailing blanks
-  // passed without them, a leading blank that counts. (A lesson with no
-  // item at all is reported as missing: see the bad-files table.)
+  // passed without them, a leading blank that counts.
   Lesson(1, "um\r\n\r\ndois   \r\n tres\r\n");
   RunResult r = Teclora(ToMenu() + "\"1\"\n\"um\"\nEnter\nEnter\n\"dois\"\nEnter\n\"tres\"\nEnter\n\" tres\"\nEnter\n"
                   "Esc\n",
@@ -399,6 +400,207 @@ TEST_F(Course, LessonFilesOfEveryShape) {
             (std::vector<std::string>{"", prompt, "", "dois", prompt, "dois", " tres", prompt, "tres",
                                       " tres", prompt, " tres", "Escolha a fase que quer treinar,",
                                       "De  1  a  5", "Tecle Esc para sair.", "Fim de programa", "Vexilor agradece!"}));
+}
+
+// A lesson with nothing to type is no error: an empty file (or one that a
+// Ctrl+Z ends at once) gives the title lines and the menu straight away;
+// one empty line, or one of blanks, is one empty item that Enter passes.
+TEST_F(Course, LessonsWithNothingToType) {
+  const std::vector<std::string> titles = {"Fase 1.", " escreva as palavras que eu falar:",
+                                           "PARA REPETIR A PALAVRA, TECLE enter."};
+  const std::vector<std::string> menu = {"Escolha a fase que quer treinar,", "De  1  a  5", "Tecle Esc para sair."};
+  const std::string prompt = "Tecle enter após a digitação.";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string keys;  // after the phase is chosen
+    std::vector<std::string> shown;  // between the title lines and the menu (the answer row last)
+  };
+  const Case cases[] = {
+      {"empty", "", "", {}},
+      {"a Ctrl+Z first", "\x1A" "casa\r\n", "", {}},
+      {"one empty line", "\r\n", "Enter\n", {"", prompt, ""}},
+      {"one line of blanks", "   \n", "Enter\n", {"", prompt, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lesson(1, c.bytes);
+    RunResult r = Teclora(ToMenu() + "\"1\"\n" + c.keys + "Esc\n", dir_);
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> want = titles;
+    want.insert(want.end(), c.shown.begin(), c.shown.end());
+    want.insert(want.end(), menu.begin(), menu.end());
+    want.push_back("Fim de programa");
+    want.push_back("Vexilor agradece!");
+    EXPECT_EQ(Tail(r.screen, want.size()), want);
+    // Two ready signals: the menu's and the phase's, then the menu's again.
+    size_t readies = 0;
+    for (const auto& t : ToneEvents(r.events)) readies += t.second == "tone start 500 Hz";
+    EXPECT_EQ(readies, 4u);
+  }
+}
+
+// A single-key prompt takes the whole of an extended key: its second code
+// (F1's 59 is ";", Home's 71 "G") is not left for the exploration or the
+// first answer. Each case puts the key at one prompt; the course then runs
+// the same way: the exploration names only Esc and "um" passes phase 1.
+TEST_F(Course, ExtendedKeysAtThePromptsLeaveNothingBehind) {
+  Lesson(1, "um\r\n");
+  const std::string phase = "\"um\"\nEnter\nEsc\n";
+  const struct {
+    const char* where;
+    std::string keys;
+  } cases[] = {
+      {"first prompt, F1", "F1\nEsc\nEnter\n\"1\"\n" + phase},
+      {"first prompt, Home", "Home\nEsc\nEnter\n\"1\"\n" + phase},
+      {"after the number row, F1", "Enter\nEsc\nF1\n\"1\"\n" + phase},
+      {"menu, F1", ToMenu() + "F1\n" + phase},
+      {"menu, Up", ToMenu() + "Up\n" + phase},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    RunResult r = Teclora(c.keys, dir_);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Tail(r.screen, 2), (std::vector<std::string>{"Fim de programa", "Vexilor agradece!"}));
+    bool escapeAlone = false;
+    for (const auto& screen : TraceOf(r.events).screens)
+      for (const std::string& row : screen) escapeAlone |= row == "<escape>";
+    EXPECT_TRUE(escapeAlone) << "the exploration named a key before Esc";
+  }
+}
+
+// The catalog's recordings are looked for in the current folder first (a
+// teacher's own beside the lessons), then among the shipped ones.
+TEST_F(Course, RecordingsOfTheCurrentFolderWin) {
+  // A recording of "Aperte as teclas e eu falarei." of 2345 samples.
+  auto le = [](uint32_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::string wave = "RIFF" + le(36 + 2345, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(11025, 4) +
+                           le(11025, 4) + le(1, 2) + le(8, 2) + "data" + le(2345, 4) + std::string(2345, '\x90');
+  std::ofstream(dir_ + "/KVTECLE.wav", std::ios::binary) << wave;
+  RunResult r = Teclora("Enter\nEsc\nEsc\n", dir_);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string shipped = ReadFile(TECLORA_BUILD_DIR "/KVFIMTEC.wav");
+  ASSERT_GT(shipped.size(), 44u);
+  std::vector<std::string> waves;
+  for (const std::string& e : r.events)
+    if (e.find(" wave queued ") != std::string::npos) waves.push_back(e.substr(e.find("wave queued")));
+  const std::string teacher = "wave queued 11025 Hz 8 bit 1 ch 2345 bytes";
+  const std::string fimtec = "wave queued 11025 Hz 8 bit 1 ch " + std::to_string(shipped.size() - 44) + " bytes";
+  auto at = std::find(waves.begin(), waves.end(), teacher);
+  ASSERT_NE(at, waves.end()) << "the current folder's recording was not played";
+  ASSERT_NE(at + 1, waves.end());
+  EXPECT_EQ(at[1], fimtec) << "the next message is the shipped recording";
+}
+
+// The time (F8) and the date (Ctrl+F8) in the exploration, with the
+// headless clock started where each case needs it: the recorded words said,
+// in order ("number" for the words of a number, "word" for fixed words).
+TEST_F(Course, TimesAndDatesFromTheClock) {
+  struct Case {
+    const char* clock;
+    const char* key;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      // Hours are feminine: uma, duas; 0 and 1 take "hora".
+      {"2024-01-15 01:01", "F8", {"number _uma", "word _hora", "number _um", "word _minuto"}},
+      {"2024-01-15 00:00", "F8", {"number _zero", "word _hora"}},
+      {"2024-01-15 14:30", "F8", {"number _quatorz", "word _horas", "number _trinta", "word _minutos"}},
+      {"2024-01-15 02:00", "F8", {"number _duas", "word _horas"}},
+      {"2024-01-15 21:02", "F8",
+       {"number _vinte", "number _e", "number _uma", "word _horas", "number _dois", "word _minutos"}},
+      {"2024-01-15 12:17", "F8", {"number _doze", "word _horas", "number _dezeset", "word _minutos"}},
+      // The first of a month; 2000 alone; 2007; before 2000 its last two
+      // digits only; 2100 ends in "e".
+      {"2024-03-01 09:00", "Ctrl+F8",
+       {"word _Sexta", "word _primeir", "word _de", "word _Marco", "word _de", "number _dois", "number _mil",
+        "word _e", "number _vinte", "number _e", "number _quatro"}},
+      {"2000-01-15 09:00", "Ctrl+F8",
+       {"word _Sabado", "number _quinze", "word _de", "word _Janeiro", "word _de", "number _dois", "number _mil"}},
+      {"2007-09-07 09:00", "Ctrl+F8",
+       {"word _Sexta", "number _sete", "word _de", "word _Setembr", "word _de", "number _dois", "number _mil",
+        "word _e", "number _sete"}},
+      {"1999-12-31 09:00", "Ctrl+F8",
+       {"word _Sexta", "number _trinta", "number _e", "number _um", "word _de", "word _Dezembr", "word _de",
+        "number _noventa", "number _e", "number _nove"}},
+      {"2100-02-01 09:00", "Ctrl+F8",
+       {"word _Segunda", "word _primeir", "word _de", "word _Feverei", "word _de", "number _dois", "number _mil",
+        "word _e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clock) + " " + c.key);
+    RunResult r = Teclora("Enter\n" + std::string(c.key) + "\nEsc\nEsc\n", dir_, TECLORA_BUILD_DIR "/teclora",
+                          "--clock '" + std::string(c.clock) + "'");
+    EXPECT_EQ(r.exitCode, 0);
+    // What the key said: the words between its press and the next key.
+    std::vector<std::string> said;
+    bool after = false;
+    for (const std::string& e : r.events) {
+      const std::string what = e.substr(e.find(' ') + 1);
+      if (what.rfind("key down ", 0) == 0) {
+        if (after) break;
+        after = what == "key down F8";
+      } else if (after && (what.rfind("say number ", 0) == 0 || what.rfind("say word ", 0) == 0)) {
+        said.push_back(what.substr(4));
+      }
+    }
+    EXPECT_EQ(said, c.said);
+  }
+}
+
+// The printed final screen and the screen review read the same rows: in a
+// phase, the review's Up from the answer field reads the prompt's row, and
+// Ctrl+K says the row the printed screen shows the prompt on, before and
+// after the screen scrolls, with the scroll drawn by a repaint or a copy.
+TEST_F(Course, TheFinalScreenIsTheScreenTheReviewReads) {
+  const std::map<int, std::vector<std::string>> rowWords = {
+      {19, {"_dezenov"}}, {22, {"_vinte", "_e", "_dois"}}, {24, {"_vinte", "_e", "_quatro"}}};
+  struct Case {
+    const char* what;
+    const char* video;  // the [VIDEO] section
+    int wrong;          // wrong answers before the review
+  };
+  const Case cases[] = {
+      {"no scroll", "", 0},
+      {"one wrong answer", "", 1},
+      {"scrolled, repainted", "[VIDEO]\nLENTO=N\n", 3},
+      {"scrolled, copied", "[VIDEO]\nLENTO=S\n", 3},
+  };
+  const std::string settings = ReadFile(dir_ + "/config/KORAVI.INI");
+  const std::string prompt = "Tecle enter após a digitação.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir_ + "/config/KORAVI.INI", std::ios::binary) << settings << c.video;
+    Lesson(1, "um\r\n");
+    std::string keys = ToMenu() + "\"1\"\n";
+    for (int i = 0; i < c.wrong; ++i) keys += "\"x\"\nEnter\n";
+    keys += "down Ctrl+Alt\nF9\nwait 300\nup Ctrl+Alt\nUp\nCtrl+K\nEsc\n";
+    RunResult r = Teclora(keys, dir_);
+    EXPECT_EQ(r.exitCode, 3);
+    int printed = 0;
+    for (size_t i = 0; i < r.screen.size(); ++i)
+      if (r.screen[i] == prompt) printed = static_cast<int>(i) + 1;
+    std::vector<std::string> upRead, rowSaid;
+    std::string key;
+    for (const std::string& e : r.events) {
+      const std::string what = e.substr(e.find(' ') + 1);
+      if (what.rfind("key down ", 0) == 0) key = what.substr(9);
+      else if (key == "Up" && what.rfind("say group ", 0) == 0) upRead.push_back(what.substr(10));
+      else if (key == "K" && what.rfind("say number ", 0) == 0) rowSaid.push_back(what.substr(11));
+    }
+    ASSERT_TRUE(rowWords.count(printed)) << "the prompt printed on row " << printed;
+    // Ctrl+K says the row, then the column ("um").
+    std::vector<std::string> want = rowWords.at(printed);
+    want.push_back("_um");
+    rowSaid.resize(std::min(rowSaid.size(), want.size()));
+    EXPECT_EQ(rowSaid, want) << "the prompt printed on row " << printed;
+    ASSERT_FALSE(upRead.empty());
+    EXPECT_EQ(upRead[0], "Tecle ");
+  }
 }
 
 TEST_F(Course, ChoosingAPhaseAgainStartsItsFileAgain) {

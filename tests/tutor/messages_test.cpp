@@ -138,6 +138,41 @@ TEST_F(MessagesTest, RecordingsArePreferred) {
   }
 }
 
+// The words folder's recordings (the current folder, in the course) win;
+// the shipped folder is looked in for what it lacks.
+TEST_F(MessagesTest, RecordingsOfTheWordsFolderThenTheShippedOnes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words, shipped;  // recordings in each folder
+    std::vector<uint32_t> waves;               // lengths of what was played
+  };
+  // Lengths: in the words folder the effect 300, the message 500; shipped 700 and 900.
+  const Case cases[] = {
+      {"shipped only", {}, {"EF_KVTECLE", "KVTECLE"}, {700, 900}},
+      {"both: the words folder's", {"EF_KVTECLE", "KVTECLE"}, {"EF_KVTECLE", "KVTECLE"}, {300, 500}},
+      {"each from where it is", {"KVTECLE"}, {"EF_KVTECLE"}, {700, 500}},
+      {"shipped message, no effect anywhere", {}, {"KVTECLE"}, {900}},
+  };
+  SetShippedRecordings(Path("som"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* dir : {"palavras", "som"}) {
+      std::filesystem::remove_all(Path(dir));
+      std::filesystem::create_directories(Path(dir));
+    }
+    for (const std::string& n : c.words) Recording(n, n[0] == 'E' ? 300 : 500);
+    for (const std::string& n : c.shipped) WriteFile("som/" + n + ".wav", ToneWave(n[0] == 'E' ? 700 : 900));
+    const std::string wordsDir = WordsDir;
+    const size_t before = plat::headless::Waves().size();
+    SpeakMessage("KVTECLE", 0);
+    std::vector<uint32_t> lengths = WaveLengths();
+    lengths.erase(lengths.begin(), lengths.begin() + static_cast<long>(before));
+    EXPECT_EQ(lengths, c.waves);
+    EXPECT_EQ(WordsDir, wordsDir);
+  }
+  SetShippedRecordings("");
+}
+
 TEST_F(MessagesTest, UnknownAndEmptyMessages) {
   // An unknown key is written and said as the invalid-message text...
   SpeakMessage("KVNADA", 0);

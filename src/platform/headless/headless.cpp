@@ -870,6 +870,32 @@ void SetShellOpenResult(bool ok) { g.shellOpenResult = ok; }
 const std::vector<ShellRecord>& ShellExecutes() { return g.shellExecutes; }
 void SetClockStart(const LocalTime& start) { g.clockStart = start; }
 
+bool ParseClock(const std::string& text, LocalTime& out) {
+  // Exactly "dddd-dd-dd dd:dd".
+  static const char shape[] = "0000-00-00 00:00";
+  if (text.size() != sizeof shape - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '0' ? !digit : text[i] != shape[i]) return false;
+  }
+  auto num = [&](size_t at, size_t n) { return std::stoi(text.substr(at, n)); };
+  LocalTime t;
+  t.year = num(0, 4);
+  t.month = num(5, 2);
+  t.day = num(8, 2);
+  t.hour = num(11, 2);
+  t.minute = num(14, 2);
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59) return false;
+  // The day must exist: it survives the round trip through the calendar.
+  int y = 0, m = 0, d = 0;
+  const int64_t days = DaysFromCivil(t.year, t.month, t.day);
+  CivilFromDays(days, y, m, d);
+  if (y != t.year || m != t.month || d != t.day) return false;
+  t.weekday = static_cast<int>(((days % 7) + 11) % 7);
+  out = t;
+  return true;
+}
+
 void SetToggle(int vk, bool on) {
   if (vk < 0 || vk > 255) return;
   g.keyToggle[vk] = on ? 1 : 0;
@@ -882,6 +908,10 @@ const BackendOps* HeadlessBackend(const StartOptions& options) {
   using namespace headless;
   g = State{};
   g.options = options;
+  if (!options.clockStart.empty() && !ParseClock(options.clockStart, g.clockStart)) {
+    std::fprintf(stderr, "teclora: --clock %s: not a time YYYY-MM-DD HH:MM\n", options.clockStart.c_str());
+    return nullptr;
+  }
   if (!options.keyFile.empty()) {
     std::string text, error;
     if (!ReadFile(options.keyFile, text)) {

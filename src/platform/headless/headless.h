@@ -141,6 +141,9 @@ const std::vector<ShellRecord>& ShellExecutes();
 // The local date and time at virtual time 0 (default 2024-01-15 09:00:00,
 // a Monday).
 void SetClockStart(const LocalTime& start);
+// Reads "YYYY-MM-DD HH:MM" (years 1 to 9999, a real date, 00:00 to 23:59)
+// into a local time with its weekday and 0 seconds. False if it is not one.
+bool ParseClock(const std::string& text, LocalTime& out);
 
 // Sets the toggle of Caps Lock, Num Lock or Scroll Lock as the keyboard
 // would have it before a run (all start off).

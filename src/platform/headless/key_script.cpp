@@ -202,7 +202,16 @@ int KeyChar(int vk, bool shift, bool ctrl, bool alt, bool capsLock, bool numLock
     if (ctrl) return vk & 31;
     return (shift != capsLock) ? vk : vk + 32;
   }
-  if (ctrl) return -1;
+  if (ctrl) {
+    // The signs' control codes, on the keys of this layout that carry them.
+    switch (vk) {
+      case VkOem102: return 28;   // Ctrl+backslash
+      case VkOem5: return 29;     // Ctrl+]
+      case Vk0 + 6: return 30;    // Ctrl+^
+      case VkOemMinus: return 31; // Ctrl+_
+      default: return -1;
+    }
+  }
   if (vk >= Vk0 && vk <= Vk9) {
     if (!shift) return vk;
     unsigned char c = static_cast<unsigned char>(kShiftedDigits[vk - Vk0]);

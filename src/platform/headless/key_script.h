@@ -51,7 +51,8 @@ bool LookupKey(const std::string& name, KeyPart& out);
 
 // The Windows-1252 character a key gives in the given state, or -1. Alt
 // alone types nothing; Ctrl with Alt (AltGr) types the layout's third level
-// ("/" on Q, "°" on E, ...); Ctrl with a letter gives its control code.
+// ("/" on Q, "°" on E, ...); Ctrl with a letter gives its control code, and
+// with the keys of \ ] 6 - the codes 28 to 31.
 int KeyChar(int vk, bool shift, bool ctrl, bool alt, bool capsLock, bool numLock);
 
 // The key that types character c on our layout, and whether it needs Shift.

@@ -28,6 +28,8 @@ namespace {
 uint64_t g_startTicks = 0;
 bool g_scrollLock = false;
 bool g_paintQueued = false;
+// AltGr is held, and with it the left Ctrl it stands for.
+bool g_altGrDown = false;
 // Keys seen down whose "previous state" bit the next key-down reports.
 bool g_wasDown[256] = {};
 
@@ -50,6 +52,9 @@ bool DisplayOpen(bool wait) {
   if (open && !g_togglesRead) {
     g_togglesRead = true;
     UpdateToggles();
+    // The X key events tell which key is AltGr (sdlkeys::IsAltGr); asked
+    // for before any key is read.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   return open;
 }
@@ -84,12 +89,17 @@ void KeyEvent(const SDL_KeyboardEvent& k) {
                                ctrlBefore);
   if (vk == 0) return;
   const int side = sdlkeys::SideKey(k.keysym.scancode);
-  const bool altGr = k.keysym.sym == SDLK_MODE;
+  // The key-up of an AltGr that went down releases its Ctrl whatever the
+  // up says (SDL makes key-ups of its own when the focus goes).
+  const bool altGr = down ? sdlkeys::IsAltGr(k.keysym) : g_altGrDown && side == VkRMenu;
   const bool altHeldBefore = KeyDown(VkMenu);
   if (side) {
     SetKeyDown(side, down);
     // A layout's AltGr key is Ctrl+Alt, as the console expects of it.
-    if (altGr) SetKeyDown(VkLControl, down);
+    if (altGr) {
+      SetKeyDown(VkLControl, down);
+      g_altGrDown = down;
+    }
   } else {
     SetKeyDown(vk, down);
   }
@@ -107,7 +117,7 @@ void KeyEvent(const SDL_KeyboardEvent& k) {
     bool sys = (KeyDown(VkMenu) && !ctrl) || (vk == VkF10 && !ctrl);
     PushMessage(Message{w, sys ? MsgSysKeyDown : MsgKeyDown, static_cast<uintptr_t>(vk),
                         static_cast<intptr_t>(lParam)});
-    int c = sdlkeys::ControlChar(vk, ctrl, PlainAlt());
+    int c = sdlkeys::ControlChar(vk, k.keysym.sym, ctrl, KeyDown(VkMenu));
     if (c >= 0) PushMessage(Message{w, MsgChar, static_cast<uintptr_t>(c), 1});
   } else {
     bool sys = ((altHeldBefore || vk == VkMenu) && !ctrl) || (vk == VkF10 && !ctrl);
@@ -137,6 +147,9 @@ bool Translate(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       if (w != NoWindow) TextEvent(e.text.text);
       return true;
+    case SDL_SYSWMEVENT:
+      sdlkeys::NoteSystemEvent(e.syswm.msg);
+      return false;
     case SDL_MOUSEMOTION:
       if (w != NoWindow) PushMessage(Message{w, MsgMouseMove, MouseButtons(), MouseParam(e.motion.x, e.motion.y)});
       return false;
@@ -367,6 +380,21 @@ unsigned WaveWriteOp(WaveHeader* h) { return sdlaudio::WaveWrite(h); }
 unsigned WaveResetOp() { return sdlaudio::WaveReset(); }
 unsigned WaveCloseOp() { return sdlaudio::WaveClose(); }
 
+// The window keeps to the console's size query: at least its smallest
+// size, at most the size it asks for (its 80 x 25 cells; the window manager
+// adds the frame), which sdlvideo caps at the screen once the display has
+// answered (the query may come before, with a screen guessed).
+bool CreateWindowOp(const std::string& title, int width, int height) {
+  MinMaxInfo info;
+  SendMessage(TheWindow(), MsgMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info));
+  sdlvideo::SizeLimits limits;
+  limits.minW = info.minTrackW;
+  limits.minH = info.minTrackH;
+  limits.maxW = width;
+  limits.maxH = height;
+  return sdlvideo::CreateWindow(title, width, height, limits);
+}
+
 void Finish(int) {
   sdlaudio::Close();
   sdlvideo::Quit();
@@ -383,7 +411,7 @@ BackendOps MakeOps() {
   o.sleep = SleepMs;
   o.tickCount = Ticks;
   o.localTime = Local;
-  o.createWindow = sdlvideo::CreateWindow;
+  o.createWindow = CreateWindowOp;
   o.destroyWindow = sdlvideo::DestroyWindow;
   o.showWindow = sdlvideo::Show;
   o.setTitle = sdlvideo::SetTitle;

@@ -2,6 +2,13 @@
 
 #include "platform/platform.h"
 
+#include <SDL2/SDL_syswm.h>
+#if defined(TECLORA_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+#define TECLORA_X11_KEYS 1
+#endif
+
 namespace sdlkeys {
 
 namespace {
@@ -65,6 +72,9 @@ constexpr PadKey kPad[] = {
     {SDL_SCANCODE_KP_PERIOD, VkDecimal, VkDelete},
 };
 
+// The latest X key event was of a key bound to a third-level shift.
+bool g_levelThreeKey = false;
+
 }  // namespace
 
 int VirtualKey(SDL_Scancode sc, SDL_Keycode kc, bool numLock, bool ctrl) {
@@ -96,8 +106,8 @@ int SideKey(SDL_Scancode sc) {
   }
 }
 
-int ControlChar(int vk, bool ctrl, bool alt) {
-  if (alt) return -1;
+int ControlChar(int vk, SDL_Keycode kc, bool ctrl, bool alt) {
+  if (alt && !ctrl) return -1;
   switch (vk) {
     case VkReturn: return 13;
     case VkEscape: return 27;
@@ -105,8 +115,33 @@ int ControlChar(int vk, bool ctrl, bool alt) {
     case VkTab: return ctrl ? -1 : 9;
     default: break;
   }
-  if (ctrl && vk >= VkA && vk <= VkZ) return vk & 31;
-  return -1;
+  // Ctrl with Alt is AltGr: it types the layout's third level instead.
+  if (!ctrl || alt) return -1;
+  if (vk >= VkA && vk <= VkZ) return vk & 31;
+  switch (kc) {
+    case SDLK_BACKSLASH: return 28;
+    case SDLK_RIGHTBRACKET: return 29;
+    case SDLK_6: case SDLK_CARET: return 30;
+    case SDLK_MINUS: case SDLK_UNDERSCORE: return 31;
+    default: return -1;
+  }
+}
+
+void NoteSystemEvent(const SDL_SysWMmsg* msg) {
+#ifdef TECLORA_X11_KEYS
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& e = msg->msg.x11.event;
+  if (e.type != KeyPress && e.type != KeyRelease) return;
+  const KeySym sym = XkbKeycodeToKeysym(e.xkey.display, static_cast<KeyCode>(e.xkey.keycode), 0, 0);
+  g_levelThreeKey = sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch;
+#else
+  (void)msg;
+#endif
+}
+
+bool IsAltGr(const SDL_Keysym& key) {
+  if (key.sym == SDLK_MODE) return true;
+  return g_levelThreeKey && (key.scancode == SDL_SCANCODE_RALT || key.scancode == SDL_SCANCODE_MODE);
 }
 
 }  // namespace sdlkeys

@@ -1,6 +1,7 @@
 // Desktop key codes to the virtual keys and characters the console reads.
 #pragma once
 
+#include <SDL2/SDL_events.h>
 #include <SDL2/SDL_keyboard.h>
 
 namespace sdlkeys {
@@ -16,8 +17,20 @@ int VirtualKey(SDL_Scancode sc, SDL_Keycode kc, bool numLock, bool ctrl);
 int SideKey(SDL_Scancode sc);
 
 // The character a key-down produces that text input never delivers: Enter
-// 13, Esc 27, Tab 9, Backspace 8, Ctrl+letter 1..26. -1 for none. alt means
-// Alt held without Ctrl (such presses give no characters at all).
-int ControlChar(int vk, bool ctrl, bool alt);
+// 13, Esc 27, Tab 9, Backspace 8, Ctrl+letter 1..26, and the signs' control
+// codes: Ctrl+\ 28, Ctrl+] 29, Ctrl+6 (^) 30, Ctrl+- (_) 31, found by the
+// character the layout gives the key (kc), wherever the key lies. -1 for
+// none. Alt held without Ctrl gives no characters at all; with Ctrl it is
+// AltGr, whose characters come through text input.
+int ControlChar(int vk, SDL_Keycode kc, bool ctrl, bool alt);
+
+// Called with every window-system event SDL passes on (SDL_SYSWMEVENT): it
+// notes whether the latest key event's key is the layout's AltGr.
+void NoteSystemEvent(const SDL_SysWMmsg* msg);
+
+// Whether the key of this event is AltGr: SDL's own mode key, or on X the
+// key the keymap binds to ISO_Level3_Shift or Mode_switch (the right Alt of
+// the ABNT2 layout), which SDL reports as a plain right Alt.
+bool IsAltGr(const SDL_Keysym& key);
 
 }  // namespace sdlkeys

@@ -295,6 +295,7 @@ struct PendingWindow {
   bool wanted = false;
   std::string title;
   int width = 0, height = 0;
+  SizeLimits limits;
   bool shown = false;
   plat::ShowMode mode = plat::ShowNormal;
 } g_pending;
@@ -338,7 +339,7 @@ bool EnsureDisplay() {
       g_pending = PendingWindow{};
       SDL_Surface* drawn = g_canvas;
       g_canvas = nullptr;
-      if (!CreateWindow(p.title, p.width, p.height)) plat::Exit(1);
+      if (!CreateWindow(p.title, p.width, p.height, p.limits)) plat::Exit(1);
       SDL_BlitSurface(drawn, nullptr, g_canvas, nullptr);
       SDL_FreeSurface(drawn);
       if (p.shown) Show(p.mode);
@@ -364,17 +365,47 @@ void Quit() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool CreateWindow(const std::string& title, int width, int height) {
+namespace {
+
+SizeLimits g_limits;
+
+// Where a window of this size opens: centred on the usable part of the
+// screen, but never above or left of it (SDL's own centring puts a window
+// wider than the screen partly off it).
+void Placement(int width, int height, int& x, int& y) {
+  x = y = SDL_WINDOWPOS_UNDEFINED;
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) return;
+  x = area.x + std::max(0, (area.w - width) / 2);
+  y = area.y + std::max(0, (area.h - height) / 2);
+}
+
+}  // namespace
+
+bool CreateWindow(const std::string& title, int width, int height, const SizeLimits& wanted) {
   if (g_window || g_pending.wanted) return true;
   if (!DisplayAnswered()) {
-    g_canvas = NewCanvas(width, height);
+    g_canvas = NewCanvas(std::max(1, width), std::max(1, height));
     if (!g_canvas) return false;
-    g_pending = PendingWindow{true, title, width, height};
+    g_pending = PendingWindow{true, title, width, height, wanted};
     return true;
   }
   if (!EnsureDisplay()) return false;
-  g_window = SDL_CreateWindow(cp1252::ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
-                              SDL_WINDOWPOS_UNDEFINED, std::max(1, width), std::max(1, height),
+  // No larger than the screen, and, as the system does at creation, the
+  // size kept within the limits.
+  SizeLimits limits = wanted;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    if (limits.maxW > 0) limits.maxW = std::min(limits.maxW, mode.w);
+    if (limits.maxH > 0) limits.maxH = std::min(limits.maxH, mode.h);
+  }
+  if (limits.maxW > 0) width = std::min(width, limits.maxW);
+  if (limits.maxH > 0) height = std::min(height, limits.maxH);
+  width = std::max({1, width, limits.minW});
+  height = std::max({1, height, limits.minH});
+  int x = 0, y = 0;
+  Placement(width, height, x, y);
+  g_window = SDL_CreateWindow(cp1252::ToUtf8(title).c_str(), x, y, width, height,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!g_window) {
     std::fprintf(stderr, "teclora: não consigo criar a janela: %s\n", SDL_GetError());
@@ -386,6 +417,9 @@ bool CreateWindow(const std::string& title, int width, int height) {
     SDL_SetWindowIcon(g_window, icon);
     SDL_FreeSurface(icon);
   }
+  g_limits = limits;
+  if (limits.minW > 0 && limits.minH > 0) SDL_SetWindowMinimumSize(g_window, limits.minW, limits.minH);
+  if (limits.maxW > 0 && limits.maxH > 0) SDL_SetWindowMaximumSize(g_window, limits.maxW, limits.maxH);
   int w = 0, h = 0;
   SDL_GetWindowSize(g_window, &w, &h);
   g_canvas = NewCanvas(w, h);
@@ -406,6 +440,7 @@ void DestroyWindow() {
   g_window = nullptr;
   g_pending = PendingWindow{};
   g_caret = CaretState{};
+  g_limits = SizeLimits{};
 }
 
 SDL_Window* Window() {
@@ -493,6 +528,15 @@ void Resized() {
   if (!g_window || !g_canvas) return;
   int w = 0, h = 0;
   SDL_GetWindowSize(g_window, &w, &h);
+  // Grown past its cells from outside (a resize that ignored the window's
+  // hints): back to its largest size. A maximised window is the window
+  // manager's to size.
+  const bool maximised = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED) != 0;
+  if (!maximised && g_limits.maxW > 0 && g_limits.maxH > 0 && (w > g_limits.maxW || h > g_limits.maxH)) {
+    w = std::min(w, g_limits.maxW);
+    h = std::min(h, g_limits.maxH);
+    SDL_SetWindowSize(g_window, w, h);
+  }
   if (w == g_canvas->w && h == g_canvas->h) return;
   SDL_Surface* next = NewCanvas(w, h);
   if (!next) return;

@@ -20,7 +20,14 @@ bool DisplayAnswered();
 // that failed to open ends the program (exit code 1).
 bool EnsureDisplay();
 
-bool CreateWindow(const std::string& title, int width, int height);
+// Client sizes the window keeps to (0: no limit), from the console's size
+// query: it never grows past its cells or the screen.
+struct SizeLimits {
+  int minW = 0, minH = 0, maxW = 0, maxH = 0;
+};
+// The window opens within the limits and wholly on the screen's usable area
+// where it fits (its top left corner always on it).
+bool CreateWindow(const std::string& title, int width, int height, const SizeLimits& limits = {});
 void DestroyWindow();
 SDL_Window* Window();  // nullptr when there is none
 void Show(plat::ShowMode mode);
@@ -29,7 +36,9 @@ void ClientSize(int& width, int& height);
 bool IsActive();
 void WindowRect(int& left, int& top, int& right, int& bottom);
 plat::SystemMetrics Metrics();
-// The window's size changed: the canvas follows (what was drawn is kept).
+// The window's size changed: the canvas follows (what was drawn is kept). A
+// window made larger than its limits from outside (not maximised) is given
+// its largest size again.
 void Resized();
 void Present();
 

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with the Brazilian ABNT2 layout and the X
+# server's own Ctrl+Alt+Fn handling left on (those keys switch virtual
+# terminals and never reach a program), every key typed through the server
+# as a user types it. In the first dictation phase "77" is typed; AltGr+F9
+# enters the screen review, whose "il" reads the row up to the review cursor
+# (heard as "setenta", "e", "sete"); Esc leaves it; Ctrl with the key left
+# of Z (\ on ABNT2) dials the field: two tones of 7. AltGr+F11 turns the
+# Braille mode on (800 Hz, 1600 Hz) and AltGr+F12 off (100 Hz). Alt+F4 ends
+# the run with code 0.
+set -u
+BUILD=${1:?build directory}
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/xvfb.sh"
+[ -x "$BUILD/teclora" ] || { echo "FAILED: $BUILD/teclora is missing"; exit 1; }
+[ -x "$BUILD/e2e_find_waves" ] || { echo "FAILED: $BUILD/e2e_find_waves is missing"; exit 1; }
+[ -x "$BUILD/sdl_audio_check" ] || { echo "FAILED: $BUILD/sdl_audio_check is missing"; exit 1; }
+XVFB_SERVER_KEYS=on xvfb_start
+setxkbmap br abnt2 || { echo "SKIP: no br abnt2 keymap"; exit 77; }
+# The keymap really binds Ctrl+Alt+Fn to the server's terminal switch.
+xkbcomp -xkb "$DISPLAY" - 2>/dev/null | grep -q 'SwitchScreen' ||
+  { echo "FAILED: the server's Ctrl+Alt+Fn switches are not in the keymap"; exit 1; }
+WORK=$(mktemp -d)
+LETTERS="$BUILD/drive_c/kvsys/som/letras"
+# X key codes of the ABNT2 keyboard: AltGr (right Alt) and the key left of Z.
+ALTGR=108 LSGT=94
+cd "$BUILD"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.raw" ./teclora >"$WORK/out" 2>"$WORK/err" &
+PROG_PID=$!
+WID=$(wait_window '/teclora$') || { echo "FAILED: no window"; cat "$WORK/err"; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+CW=$((WIDTH / 80)) CH=$((HEIGHT / 25))
+
+# The first prompt: "Para reconhecer e treinar o teclado, tecle enter."
+# (49 columns) over "Para sair, tecle Esc".
+at_prompt() {
+  import -window root "$WORK/shot.png" 2>/dev/null || return 1
+  local a b
+  a=$(white_fraction "$WORK/shot.png" $((9 * CW)) "$CH" $((X + 40 * CW)) "$Y")
+  b=$(white_fraction "$WORK/shot.png" $((19 * CW)) "$CH" "$X" $((Y + CH)))
+  awk -v a="$a" -v b="$b" 'BEGIN { exit !(a > 0.02 && b > 0.02) }'
+}
+sound_size() { local n; n=$(stat -c %s "$WORK/sound.raw" 2>/dev/null || echo 0); echo $((n / 2 * 2)); }
+sound_after() { tail -c +$(($1 + 1)) "$WORK/sound.raw" >"$WORK/$2.raw"; }
+# Waits up to 10 s for a search to succeed.
+heard() {
+  for _ in $(seq 20); do
+    "$@" >/dev/null 2>&1 && return 0
+    kill -0 "$PROG_PID" 2>/dev/null || break
+    sleep 0.5
+  done
+  "$@"
+  return 1
+}
+altgr() {
+  xdotool keydown $ALTGR
+  sleep 0.1
+  xdotool key "$1"
+  sleep 0.1
+  xdotool keyup $ALTGR
+}
+
+ready=0
+deadline=$((SECONDS + 40))
+while [ $SECONDS -lt $deadline ]; do
+  at_prompt && { ready=1; break; }
+  kill -0 "$PROG_PID" 2>/dev/null || break
+  sleep 0.1
+done
+[ $ready = 1 ] || { echo "FAILED: the first prompt never appeared"; cat "$WORK/err"; exit 1; }
+xdotool windowfocus --sync "$WID" 2>/dev/null || true
+# Enter starts the exploration, Esc ends it, Enter skips the finger
+# instructions, 1 chooses the first phase, and 77 goes into the answer field.
+for k in Return Escape Return 1 7 7; do
+  xdotool key "$k"
+  sleep 0.4
+done
+sleep 1
+fail=0
+mark=$(sound_size)
+altgr F9
+# The review's opening beep drops keys typed ahead; the command comes after.
+sleep 1
+xdotool key i l
+heard_review() {
+  sound_after "$mark" review
+  "$BUILD/e2e_find_waves" "$WORK/review.raw" 44100 60 \
+    "$LETTERS/_setenta.wav" "$LETTERS/_e.wav" "$LETTERS/_sete.wav"
+}
+heard heard_review || { echo "FAILED: AltGr+F9 did not enter the screen review"; fail=1; }
+xdotool key Escape
+sleep 1
+
+mark=$(sound_size)
+sleep 0.3
+xdotool key ctrl+$LSGT
+# Bursts of sound in a recording, as "start_ms length_ms" lines (10 ms
+# windows). The matcher of recorded waves misses the dial tones' high
+# partials at some sample phases; their number and length tell them apart.
+bursts() {
+  od -An -v -td2 -w2 "$1" | awk '{ s += $1 * $1; if (++n == 441) { loud = sqrt(s / n) > 3000
+    if (loud && !on) { on = 1; start = t } else if (!loud && on) { on = 0; print start * 10, (t - start) * 10 }
+    s = 0; n = 0; t++ } }'
+}
+# Two tones of about 100 ms (the waves of 7), 100 ms apart.
+heard_dial() {
+  sound_after "$mark" dial
+  bursts "$WORK/dial.raw" >"$WORK/bursts"
+  awk 'NF == 2 && $2 >= 70 && $2 <= 160 { ok++ } END { exit !(NR == 2 && ok == 2) }' "$WORK/bursts"
+}
+heard heard_dial >/dev/null 2>&1 || {
+  echo "FAILED: Ctrl+\\ did not dial 77 (or Esc did not leave the review); bursts heard:"; cat "$WORK/bursts"; fail=1; }
+sleep 0.5
+
+mark=$(sound_size)
+altgr F11
+sleep 1
+altgr F12
+sleep 1
+sound_after "$mark" braille
+"$BUILD/sdl_audio_check" tones "$WORK/braille.raw" 800 1600 100 ||
+  { echo "FAILED: AltGr+F11 and AltGr+F12 did not sound the Braille mode tones"; fail=1; }
+
+xdotool key alt+F4
+wait_exit "$PROG_PID" 20
+PROG_PID=
+[ "$EXIT_CODE" = 0 ] || { echo "FAILED: exit code $EXIT_CODE after Alt+F4"; cat "$WORK/err"; fail=1; }
+[ $fail = 0 ] && echo "AltGr+F9, AltGr+F11, AltGr+F12 and Ctrl+\\ reached the program through the X server"
+rm -rf "$WORK"
+exit $fail
