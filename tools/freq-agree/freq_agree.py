@@ -41,24 +41,23 @@ def measure(build, entries, exceptions, engine_exceptions=None):
     }, tr, en
 
 
-def dictionary(build):
-    agree = os.path.join(judge.TOOLS, "translator-agree", "agree.py")
-    tool = os.path.join(build, "translator-agree")
-    rules = os.path.join(judge.SOURCE, "data", "diphone", "regras.rgr")
-    exc = os.path.join(build, "drive_c", "kvsys", "som", "difones", "portug.exc")
-    out = {}
-    for name, extra in (("translator, open/closed apart", ["--open-closed"]),
-                        ("translator, merged", [])):
-        text = subprocess.run([sys.executable, agree, tool, rules, exc, "--part", "check",
-                               "--show", "0"] + extra, capture_output=True, text=True,
-                              check=True).stdout
-        out[name] = float(re.search(r"([\d.]+) %", text).group(1))
-    text = subprocess.run([os.path.join(judge.TOOLS, "tts-agree", "run.sh"), build,
-                           os.path.join(build, "tts-agree-dictionary"), "check"],
-                          capture_output=True, text=True, check=True).stdout
-    out["engine phonemes"] = float(re.search(r"phoneme agreement ([\d.]+)", text).group(1))
-    out["engine stress"] = float(re.search(r"stress agreement ([\d.]+)", text).group(1))
-    return out
+def dictionary(build, exceptions, engine_exceptions=None):
+    """The check part of the dictionary sample of translator-agree (10 000
+    words) and of tools/tts-agree/run.sh (every 8th word, 10 000), by word."""
+    words = judge.agree.sample_words("/usr/share/dict/brazilian", 10000, part="check")
+    tr = judge.translator_verdicts(build, exceptions, words, judge.espeak(words, True))
+    with open("/usr/share/dict/brazilian", encoding="utf-8") as f:
+        listed = [w.strip() for w in f if re.fullmatch(r"[a-záéíóúâêôãõàçü]+", w.strip())]
+    listed = [w for w in listed if freqlists.in_check_part(w)]
+    sample = [w for k, w in enumerate(listed, 1) if k % 8 == 0][:10000]
+    en = judge.engine_verdicts(build, sample, judge.espeak(sample, False), engine_exceptions)
+    n, m = len(words), len(sample)
+    return {
+        "translator, open/closed apart": 100.0 * sum(tr[w][0] for w in words) / n,
+        "translator, merged": 100.0 * sum(tr[w][1] for w in words) / n,
+        "engine phonemes": 100.0 * sum(en[w][0] for w in sample) / m,
+        "engine stress": 100.0 * sum(en[w][1] for w in sample) / m,
+    }
 
 
 def main():
@@ -102,7 +101,7 @@ def main():
             bad = [(r, w) for w, r in entries if not en[w][0]][: args.show]
             print(f"<!-- {name}, engine: " + " ".join(w for _, w in bad) + " -->",
                   file=sys.stderr)
-    dic = dictionary(args.build) if args.dictionary else {}
+    dic = dictionary(args.build, exc, args.engine_exceptions) if args.dictionary else {}
     for k, v in rows.items():
         cells = " | ".join(f"{x:.2f} %" for x in v)
         print(f"| {k} | {cells} |" + (f" {dic[k]:.2f} % |" if dic else ""))

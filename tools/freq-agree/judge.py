@@ -53,7 +53,7 @@ def translator_verdicts(build, exceptions, words, ipa, rules=None):
 def engine_data_dir(build, exceptions=None):
     """The engine's data folder of the build, or a copy of it with another
     exception file (already in Windows-1252)."""
-    data = os.path.join(build, "drive_c", "kvsys", "lirafontts")
+    data = os.path.abspath(os.path.join(build, "drive_c", "kvsys", "lirafontts"))
     if exceptions is None:
         return data, None
     tmp = tempfile.mkdtemp(prefix="freq-agree-")
