@@ -215,7 +215,7 @@ def stems(key):
             yield key
 
 
-def generate(backend, ranked, head, log=sys.stderr):
+def generate(backend, ranked, head, log=sys.stderr, limit=LIMIT):
     """Entries {key: replacement} for the words of `ranked` [(word, rank)]."""
     # A w or y is turned into u or i before the lookup, so such a word's
     # entry would also be another word's (ryo would serve rio).
@@ -259,7 +259,7 @@ def generate(backend, ranked, head, log=sys.stderr):
         ok = backend.agreeing(render(head, entries), words, reference)
         held = {keys[w] for w in ok}
         entries = {k: v for k, v in entries.items() if k in held}
-    room = LIMIT - head.count("\n") - 1
+    room = max(0, limit - head.count("\n") - 1)
     if len(entries) > room:
         keep = sorted(entries, key=lambda k: (rank[by_key[k]], k))[:room]
         entries = {k: entries[k] for k in keep}
@@ -294,13 +294,15 @@ def main():
     ap.add_argument("--words", help="word TAB rank lines instead of the lists' tuning parts")
     ap.add_argument("--exceptions", help="the exception file to rewrite (default: data/'s)")
     ap.add_argument("--output", help="where to write it (default: the same file)")
+    ap.add_argument("--limit", type=int, default=LIMIT,
+                    help="lines the file may have in all (the loaders read 15000)")
     args = ap.parse_args()
     backend = (Translator if args.which == "translator" else Engine)(args.build)
     path = args.exceptions or backend.default
     with open(path, encoding=backend.encoding) as f:
         head = split_file(f.read())
     ranked = read_ranked(args.words) if args.words else tuning_words()
-    entries = generate(backend, ranked, head)
+    entries = generate(backend, ranked, head, limit=args.limit)
     with open(args.output or path, "w", encoding=backend.encoding, newline="\n") as f:
         f.write(render(head, entries))
 
