@@ -220,6 +220,13 @@ def generate(backend, ranked, head, log=sys.stderr, limit=LIMIT):
     # A w or y is turned into u or i before the lookup, so such a word's
     # entry would also be another word's (ryo would serve rio).
     ranked = [(w, r) for w, r in ranked if not any(c in "wy" for c in w)]
+    # A word the hand-written part already has, itself or through the final
+    # s and m lookup, is left as it says (there espeak-ng is known to be
+    # wrong, as for the noun olho and the fruit pera).
+    held = {line.split("=", 1)[0] for line in head.splitlines() if "=" in line}
+    held |= {k.upper() for k in held}
+    ranked = [(w, r) for w, r in ranked
+              if backend.key(w) not in held and not any(k in held for k in stems(backend.key(w)))]
     words = [w for w, _ in ranked]
     rank = dict(ranked)
     keys = {w: backend.key(w) for w in words}
