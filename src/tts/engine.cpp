@@ -183,6 +183,7 @@ int EngineOpen(const std::string& database, const std::string& rules,
     return 0;
   }
   Mbrola.setNoError_MBR(1);
+  Mbrola.setVolumeRatio_MBR(EngineVolume);
 
   FreeLetterToSound();
   FreeDiphoneList();

@@ -33,6 +33,9 @@ constexpr int EngineReadSamples = 16000;     // asked of the library at a time
 constexpr uint32_t EnginePlayCapacity = 32000;
 constexpr uint32_t EnginePlayPiece = 16000;  // held bytes are played before reaching this
 constexpr uint32_t EngineMinimumPiece = 256;
+// The library's gain: speech as loud as the built-in voice's
+// (tools/tts-agree/prosody.py compares the two).
+constexpr float EngineVolume = 1.25f;
 
 // 1 on success, 0 on failure. Empty arguments take "br4", "portug.nrl",
 // "portug.exc", "portug.dfn", "portug.pro", "portug.abr".

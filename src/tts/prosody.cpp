@@ -275,12 +275,15 @@ std::vector<TKeyedToken> Tokenize(const std::string& text) {
 }
 
 std::vector<std::string> ChooseIntonation(const std::vector<TKeyedToken>& tokens) {
+  static const std::string EndKey = TextEndKey;
   std::vector<std::string> out;
   char carried = '5';
   for (size_t i = 0; i < tokens.size(); ++i) {
     const std::string none;
     const std::string& prev = i > 0 ? tokens[i - 1].key : none;
-    const std::string& next = i + 1 < tokens.size() ? tokens[i + 1].key : none;
+    // A text that stops with no closing punctuation has the end key after
+    // its last token, so that the table can let it fall as a statement.
+    const std::string& next = i + 1 < tokens.size() ? tokens[i + 1].key : EndKey;
     std::string pattern = "555";
     for (const TProsodia& p : Intonations) {
       if (KeyFits(p.previous, prev) && KeyFits(p.current, tokens[i].key) && KeyFits(p.next, next)) {

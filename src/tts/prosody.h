@@ -54,5 +54,7 @@ std::vector<TKeyedToken> Tokenize(const std::string& normalisedText);
 std::string FormatToken(const TKeyedToken& t);
 // One line per token: pattern, "|", token text.
 std::vector<std::string> ChooseIntonation(const std::vector<TKeyedToken>& tokens);
+// The next key of a text's last token: the end of the text.
+constexpr const char* TextEndKey = "%%";
 std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phonemes,
                                            double pitchFactor, double durationFactor);

@@ -1,7 +1,11 @@
 // The shipped engine data, as the build lays it out, and teclora-tts on it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <sstream>
 
 #include "platform/cp1252.h"
@@ -63,7 +67,7 @@ TEST_F(EngineData, WordsComeOutAsBrazilianPortuguese) {
       {"casa", "k >a z @"},         {"café", "k a f >E"},       {"rainha", "x a >i J @"},
       {"não", "n an w"},            {"tarde", "t >a r2 dZ I"},  {"gente", "Z >en tS I"},
       {"chuva", "S >u v @"},        {"carro", "k >a x U"},      {"homem", ">o m en y"},
-      {"quando", "k w >an d U"},    {"guerra", "g >e x @"},     {"filho", "f >i L U"},
+      {"quando", "k w >an d U"},    {"guerra", "g >E x @"},     {"filho", "f >i L U"},
       {"exame", "e z >an m I"},     {"mesmo", "m >e z m U"},    {"animal", "@ n i m >a w"},
   };
   for (auto [word, phonemes] : cases) EXPECT_EQ(Phonemes(word), phonemes) << word;
@@ -95,6 +99,73 @@ TEST(TecloraTts, QuestionRisesAndStatementFalls) {
   n = statement.size();
   EXPECT_LT(statement[n - 2], statement[n - 3]);
   EXPECT_LT(statement[n - 3], statement[n - 4]);
+}
+
+// The pitch points of the last word of a --pho listing.
+std::vector<int> LastWordPitches(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t start = lines.size();
+  for (size_t i = lines.size(); i-- > 0;) {
+    if (lines[i].size() > 1 && lines[i][0] == ';' && std::isalpha(static_cast<unsigned char>(lines[i][1]))) {
+      start = i;
+      break;
+    }
+  }
+  std::string word;
+  for (size_t i = start + 1; i < lines.size() && !lines[i].empty(); ++i) word += lines[i] + "\n";
+  return Pitches(word);
+}
+
+TEST(TecloraTts, IntonationOfTheLastWord) {
+  enum class TEnd { Falls, Rises };
+  const std::pair<const char*, TEnd> cases[] = {
+      {"Digite a palavra casa", TEnd::Falls},  // a lesson item: no closing punctuation
+      {"Aperte a tecla enter", TEnd::Falls},
+      {"Você quer café.", TEnd::Falls},
+      {"Você quer café?", TEnd::Rises},
+      {"Está pronto?", TEnd::Rises},
+  };
+  for (auto [text, end] : cases) {
+    std::vector<int> p = LastWordPitches(RunTool(std::string("--pho '") + text + "'"));
+    ASSERT_GE(p.size(), 2u) << text;
+    if (end == TEnd::Falls) EXPECT_LT(p.back(), p.front()) << text;
+    else EXPECT_GT(p.back(), p.front()) << text;
+  }
+}
+
+TEST(TecloraTts, FirstSoundComesAtOnce) {
+  for (const char* text : {"casa", "Digite a palavra casa.", "a"}) {
+    std::istringstream in(RunTool(std::string("--pho '") + text + "'"));
+    std::string line, name;
+    int ms = -1;
+    while (std::getline(in, line) && (line.empty() || line[0] == ';')) {
+    }
+    std::istringstream(line) >> name >> ms;
+    // The text's opening pause is no longer than the 30 ms a key's echo may wait.
+    if (name == "_") EXPECT_LE(ms, 30) << text;
+  }
+  // And in the sound: the first sample 40 dB under full scale comes within
+  // 30 ms (a word that opens with a sound, not with the silence of a stop).
+  const std::string wav = ::testing::TempDir() + "first-sound.wav";
+  RunTool("--wav " + wav + " mesa");
+  FILE* f = std::fopen(wav.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<unsigned char> bytes(44 + 2 * 16000);
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  ASSERT_GT(got, 44u);
+  size_t first = got;
+  for (size_t i = 44; i + 1 < got; i += 2) {
+    int s = static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (std::abs(s) > 328) {
+      first = (i - 44) / 2;
+      break;
+    }
+  }
+  EXPECT_LE(first, 16000u * 30 / 1000);
+  std::remove(wav.c_str());
 }
 
 TEST(TecloraTts, ReportsMissingData) {

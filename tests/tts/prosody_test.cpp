@@ -151,6 +151,18 @@ TEST_F(Prosody, IntonationFirstFitAndCarriedDigit) {
   EXPECT_EQ(ChooseIntonation(Tokenize("casa"))[1], "555|casa");
 }
 
+TEST_F(Prosody, TextEndIsTheLastTokensNextKey) {
+  ASSERT_TRUE(LoadProsody(WriteFile("end.pro", "[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n"
+                                               "||%%=541\n||??=489\n||..=531\n||=575\n")));
+  const std::pair<const char*, const char*> cases[] = {
+      {"mesa casa", "541|casa"},   // no closing punctuation: ends as a statement
+      {"mesa casa?", "489|casa"},  // a question still rises
+      {"mesa casa.", "531|casa"},
+      {"mesa casa, mesa", "575|casa"},
+  };
+  for (auto [text, last] : cases) EXPECT_EQ(ChooseIntonation(Tokenize(text))[2], last) << text;
+}
+
 TEST_F(Prosody, PitchDurationsAndStress) {
   // With HERTZ 230 and TABHERTZ 100 for digit 5, "555" gives 230 at every point.
   std::vector<std::string> lines = Lines({";555|casa", "k", ">a", "z", "a", ""});

@@ -4,8 +4,9 @@
 //
 // The text is UTF-8. Word groups go through the translator to the diphone
 // synthesizer; any other character is spoken from its recorded wave, and
-// punctuation adds its pause. --wav writes the sound to FILE (11025 Hz,
-// 8-bit, mono) instead of playing it; --trace prints every unit looked up and
+// punctuation adds its pause. --wav writes the sound to FILE as the program
+// hands it to the sound device (8-bit mono at 11025 Hz, or 16537 Hz at a
+// level with RAPIDINHO; shortened by CORTAFALA) instead of playing it; --trace prints every unit looked up and
 // what became of it; --phonetic prints the translator's output.
 // Settings come from KORAVI.INI as the program reads them.
 #include "platform/cp1252.h"
@@ -13,9 +14,11 @@
 #include "diphone/diphone.h"
 #include "diphone/diphone_trace.h"
 #include "speech/speech.h"
+#include "speech/startup.h"
 #include "diphone/translator.h"
 #include "speech/wave.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,17 +31,6 @@ namespace {
 
 std::vector<uint8_t> Sound;
 int Noise = 0, Lost = 0, Units = 0;
-
-std::string Setting(const std::string& section, const std::string& key) {
-  return plat::GetProfileString(section, key, "", "KORAVI.INI");
-}
-
-int Number(const std::string& s, int deflt) {
-  if (s.empty()) return deflt;
-  char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 10);
-  return (end && *end == '\0') ? static_cast<int>(v) : deflt;
-}
 
 void AppendSilenceMs(int ms) { Sound.insert(Sound.end(), static_cast<size_t>(ms) * 11025 / 1000, 128); }
 
@@ -59,10 +51,20 @@ void AppendLetterWave(uint8_t code) {
   }
 }
 
+// What the sound device is handed: with CORTAFALA each block shortened as
+// the player shortens it, with RAPIDINHO the rate raised as it raises it.
 bool WriteWave(const std::string& path) {
-  TWaveBuffer w(44 + Sound.size());
-  FillWaveHeader(w.data(), static_cast<uint32_t>(Sound.size()), 11025, 8, 1);
-  std::copy(Sound.begin(), Sound.end(), w.begin() + 44);
+  std::vector<uint8_t> played;
+  for (size_t at = 0; at < Sound.size(); at += WaveBlockSize) {
+    size_t n = std::min<size_t>(WaveBlockSize, Sound.size() - at);
+    std::vector<uint8_t> block(Sound.begin() + static_cast<long>(at), Sound.begin() + static_cast<long>(at + n));
+    if (PeriodCutOn) block.resize(static_cast<size_t>(CompressSpeech(block.data(), static_cast<int>(n), 8, 11025)));
+    played.insert(played.end(), block.begin(), block.end());
+  }
+  const uint32_t rate = FastRateOn ? 11025 * 3 / 2 : 11025;
+  TWaveBuffer w(44 + played.size());
+  FillWaveHeader(w.data(), static_cast<uint32_t>(played.size()), rate, 8, 1);
+  std::copy(played.begin(), played.end(), w.begin() + 44);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
   return static_cast<bool>(out);
@@ -88,16 +90,11 @@ int main(int argc, char** argv) {
   }
   text = cp1252::FromUtf8(text);
 
-  if (level <= 0) level = Number(Setting("TRADUTOR", "VELOCIDADE"), 3);
-  if (level < 1 || level > 5) level = 3;
-  const std::string n = std::to_string(level);
-  DiphoneBaseName = Setting("SINTETIZADOR", "DIFONES" + n).substr(0, 8);
-  DiphoneCut = Number(Setting("SINTETIZADOR", "CORTEFON" + n), 0);
-  DiphoneMinimum = Number(Setting("SINTETIZADOR", "SOBRAFON" + n), 0);
-  WordGap = Number(Setting("SINTETIZADOR", "INTERPAL" + n), 0);
-  int periodPause = Number(Setting("SINTETIZADOR", "PAUSAPONTO" + n), 250);
-  int commaPause = Number(Setting("SINTETIZADOR", "PAUSAVIRG" + n), 150);
-  int colonPause = Number(Setting("SINTETIZADOR", "PAUSADOISPONTOS" + n), 200);
+  // The level's settings as the program reads them, RAPIDINHO (played 1.5
+  // times as fast) and CORTAFALA (silences shortened) included.
+  level = SpeechLevel(level);
+  ReadSynthesizerSettings(level);
+  const int periodPause = PeriodPause, commaPause = CommaPause, colonPause = ColonPause;
 
   int r = DiphoneOpen();
   if (r != 0) {

@@ -70,7 +70,9 @@ TTranscription FromEspeak(const std::string& s) {
     char n = i + 1 < s.size() ? s[i + 1] : '\0';
     if (c == '\'') { stressNext = true; continue; }
     if (c == ';') { syllableBreak = true; continue; }
-    if (c == ',' || c == '-' || c == '_' || c == ' ' || c == ':') continue;
+    // '#' marks a variant of the consonant before it (s# is voiced before a
+    // voiced sound), not a sound of its own.
+    if (c == ',' || c == '-' || c == '_' || c == ' ' || c == ':' || c == '#') continue;
     if (c == '~') { nasalise(); continue; }
     if (c == 'm' && isConsonantAt(i + 1) && !t.phonemes.empty() &&
         (afterVowel() || t.phonemes.back() == "y" || t.phonemes.back() == "w")) {
