@@ -330,8 +330,10 @@ void SpeechStart(int level, const std::string& wordsDir) {
     const int pitch = LeadingSetting("SERVFALA", "TOM");
     const int type = LeadingSetting("SERVFALA", "TIPOSAPI");
     if (type != 4 && speed > 10) speed = 0;
-    SystemVoiceActive = SystemVoice && SystemVoice->start && SystemVoice->start(voice, speed, pitch, type);
     SystemVoiceType = type;
+    SystemVoiceActive = SystemVoice && SystemVoice->start && SystemVoice->start(voice, speed, pitch, type);
+    // The built-in voice speaks instead, and says so.
+    if (!SystemVoiceActive && SystemVoice && SystemVoice->start) SystemVoiceFailed(false);
   }
 }
 

@@ -158,6 +158,7 @@ bool EngineFileMode() { return FileMode; }
 int EngineOpen(const std::string& database, const std::string& rules,
                const std::string& exceptions, const std::string& diphones,
                const std::string& prosody, const std::string& abbreviations) {
+  EngineErrorText.clear();
   // An earlier opening that failed after its library call is still bound.
   if (MbrolaBound()) Mbrola.close_MBR();
   if (!BindMbrola()) {
@@ -284,11 +285,18 @@ int LirafonStart(int voice, int speed, int pitch, const std::string& outputFile)
 }
 
 void LirafonSpeak(const std::string& text) {
-  EngineSpeak(text);
+  if (!EngineErrorText.empty()) return;
+  if (!EngineSpeak(text)) {
+    const int code = MbrolaBound() ? Mbrola.lastError_MBR() : 0;
+    SetError(W("a biblioteca de síntese falhou ao falar") + (code ? " (erro " + std::to_string(code) + ")" : ""));
+  }
   PostWake();
 }
 
+std::string LirafonProblem() { return EngineErrorText; }
+
 bool LirafonBusy() {
+  if (!EngineErrorText.empty()) return false;
   bool busy = EngineBusy();
   if (KeyAvailable()) {
     LirafonStop();

@@ -212,10 +212,14 @@ TEST_F(EngineDispatch, ServicesSpeakOrBuiltInDoes) {
       EXPECT_NE(std::find(handed.begin(), handed.end(), c.type == 5 ? "Speak \"casa\" 17" : "TextData casa"),
                 handed.end());
     } else {
-      EXPECT_EQ(Log(), Lines{"group casa "});
+      // The failure is said by the built-in voice, which then speaks.
+      ASSERT_FALSE(Log().empty());
+      EXPECT_EQ(Log().front(), "voice failed");
+      EXPECT_EQ(Log().back(), "group casa ");
     }
     SpeechLog().clear();
     SpeechEnd();
+    ForgetVoiceFailure();
   }
   sapi4::UseProvider(nullptr);
   sapi5::UseProvider(nullptr);
