@@ -257,6 +257,7 @@ void SpeakWrite(const std::string& text) {
 void SpeakWriteLn(const std::string& text) {
   SpeakWrite(text);
   ConsoleWriteLn("");
+  WriteOwedLine();
 }
 
 void SpeakChar(uint8_t code) {

@@ -162,7 +162,7 @@ int EngineOpen(const std::string& database, const std::string& rules,
   // An earlier opening that failed after its library call is still bound.
   if (MbrolaBound()) Mbrola.close_MBR();
   if (!BindMbrola()) {
-    SetError(W("Biblioteca de síntese não encontrada"));
+    SetError(MbrolaBindProblem);
     return 0;
   }
   std::string db = database.empty() ? "br4" : database;
@@ -180,7 +180,7 @@ int EngineOpen(const std::string& database, const std::string& rules,
   // The library is outside our platform layer: it gets a path of this machine.
   if (Mbrola.init_MBR(plat::MapPath(db).c_str()) < 0) {
     UnbindMbrola();
-    SetError(W("Banco de dados de voz não pode ser aberto"));
+    SetError(W("o banco de dados de voz ") + plat::MapPath(db) + W(" não pôde ser aberto"));
     return 0;
   }
   Mbrola.setNoError_MBR(1);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -381,6 +382,13 @@ void EspeakThread() {
               EE_OK)
         job->problem = W("espeak-ng não conseguiu sintetizar o texto");
       s.collecting = nullptr;
+      // A voice whose dictionary is missing loads all the same and says
+      // next to nothing: a word that makes no sound is a broken voice.
+      const bool hasWord = std::any_of(r.text.begin(), r.text.end(),
+                                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+      if (job->problem.empty() && hasWord && job->samples.size() < static_cast<size_t>(rate) / 20)
+        job->problem = W("espeak-ng não produziu som com a voz ") + cp1252::FromUtf8(r.voice) +
+                       W(" (faltam os dados dela?)");
       job->rate = static_cast<uint32_t>(rate);
     }
     {

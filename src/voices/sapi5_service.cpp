@@ -16,6 +16,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -123,6 +125,7 @@ class DispatcherVoice final : public ISpeechVoice {
       std::unique_lock<std::mutex> lock(g_spdMutex);
       if (speaking) g_spdChanged.wait_for(lock, std::chrono::milliseconds(500), [&] { return endings_ != seen; });
       outstanding_ = 0;
+      deadline_ = std::chrono::steady_clock::now();
       plat::SetEvent(done_);
       return Ok;
     }
@@ -237,6 +240,9 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
   voice = nullptr;
   auto opening = std::make_shared<TOpening>();
   g_problem.clear();
+  // A service that dies under a text must not end the program with its
+  // socket's signal: the write fails instead, and the voice is found gone.
+  std::signal(SIGPIPE, SIG_IGN);
   std::thread([opening] {
     char* error = nullptr;
     SPDConnection* c = spd_open2("teclora", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
@@ -272,9 +278,12 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
     return Fail;
   }
   if (!opening->connection) {
-    std::string why = opening->error;
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ')) why.pop_back();
-    g_problem = W("o serviço speech-dispatcher não pôde ser contatado") + (why.empty() ? "" : " (" + why + ")");
+    // The library's own account is long (and in English): its first
+    // sentence goes to the log, the user hears ours.
+    std::string why = opening->error.substr(0, opening->error.find(". "));
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) why.pop_back();
+    if (!why.empty()) std::fprintf(stderr, "teclora: speech-dispatcher: %s\n", cp1252::ToUtf8(why).c_str());
+    g_problem = W("o serviço speech-dispatcher não pôde ser contatado");
     return Fail;
   }
   voice = new DispatcherVoice(opening->connection);

@@ -466,8 +466,13 @@ TEST(TtsTool, WavWritesWhatTheEngineSays) {
   // What cannot work says why.
   const ToolRun noLibrary = Tts("--lib /nowhere/lib.so --wav " + out + " 'Bom dia.'");
   EXPECT_EQ(noLibrary.code, 1);
-  EXPECT_NE(noLibrary.output.find(cp1252::ToUtf8(W("Biblioteca de síntese não encontrada"))), std::string::npos)
-      << noLibrary.output;
+  EXPECT_NE(noLibrary.output.find("/nowhere/lib.so"), std::string::npos) << noLibrary.output;
+  EXPECT_NE(noLibrary.output.find(cp1252::ToUtf8(W("não foi encontrada"))), std::string::npos) << noLibrary.output;
+  // A real library that lacks the functions is no missing library.
+  const ToolRun incomplete = Tts(std::string("--lib ") + FAKE_MBROLA_INCOMPLETE + " --wav " + out + " 'Bom dia.'");
+  EXPECT_EQ(incomplete.code, 1);
+  EXPECT_NE(incomplete.output.find(cp1252::ToUtf8(W("não tem a função appendf0_Phone"))), std::string::npos)
+      << incomplete.output;
   const ToolRun noFile = Tts(std::string("--lib ") + FAKE_MBROLA + " --wav /nowhere/x.wav 'Bom dia.'");
   EXPECT_EQ(noFile.code, 1);
   EXPECT_NE(noFile.output.find(cp1252::ToUtf8(W("Arquivo de saída não pode ser criado"))), std::string::npos)
