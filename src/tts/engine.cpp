@@ -11,6 +11,7 @@
 #include "tts/mbrola_binding.h"
 #include "tts/normalise.h"
 #include "tts/prosody.h"
+#include "tts/text_file.h"
 #include "tts/text_to_phonemes.h"
 
 #include <cstdio>
@@ -187,18 +188,15 @@ int EngineOpen(const std::string& database, const std::string& rules,
 
   FreeLetterToSound();
   FreeDiphoneList();
-  if (!LoadLetterToSound(nrl, exc)) {
-    SetError(W("Erro na base de dados de português"));
+  // Each stage's words, and which file and what is wrong with it.
+  auto failed = [](const std::string& stage) {
+    SetError(TextFileProblem.empty() ? stage : stage + ": " + TextFileProblem);
     return 0;
-  }
-  if (!LoadAbbreviations(abr)) {
-    SetError("Erro no arquivo de abreviaturas");
-    return 0;
-  }
-  if (!LoadProsody(pro) || !LoadDiphoneList(dfn)) {
-    SetError(W("Erro no arquivo de prosódia"));
-    return 0;
-  }
+  };
+  TextFileProblem.clear();
+  if (!LoadLetterToSound(nrl, exc)) return failed(W("Erro na base de dados de português"));
+  if (!LoadAbbreviations(abr)) return failed("Erro no arquivo de abreviaturas");
+  if (!LoadProsody(pro) || !LoadDiphoneList(dfn)) return failed(W("Erro no arquivo de prosódia"));
 
   FinishOutputFile();
   if (OutputFileName.empty()) {

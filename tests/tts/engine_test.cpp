@@ -239,7 +239,9 @@ TEST_F(Engine, EachMissingDataFileHasItsErrorText) {
     EXPECT_EQ(EngineOpen("br4", path("portug.nrl"), path("portug.exc"), path("portug.dfn"),
                          path("portug.pro"), path("portug.abr")),
               0);
-    EXPECT_EQ(EngineErrorText, W(c.text));
+    // The stage's words, then which file and what is wrong with it.
+    EXPECT_EQ(EngineErrorText.rfind(W(c.text), 0), 0u) << EngineErrorText;
+    EXPECT_NE(EngineErrorText.find(Path("none/") + c.missing), std::string::npos) << EngineErrorText;
     // Still bound until closed.
     EXPECT_TRUE(MbrolaBound());
     EngineClose();

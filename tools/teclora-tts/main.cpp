@@ -18,6 +18,7 @@
 #include "tts/engine.h"
 #include "tts/mbrola_binding.h"
 #include "tts/prosody.h"
+#include "tts/text_file.h"
 #include "tts/text_to_phonemes.h"
 
 namespace {
@@ -90,17 +91,12 @@ int main(int argc, char** argv) {
     if (database.empty()) database = dir + "/br4";
     return SpeakToFile(dir, base, database, wav, text, pitch, duration);
   }
-  switch (LoadEngineData(dir, base)) {
-    case TEngineDataResult::Ok: break;
-    case TEngineDataResult::RulesFailed:
-      std::fprintf(stderr, "teclora-tts: cannot read the rules or exceptions in %s\n", dir.c_str());
-      return 1;
-    case TEngineDataResult::AbbreviationsFailed:
-      std::fprintf(stderr, "teclora-tts: cannot read the abbreviations in %s\n", dir.c_str());
-      return 1;
-    case TEngineDataResult::ProsodyFailed:
-      std::fprintf(stderr, "teclora-tts: cannot read the prosody or diphone list in %s\n", dir.c_str());
-      return 1;
+  if (LoadEngineData(dir, base) != TEngineDataResult::Ok) {
+    // The loaders say which file and what is wrong with it.
+    std::fprintf(stderr, "teclora-tts: %s\n",
+                 TextFileProblem.empty() ? ("cannot read the engine's data in " + dir).c_str()
+                                         : cp1252::ToUtf8(TextFileProblem).c_str());
+    return 1;
   }
   for (const std::string& line : TextToPhonemeLines(cp1252::FromUtf8(text), pitch, duration))
     std::printf("%s\n", cp1252::ToUtf8(line).c_str());
