@@ -2,6 +2,8 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 
+#include "platform/cp1252.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -750,9 +752,10 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 #ifdef _WIN32
   return win32::ProfileString(section, key, deflt, path);
 #endif
-  std::string text;
-  if (!ReadRegularFile(path, text)) return deflt;
-  std::istringstream in(text);
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, MaxProfileFile)) return deflt;
+  // A file saved as UTF-8 by today's editors reads as the characters it holds.
+  std::istringstream in(cp1252::FromFileText(bytes));
   std::string line;
   bool inSection = false;
   const std::string wantSection = Lower(section), wantKey = Lower(key);

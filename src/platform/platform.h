@@ -260,6 +260,8 @@ bool IsRegularFile(const std::string& path);
 // The whole file. False (out empty) when it is not a readable regular
 // file, a read fails, or it is longer than maxBytes.
 constexpr size_t MaxWholeFile = 64u << 20;
+// A settings file larger than this is no settings file: it is not read.
+constexpr size_t MaxProfileFile = 4u << 20;
 bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes = MaxWholeFile);
 // Writes a file whole through a temporary file beside it, renamed over it
 // only when every byte is written, flushed and synced; a failed write

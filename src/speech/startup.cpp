@@ -158,7 +158,10 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
       plat::GetProfileString("TRADUTOR", "DIRDIFONES", "c:\\kvsys\\som\\difones", "KORAVI.INI").substr(0, 79));
   need(IsFolder(letters), "Falta a pasta das letras: ", letters);
   need(IsFolder(dir), "Falta a pasta da voz: ", dir);
-  if (DiphoneBaseName.empty()) {
+  const std::string settings = plat::ProfileFilePath(SettingsFile());
+  std::error_code ec;
+  const bool tooLarge = IsFile(settings) && std::filesystem::file_size(settings, ec) > plat::MaxProfileFile;
+  if (DiphoneBaseName.empty() && !tooLarge) {
     lines.push_back({W("Nenhum banco de dados de voz na chave DIFONES") + std::to_string(level) +
                          W(" da seção SINTETIZADOR."),
                      ""});
@@ -173,8 +176,9 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
       const std::string file = plat::MapPath(dir + "\\" + name);
       need(IsFile(file), "Falta o arquivo: ", file);
     }
-  const std::string settings = plat::ProfileFilePath(SettingsFile());
-  if (IsFile(settings)) {
+  if (tooLarge) {
+    lines.push_back({W("O arquivo de configurações é grande demais e não foi lido: "), settings});
+  } else if (IsFile(settings)) {
     lines.push_back({W("Configurações lidas de: "), settings});
   } else {
     lines.push_back({W("Nenhum arquivo de configurações encontrado. Procurado em:"), ""});

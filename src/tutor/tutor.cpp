@@ -95,7 +95,8 @@ void FingerInstructions() {
 // A lesson file that cannot be read stops the program, as any run-time
 // input/output error does; the user is told which file and why first.
 [[noreturn]] void LessonFileError(const TLessonFile& file) {
-  std::string report = W("Erro de entrada e saída: arquivo ") + file.name + W(" não encontrado.");
+  std::string report = W("Erro de entrada e saída: arquivo ") + file.name +
+                       (file.tooLarge ? W(" grande demais para uma lição.") : W(" não encontrado."));
   std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(report).c_str());
   for (const std::string& dir : LessonFolders())
     std::fprintf(stderr, "teclora:   %s\n", (dir + "/" + file.name).c_str());
@@ -194,8 +195,15 @@ bool OpenLesson(TLessonFile& file) {
   // silence: it is reported as a missing one.
   const std::string path = LessonPath(file.name);
   std::string bytes;
-  if (!plat::ReadRegularFile(path, bytes)) return false;
+  file.utf8 = file.tooLarge = false;
+  if (!plat::ReadRegularFile(path, bytes)) {
+    std::error_code ec;
+    file.tooLarge = std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > plat::MaxWholeFile;
+    return false;
+  }
   const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  // What today's editors save: its items are read as the characters they are.
+  file.utf8 = cp1252::LooksLikeUtf8(text);
   if (text.find_first_not_of("\r\n ") == std::string::npos) return false;
   file.in.open(path, std::ios::binary);
   return file.in.is_open();
@@ -219,6 +227,9 @@ std::string ReadLessonItem(TLessonFile& file) {
     if (c == '\n') break;
     line.push_back(static_cast<char>(c));
   }
+  // A UTF-8 character never holds a line end, so each line converts alone;
+  // the byte order mark goes with the first.
+  if (file.utf8) line = cp1252::FromFileText(line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? line.substr(3) : line);
   // The answer field holds 255 characters and never keeps trailing blanks:
   // an item beyond either could never be matched and the phase would never
   // end.

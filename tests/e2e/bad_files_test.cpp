@@ -33,7 +33,7 @@ void WriteText(const fs::path& p, const std::string& bytes) {
 }
 
 enum class Reader { Index, Data, Rules, Exceptions, Letter, Lesson, Settings, KeyFile };
-enum class Spoil { Folder, Empty, Garbage, Truncated, Dangling, Pipe };
+enum class Spoil { Folder, Empty, Garbage, Truncated, Dangling, Pipe, Huge, Utf8 };
 
 // What the program must do.
 enum class Outcome {
@@ -44,6 +44,10 @@ enum class Outcome {
   LetterSilent,   // the lesson's lone consonant and its echo are silent; the course goes on
   LessonMissing,  // "Erro de entrada e saída: arquivo DIGITA1.DAT não encontrado." (exit 2)
   LessonSaid,     // the phase says the file's first line and waits for it (exit 3)
+  LessonTooLarge, // "Erro de entrada e saída: arquivo DIGITA1.DAT grande demais para uma lição." (exit 2)
+  LessonUtf8,     // the file's accented item is said as it is written and can be typed (exit 3)
+  SettingsTooLarge,  // as NoDatabase, and the report says the file is too large
+  SettingsUtf8,   // the settings read as the shipped ones: the course runs (exit 0)
   KeysUnreadable, // "cannot read the key file" (exit 2)
   KeysMalformed,  // the line that is wrong (exit 2)
   KeysNone,       // nothing pressed: the program waits at its first prompt (exit 3)
@@ -77,6 +81,8 @@ const char* SpoilName(Spoil s) {
     case Spoil::Truncated: return "Truncated";
     case Spoil::Dangling: return "DanglingLink";
     case Spoil::Pipe: return "Pipe";
+    case Spoil::Huge: return "Huge";
+    case Spoil::Utf8: return "Utf8";
   }
   return "";
 }
@@ -92,6 +98,21 @@ std::string Garbage(size_t n) {
     g += static_cast<char>(b < 0x80 ? (b % 9) : b);
   }
   return g;
+}
+
+// Windows-1252 text as UTF-8 (the shipped settings use no sign of 0x80..0x9F).
+std::string Latin1ToUtf8(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 class BadFile : public ::testing::TestWithParam<Cell> {
@@ -144,6 +165,10 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       case Outcome::LetterSilent: return ToMenu() + "\"1\"\n\"s\"\nEnter\nEsc\n";
       case Outcome::LessonMissing: return ToMenu() + "\"1\"\nEnter\n";
       case Outcome::LessonSaid: return ToMenu() + "\"1\"\n";
+      case Outcome::LessonTooLarge: return ToMenu() + "\"1\"\nEnter\n";
+      case Outcome::LessonUtf8: return ToMenu() + "\"1\"\n\"ação\"\nEnter\n";
+      case Outcome::SettingsTooLarge: return "Enter\n";
+      case Outcome::SettingsUtf8: return "Esc\n";
       default: return "Esc\n";
     }
   }
@@ -189,6 +214,16 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       case Spoil::Truncated: WriteText(t, Cut(c.reader, whole)); break;
       case Spoil::Dangling: fs::create_symlink(root_ / "nowhere" / t.filename(), t); break;
       case Spoil::Pipe: ASSERT_EQ(mkfifo(t.c_str(), 0644), 0); break;
+      case Spoil::Huge:
+        // Larger than any such file could be; sparse, so it costs no disk.
+        WriteText(t, whole);
+        fs::resize_file(t, 200u << 20);
+        break;
+      case Spoil::Utf8:
+        // What an editor of today saves: the same text as UTF-8 (a lesson of
+        // one accented word).
+        WriteText(t, c.reader == Reader::Lesson ? "a\xC3\xA7\xC3\xA3o\r\n" : Latin1ToUtf8(whole));
+        break;
     }
   }
 
@@ -241,11 +276,15 @@ TEST_P(BadFile, IsToldAndNeverAbortsOrHangs) {
       EXPECT_EQ(run.code, 0) << why;
       EXPECT_EQ(tail(2), farewell) << why;
       break;
+    case Outcome::SettingsTooLarge:
+      EXPECT_TRUE(Contains(run.screen, "grande demais")) << why;
+      [[fallthrough]];
     case Outcome::VoiceError1:
     case Outcome::VoiceError2:
     case Outcome::NoDatabase: {
       const std::string n = c.outcome == Outcome::VoiceError2 ? "2" : "1";
-      const std::string name = c.outcome == Outcome::NoDatabase ? "" : " KVVOZ";
+      const std::string name =
+          c.outcome == Outcome::NoDatabase || c.outcome == Outcome::SettingsTooLarge ? "" : " KVVOZ";
       // Nothing could be done: the end after Enter says so by its code.
       EXPECT_EQ(run.code, 1) << why;
       ASSERT_GE(screen.size(), 2u) << why;
@@ -266,6 +305,23 @@ TEST_P(BadFile, IsToldAndNeverAbortsOrHangs) {
     case Outcome::LessonMissing:
       EXPECT_EQ(run.code, 2) << why;
       EXPECT_TRUE(Contains(run.screen, "Erro de entrada e saída: arquivo DIGITA1.DAT não encontrado.")) << why;
+      break;
+    case Outcome::LessonTooLarge:
+      EXPECT_EQ(run.code, 2) << why;
+      EXPECT_TRUE(Contains(run.screen, "Erro de entrada e saída: arquivo DIGITA1.DAT grande demais para uma lição."))
+          << why;
+      break;
+    case Outcome::LessonUtf8:
+      // Said as written, typed once and taken: the phase is over and the
+      // menu waits again.
+      EXPECT_EQ(run.code, 3) << why;
+      EXPECT_TRUE(Contains(run.screen, "ação")) << why;
+      EXPECT_FALSE(Contains(run.screen, "Ã")) << why;
+      EXPECT_NE(tail(1), std::vector<std::string>{"Tecle enter após a digitação."}) << why;
+      break;
+    case Outcome::SettingsUtf8:
+      EXPECT_EQ(run.code, 0) << why;
+      EXPECT_EQ(tail(2), farewell) << why;
       break;
     case Outcome::LessonSaid:
       EXPECT_EQ(run.code, 3) << why;
@@ -316,10 +372,12 @@ const Cell Cells[] = {
     {R::Lesson, S::Folder, O::LessonMissing},    {R::Lesson, S::Empty, O::LessonMissing},
     {R::Lesson, S::Garbage, O::LessonSaid},      {R::Lesson, S::Truncated, O::LessonSaid},
     {R::Lesson, S::Dangling, O::LessonMissing},  {R::Lesson, S::Pipe, O::LessonMissing},
+    {R::Lesson, S::Huge, O::LessonTooLarge},     {R::Lesson, S::Utf8, O::LessonUtf8},
     // Settings that cannot be read are no settings: nothing names a database.
     {R::Settings, S::Folder, O::NoDatabase},     {R::Settings, S::Empty, O::NoDatabase},
     {R::Settings, S::Garbage, O::NoDatabase},    {R::Settings, S::Truncated, O::NoDatabase},
     {R::Settings, S::Dangling, O::NoDatabase},   {R::Settings, S::Pipe, O::NoDatabase},
+    {R::Settings, S::Huge, O::SettingsTooLarge}, {R::Settings, S::Utf8, O::SettingsUtf8},
     {R::KeyFile, S::Folder, O::KeysUnreadable},  {R::KeyFile, S::Empty, O::KeysNone},
     {R::KeyFile, S::Garbage, O::KeysMalformed},  {R::KeyFile, S::Truncated, O::KeysMalformed},
     {R::KeyFile, S::Dangling, O::KeysUnreadable}, {R::KeyFile, S::Pipe, O::KeysUnreadable},
