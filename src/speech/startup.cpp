@@ -171,6 +171,7 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
       need(IsFile(file), "Falta o arquivo: ", file);
     }
   }
+  if (!DiphoneDamage.empty()) lines.push_back({DiphoneDamage, ""});
   if (IsFolder(dir))
     for (const char* name : {"regras.rgr", "portug.exc"}) {
       const std::string file = plat::MapPath(dir + "\\" + name);
@@ -336,7 +337,8 @@ void SpeechStart(int level, const std::string& wordsDir) {
 
   const int result = DiphoneOpen();
   if (result != 0) {
-    if (!DiphoneOpenProblem.empty()) std::fprintf(stderr, "teclora: %s\n", DiphoneOpenProblem.c_str());
+    if (!DiphoneOpenProblem.empty())
+      std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(DiphoneOpenProblem).c_str());
     VoiceFailure(result, level);
   }
 

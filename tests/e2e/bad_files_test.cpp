@@ -33,7 +33,7 @@ void WriteText(const fs::path& p, const std::string& bytes) {
 }
 
 enum class Reader { Index, Data, Rules, Exceptions, Letter, Lesson, Settings, KeyFile };
-enum class Spoil { Folder, Empty, Garbage, Truncated, Dangling, Pipe, Huge, Utf8 };
+enum class Spoil { Folder, Empty, Garbage, Truncated, Dangling, Pipe, Huge, Utf8, Half };
 
 // What the program must do.
 enum class Outcome {
@@ -83,6 +83,7 @@ const char* SpoilName(Spoil s) {
     case Spoil::Pipe: return "Pipe";
     case Spoil::Huge: return "Huge";
     case Spoil::Utf8: return "Utf8";
+    case Spoil::Half: return "CutInHalf";
   }
   return "";
 }
@@ -219,6 +220,7 @@ class BadFile : public ::testing::TestWithParam<Cell> {
         WriteText(t, whole);
         fs::resize_file(t, 200u << 20);
         break;
+      case Spoil::Half: WriteText(t, whole.substr(0, whole.size() / 30 * 15)); break;  // whole entries
       case Spoil::Utf8:
         // What an editor of today saves: the same text as UTF-8 (a lesson of
         // one accented word).
@@ -355,9 +357,10 @@ const Cell Cells[] = {
     {R::Index, S::Garbage, O::VoiceError1},      {R::Index, S::Truncated, O::VoiceError1},
     {R::Index, S::Dangling, O::VoiceError1},     {R::Index, S::Pipe, O::VoiceError1},
     {R::Data, S::Folder, O::VoiceError1},        {R::Data, S::Empty, O::VoiceError1},
-    // Samples cannot be told from other bytes: a short data file holds the
-    // first units, the others fall back.
-    {R::Data, S::Garbage, O::Runs},              {R::Data, S::Truncated, O::Runs},
+    // A data file of other bytes, or one cut short, is a damaged database;
+    // so is an index cut in half at an entry's end.
+    {R::Data, S::Garbage, O::VoiceError1},       {R::Data, S::Truncated, O::VoiceError1},
+    {R::Index, S::Half, O::VoiceError1},
     {R::Data, S::Dangling, O::VoiceError1},      {R::Data, S::Pipe, O::VoiceError1},
     {R::Rules, S::Folder, O::VoiceError2},       {R::Rules, S::Empty, O::VoiceError2},
     {R::Rules, S::Garbage, O::VoiceError2},      {R::Rules, S::Truncated, O::Runs},
