@@ -23,6 +23,10 @@
 
 #ifdef _WIN32
 #include "platform/win32/win32_system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #else
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -677,10 +681,53 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
   return true;
 }
 
+namespace {
+
+// A file of a name nobody had, beside path (mkstemp opens it exclusively),
+// readable as any file the program writes.
+int CreateFdBeside(const std::string& path, std::string& tmp) {
+  // A device, a pipe or the like is written as it stands: nothing may
+  // ever be renamed over it. tmp is then empty.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    tmp.clear();
+    return S_ISDIR(st.st_mode) ? (errno = EISDIR, -1) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  tmp = path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return -1;
+  ::fchmod(fd, 0644);
+  return fd;
+}
+
+}  // namespace
+
+std::FILE* CreateFileBeside(const std::string& path, std::string& tmp) {
+  const int fd = CreateFdBeside(path, tmp);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    if (!tmp.empty()) ::unlink(tmp.c_str());
+  }
+  return f;
+}
+
+bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error) {
+  error.clear();
+  if (std::fflush(f) != 0 || std::ferror(f)) error = std::strerror(errno ? errno : EIO);
+  if (error.empty() && ::fsync(::fileno(f)) != 0 && errno != EINVAL && errno != EROFS) error = std::strerror(errno);
+  if (std::fclose(f) != 0 && error.empty()) error = std::strerror(errno);
+  if (tmp.empty()) return error.empty();
+  if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) ::unlink(tmp.c_str());
+  return error.empty();
+}
+
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error) {
   error.clear();
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string tmp;
+  int fd = CreateFdBeside(path, tmp);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -695,8 +742,10 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes, std::str
     }
     done += static_cast<size_t>(n);
   }
-  if (error.empty() && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = std::strerror(errno);
+  if (error.empty() && !tmp.empty() && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+    error = std::strerror(errno);
   if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+  if (tmp.empty()) return error.empty();
   if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
   if (!error.empty()) ::unlink(tmp.c_str());
   return error.empty();
@@ -725,6 +774,38 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
   if (!in) return false;
   out.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return !in.bad();
+}
+
+std::FILE* CreateFileBeside(const std::string& path, std::string& tmp) {
+  // A device or the like is written as it stands, never renamed over.
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    tmp.clear();
+    return std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path.c_str(), "wb");
+  }
+  // A name not yet taken, created exclusively.
+  for (unsigned n = 0; n < 100; ++n) {
+    tmp = path + ".tmp" + std::to_string(std::rand() % 100000) + std::to_string(n);
+    const int fd = ::_open(tmp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) continue;
+    if (std::FILE* f = ::_fdopen(fd, "wb")) return f;
+    ::_close(fd);
+  }
+  return nullptr;
+}
+
+bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error) {
+  error.clear();
+  if (std::fflush(f) != 0 || std::ferror(f)) error = "cannot write " + tmp;
+  if (std::fclose(f) != 0 && error.empty()) error = "cannot write " + tmp;
+  if (tmp.empty()) return error.empty();
+  std::error_code ec;
+  if (error.empty()) {
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) error = ec.message();
+  }
+  if (!error.empty()) std::filesystem::remove(tmp, ec);
+  return error.empty();
 }
 
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error) {

@@ -267,6 +267,13 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes 
 // only when every byte is written, flushed and synced; a failed write
 // leaves no file behind. False with error set to what went wrong.
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error);
+// For an output written bit by bit: a new file beside path whose name
+// (returned in tmp) nobody had, made exclusively, so that a link planted
+// under a guessed name is never followed. Null when it cannot be made.
+std::FILE* CreateFileBeside(const std::string& path, std::string& tmp);
+// Flushes, syncs and closes f, then renames tmp over path; on any failure
+// tmp is removed and error says why.
+bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error);
 // The running program's own file, and the current directory.
 std::string ModuleFileName();
 std::string CurrentDirectory();

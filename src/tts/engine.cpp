@@ -49,21 +49,28 @@ void WriteHeader(std::FILE* f, uint32_t dataBytes) {
   std::fwrite(header, 1, sizeof header, f);
 }
 
-// The data byte count of the file's header, rewritten from its size.
+// The data byte count of the file's header, rewritten from its size; then
+// the finished file takes its name. A file that could not be written whole
+// leaves nothing behind (and no header claiming more than it holds).
+bool OutputFailed = false;
+std::string OutputTemp;
+
 void FinishOutputFile() {
   if (!OutputFile) return;
-  std::fclose(OutputFile);
-  OutputFile = nullptr;
   FileMode = false;
-  std::FILE* f = std::fopen(plat::MapPath(OutputFileName).c_str(), "r+b");
-  if (!f) return;
-  std::fseek(f, 0, SEEK_END);
+  std::FILE* f = OutputFile;
+  OutputFile = nullptr;
+  std::fflush(f);
   const long size = std::ftell(f);
-  if (size >= 44) {
-    std::fseek(f, 0, SEEK_SET);
-    WriteHeader(f, static_cast<uint32_t>(size - 44));
+  if (size >= 44 && std::fseek(f, 0, SEEK_SET) == 0) WriteHeader(f, static_cast<uint32_t>(size - 44));
+  std::string error;
+  if (OutputFailed || size < 44) {
+    std::fclose(f);
+    if (!OutputTemp.empty()) std::remove(OutputTemp.c_str());
+    return;
   }
-  std::fclose(f);
+  if (!plat::CommitFileBeside(f, OutputTemp, plat::MapPath(OutputFileName), error))
+    SetError(W("Arquivo de saída não pode ser criado") + ": " + error);
 }
 
 void PlayHeld() {
@@ -92,7 +99,10 @@ void TakeSamples(bool& ok) {
     const uint32_t n = static_cast<uint32_t>(got) * 2;
     if (n == 0) return;
     if (FileMode) {
-      if (std::fwrite(ReadBuffer, 1, n, OutputFile) != n) ok = false;
+      if (std::fwrite(ReadBuffer, 1, n, OutputFile) != n) {
+        ok = false;
+        OutputFailed = true;
+      }
       continue;
     }
     if (PlayBytes + n >= EnginePlayPiece) PlayHeld();
@@ -203,7 +213,9 @@ int EngineOpen(const std::string& database, const std::string& rules,
     FileMode = false;
     return 1;
   }
-  OutputFile = std::fopen(plat::MapPath(OutputFileName).c_str(), "wb");
+  // Written beside the file under a new name and renamed over it when done.
+  OutputFailed = false;
+  OutputFile = plat::CreateFileBeside(plat::MapPath(OutputFileName), OutputTemp);
   if (!OutputFile) {
     SetError(W("Arquivo de saída não pode ser criado"));
     return 0;
@@ -215,6 +227,7 @@ int EngineOpen(const std::string& database, const std::string& rules,
     SetError(W("Arquivo de saída não pode ser criado"));
     std::fclose(OutputFile);
     OutputFile = nullptr;
+    if (!OutputTemp.empty()) std::remove(OutputTemp.c_str());
     return 0;
   }
   FileMode = true;

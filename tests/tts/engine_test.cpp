@@ -410,7 +410,8 @@ TEST_F(Engine, FileModeWritesAWaveWhoseHeaderIsRewrittenOnClose) {
   EngineSetOutputFile(out);
   ASSERT_EQ(Open(), 1);
   EXPECT_TRUE(EngineFileMode());
-  EXPECT_EQ(fs::file_size(out), 44u);
+  // Written under another name until it is whole.
+  EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(EngineSpeak("Bom dia, Maria."));
   EXPECT_TRUE(EngineSpeak("Tudo bem?"));
   EXPECT_FALSE(EngineBusy());
@@ -480,6 +481,34 @@ TEST(TtsTool, WavWritesWhatTheEngineSays) {
   EXPECT_NE(noFile.output.find(cp1252::ToUtf8(W("Arquivo de saída não pode ser criado"))), std::string::npos)
       << noFile.output;
   EXPECT_EQ(Tts("--db x --pho 'Bom dia.'").code, 2);
+}
+
+// A disk that fills part way (a file size limit stands for it): the tools
+// say so and leave no cut file whose header claims more than it holds.
+TEST(TtsTool, AWaveThatCannotBeWrittenWholeLeavesNothing) {
+  const fs::path dir = fs::path(TestDir()) / "full";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string limited = "trap '' XFSZ; ulimit -f 8; ";
+  struct Case {
+    const char* tool;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"teclora-tts", std::string(TECLORA_BUILD_DIR) + "/teclora-tts --lib " + FAKE_MBROLA + " --wav '" +
+                          (dir / "tts.wav").string() + "' 'Bom dia, Maria. Tudo bem com você?'"},
+      {"teclora-say", "cd '" + std::string(TECLORA_BUILD_DIR) + "' && ./teclora-say --wav '" + (dir / "say.wav").string() +
+                          "' 'Bom dia, Maria. Tudo bem com você? Estamos aprendendo a digitar.'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const std::string cmd = "bash -c \"" + limited + c.command + "\" > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  }
+  // Nothing at all: neither the files named nor a temporary one.
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ int SpeakToFile(const std::string& dir, const std::string& base, const std::stri
   }
   EngineSetFactors(pitch, duration);
   const bool ok = EngineSpeak(cp1252::FromUtf8(text));
-  EngineClose();
-  if (!ok) {
+  EngineClose();  // the file takes its name only once written whole
+  if (!ok || !EngineErrorText.empty()) {
     std::fprintf(stderr, "teclora-tts: the synthesis library reported an error, or %s could not be written\n",
                  file.c_str());
     return 1;
