@@ -99,7 +99,8 @@ TEST(TecloraTts, QuestionRisesAndStatementFalls) {
 
 TEST(TecloraTts, ReportsMissingData) {
   std::string out = RunTool("--data /nonexistent --pho casa");
-  EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+  // Which file, and what is wrong with it.
+  EXPECT_NE(out.find("/nonexistent/portug.nrl"), std::string::npos) << out;
   EXPECT_NE(RunTool("--pho").find("usage"), std::string::npos);
 }
 
