@@ -3,6 +3,8 @@
 // the service dying part way through the course. The built-in voice always
 // speaks the lines that follow, and the screen and standard error say once
 // which voice failed and why.
+// Linux only: the services are espeak-ng and speech-dispatcher there.
+#ifndef _WIN32
 #include "fake_speechd.h"
 
 #include <gtest/gtest.h>
@@ -183,3 +185,4 @@ INSTANTIATE_TEST_SUITE_P(Voices, VoiceFailureCourse, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+#endif
