@@ -777,21 +777,11 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
 }
 
 std::FILE* CreateFileBeside(const std::string& path, std::string& tmp) {
-  // A device or the like is written as it stands, never renamed over.
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-    tmp.clear();
-    return std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path.c_str(), "wb");
-  }
-  // A name not yet taken, created exclusively.
-  for (unsigned n = 0; n < 100; ++n) {
-    tmp = path + ".tmp" + std::to_string(std::rand() % 100000) + std::to_string(n);
-    const int fd = ::_open(tmp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) continue;
-    if (std::FILE* f = ::_fdopen(fd, "wb")) return f;
-    ::_close(fd);
-  }
-  return nullptr;
+  // Written as it stands here: whether a name is a device cannot be told
+  // reliably (under Wine a Unix device shows as no file at all), and nothing
+  // may ever be renamed over one.
+  tmp.clear();
+  return std::fopen(path.c_str(), "wb");
 }
 
 bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error) {

@@ -269,7 +269,9 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes 
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error);
 // For an output written bit by bit: a new file beside path whose name
 // (returned in tmp) nobody had, made exclusively, so that a link planted
-// under a guessed name is never followed. Null when it cannot be made.
+// under a guessed name is never followed. Null when it cannot be made. A
+// name that is not a regular file (a device), and every name on Windows, is
+// written as it stands (tmp empty).
 std::FILE* CreateFileBeside(const std::string& path, std::string& tmp);
 // Flushes, syncs and closes f, then renames tmp over path; on any failure
 // tmp is removed and error says why.

@@ -104,8 +104,10 @@ TEST_F(Files, ProfileFilesGivenByWindowsPath) {
 }
 
 
+#ifndef _WIN32
 // A settings file saved as UTF-8 reads as the same file in Windows-1252; one
-// too large for a settings file is not read at all.
+// too large for a settings file is not read at all. (Windows reads settings
+// with the system's own profile reader.)
 TEST_F(Files, Utf8SettingsReadAsTheirCharactersAndAHugeFileIsNone) {
   const std::string ini = "; configuração\r\n[SEÇÃO]\r\nVOZ=ação\r\n";
   WriteIni("UTF8.INI", "\xEF\xBB\xBF" + ini);
@@ -118,5 +120,6 @@ TEST_F(Files, Utf8SettingsReadAsTheirCharactersAndAHugeFileIsNone) {
   fs::resize_file(root_ / "windows" / "HUGE.INI", plat::MaxProfileFile + 1);
   EXPECT_EQ(plat::GetProfileString("A", "B", "none", "HUGE.INI"), "none");
 }
+#endif
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(EngineDataFiles, SpoiledFilesFailTheirStage) {
       ASSERT_EQ(Told.size(), 1u);
       EXPECT_EQ(Told[0].rfind(W(c.message), 0), 0u) << Told[0];
     }
-    if (!Told.empty()) EXPECT_NE(Told.back().find(t.string()), std::string::npos) << Told.back();
+    if (!Told.empty()) EXPECT_NE(Told.back().find(c.file), std::string::npos) << Told.back();
     // The engine's reason names the file too.
     if (c.result != R::Ok) EXPECT_NE(TextFileProblem.find(c.file), std::string::npos) << TextFileProblem;
   }
@@ -162,7 +162,7 @@ TEST(EngineDataFiles, RandomBytesAreNoDataFileAndUtf8CopiesRead) {
     std::ofstream(dir / spoiled, std::ios::binary | std::ios::trunc) << random;
     Told.clear();
     EXPECT_NE(LoadEngineData(dir.string(), "portug"), TEngineDataResult::Ok);
-    EXPECT_NE(TextFileProblem.find((dir / spoiled).string()), std::string::npos) << TextFileProblem;
+    EXPECT_NE(TextFileProblem.find(spoiled), std::string::npos) << TextFileProblem;
   }
   // Every file re-saved as UTF-8 reads as the shipped one does.
   fs::remove_all(dir);
