@@ -32,7 +32,8 @@ void WriteText(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-enum class Reader { Index, Data, Rules, Exceptions, Letter, Lesson, Settings, KeyFile };
+enum class Reader { Index, Data, Rules, Exceptions, Letter, Lesson, Settings, KeyFile, EngineRules, EngineExceptions,
+                    EngineAbbreviations, EngineProsody, EngineDiphones };
 enum class Spoil { Folder, Empty, Garbage, Truncated, Dangling, Pipe, Huge, Utf8, Half };
 
 // What the program must do.
@@ -48,6 +49,8 @@ enum class Outcome {
   LessonUtf8,     // the file's accented item is said as it is written and can be typed (exit 3)
   SettingsTooLarge,  // as NoDatabase, and the report says the file is too large
   SettingsUtf8,   // the settings read as the shipped ones: the course runs (exit 0)
+  EngineFails,    // the engine chosen cannot start: the built-in voice says so, naming the file, and runs the course
+  EngineRuns,     // the engine chosen starts and speaks the course
   KeysUnreadable, // "cannot read the key file" (exit 2)
   KeysMalformed,  // the line that is wrong (exit 2)
   KeysNone,       // nothing pressed: the program waits at its first prompt (exit 3)
@@ -69,6 +72,11 @@ const char* ReaderName(Reader r) {
     case Reader::Lesson: return "Lesson";
     case Reader::Settings: return "Settings";
     case Reader::KeyFile: return "KeyFile";
+    case Reader::EngineRules: return "EngineRules";
+    case Reader::EngineExceptions: return "EngineExceptions";
+    case Reader::EngineAbbreviations: return "EngineAbbreviations";
+    case Reader::EngineProsody: return "EngineProsody";
+    case Reader::EngineDiphones: return "EngineDiphones";
   }
   return "";
 }
@@ -140,8 +148,23 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       for (const auto& e : fs::directory_iterator(src / "kvsys" / "som" / sub))
         fs::create_symlink(e.path(), som_ / sub / e.path().filename());
     }
+    // The engine's folder likewise: of links when one of its files is spoiled.
+    const fs::path engine = root_ / "drives" / "drive_c" / "kvsys" / "lirafontts";
+    if (IsEngine(c.reader)) {
+      fs::create_directories(engine);
+      for (const auto& e : fs::directory_iterator(src / "kvsys" / "lirafontts"))
+        fs::create_symlink(e.path(), engine / e.path().filename());
+    } else {
+      fs::create_directory_symlink(src / "kvsys" / "lirafontts", engine);
+    }
     fs::create_directories(root_ / "config");
     fs::copy_file(src / "windows" / "KORAVI.INI", root_ / "config" / "KORAVI.INI");
+    if (IsEngine(c.reader)) {
+      // The engine chosen as the voice of every line.
+      std::string ini = ReadText(root_ / "config" / "KORAVI.INI");
+      ini.replace(ini.find("\nSAPI=N"), 7, "\nSAPI=S");
+      WriteText(root_ / "config" / "KORAVI.INI", ini);
+    }
     fs::create_directories(root_ / "cwd");
     for (int n = 1; n <= 5; ++n) {
       const std::string name = "DIGITA" + std::to_string(n) + ".DAT";
@@ -170,12 +193,25 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       case Outcome::LessonUtf8: return ToMenu() + "\"1\"\n\"ação\"\nEnter\n";
       case Outcome::SettingsTooLarge: return "Enter\n";
       case Outcome::SettingsUtf8: return "Esc\n";
+      case Outcome::EngineFails:
+      case Outcome::EngineRuns: return "Esc\n";
       default: return "Esc\n";
     }
   }
 
+  static bool IsEngine(Reader r) {
+    return r == Reader::EngineRules || r == Reader::EngineExceptions || r == Reader::EngineAbbreviations ||
+           r == Reader::EngineProsody || r == Reader::EngineDiphones;
+  }
+
   fs::path Target(Reader r) const {
+    const fs::path engine = root_ / "drives" / "drive_c" / "kvsys" / "lirafontts";
     switch (r) {
+      case Reader::EngineRules: return engine / "portug.nrl";
+      case Reader::EngineExceptions: return engine / "portug.exc";
+      case Reader::EngineAbbreviations: return engine / "portug.abr";
+      case Reader::EngineProsody: return engine / "portug.pro";
+      case Reader::EngineDiphones: return engine / "portug.dfn";
       case Reader::Index: return som_ / "difones" / "KVVOZ.IND";
       case Reader::Data: return som_ / "difones" / "KVVOZ.DIF";
       case Reader::Rules: return som_ / "difones" / "regras.rgr";
@@ -325,6 +361,18 @@ TEST_P(BadFile, IsToldAndNeverAbortsOrHangs) {
       EXPECT_EQ(run.code, 0) << why;
       EXPECT_EQ(tail(2), farewell) << why;
       break;
+    case Outcome::EngineFails:
+      EXPECT_EQ(run.code, 0) << why;
+      EXPECT_EQ(tail(2), farewell) << why;
+      EXPECT_TRUE(Contains(run.err, "teclora: A voz escolhida, o motor de fala (TIPOSAPI=3), não pôde ser iniciada"))
+          << why;
+      EXPECT_TRUE(Contains(run.err, Target(c.reader).string())) << why;
+      break;
+    case Outcome::EngineRuns:
+      EXPECT_EQ(run.code, 0) << why;
+      EXPECT_EQ(tail(2), farewell) << why;
+      EXPECT_FALSE(Contains(run.err, "A voz escolhida")) << why;
+      break;
     case Outcome::LessonSaid:
       EXPECT_EQ(run.code, 3) << why;
       EXPECT_EQ(tail(1), std::vector<std::string>{"Tecle enter após a digitação."}) << why;
@@ -381,6 +429,17 @@ const Cell Cells[] = {
     {R::Settings, S::Garbage, O::NoDatabase},    {R::Settings, S::Truncated, O::NoDatabase},
     {R::Settings, S::Dangling, O::NoDatabase},   {R::Settings, S::Pipe, O::NoDatabase},
     {R::Settings, S::Huge, O::SettingsTooLarge}, {R::Settings, S::Utf8, O::SettingsUtf8},
+    // The engine's files, with the engine chosen: a file it cannot use
+    // leaves the built-in voice speaking, which says which file; a copy cut
+    // short still serves.
+    {R::EngineRules, S::Folder, O::EngineFails},       {R::EngineRules, S::Empty, O::EngineFails},
+    {R::EngineRules, S::Garbage, O::EngineFails},      {R::EngineRules, S::Truncated, O::EngineRuns},
+    {R::EngineRules, S::Dangling, O::EngineFails},     {R::EngineRules, S::Pipe, O::EngineFails},
+    {R::EngineExceptions, S::Garbage, O::EngineFails}, {R::EngineExceptions, S::Empty, O::EngineFails},
+    {R::EngineAbbreviations, S::Garbage, O::EngineFails}, {R::EngineAbbreviations, S::Folder, O::EngineFails},
+    {R::EngineProsody, S::Garbage, O::EngineFails},    {R::EngineProsody, S::Empty, O::EngineFails},
+    {R::EngineProsody, S::Utf8, O::EngineRuns},        {R::EngineRules, S::Utf8, O::EngineRuns},
+    {R::EngineDiphones, S::Garbage, O::EngineFails},   {R::EngineDiphones, S::Dangling, O::EngineFails},
     {R::KeyFile, S::Folder, O::KeysUnreadable},  {R::KeyFile, S::Empty, O::KeysNone},
     {R::KeyFile, S::Garbage, O::KeysMalformed},  {R::KeyFile, S::Truncated, O::KeysMalformed},
     {R::KeyFile, S::Dangling, O::KeysUnreadable}, {R::KeyFile, S::Pipe, O::KeysUnreadable},
