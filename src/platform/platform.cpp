@@ -693,7 +693,7 @@ int CreateFdBeside(const std::string& path, std::string& tmp) {
     tmp.clear();
     return S_ISDIR(st.st_mode) ? (errno = EISDIR, -1) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   }
-  tmp = path + ".XXXXXX";
+  tmp = path + "." + std::string(6, 'X');  // the template mkstemp fills in
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return -1;
   ::fchmod(fd, 0644);
