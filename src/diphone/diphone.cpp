@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@ int DiphoneMinimum = 0;
 int WordGap = 0;
 std::string DiphoneDir;
 std::string DiphoneOpenProblem;
+std::string DiphoneDamage;
 
 std::function<void(const TUnitReport&)> DiphoneUnitReport;
 std::function<bool(const std::string&)> DiphoneLookup;
@@ -125,6 +127,45 @@ size_t UsableEntries() {
     if (printable && e.length > 0 && static_cast<uint64_t>(e.offset) + e.length <= DataFileSize) ++n;
   }
   return n;
+}
+
+// What is wrong with a database whose files are there but spoiled
+// (Windows-1252, naming the file), or "" for a sound one. The generator
+// writes an index that covers its data file to the byte, of samples that
+// stay near the middle line most of the time.
+std::string Damage(const std::string& base) {
+  const std::string index = plat::MapPath(DiphoneDir + base + ".IND");
+  const std::string data = plat::MapPath(DiphoneDir + base + ".DIF");
+  std::error_code ec;
+  if (std::filesystem::file_size(index, ec) % EntrySize != 0 && !ec)
+    return W("O índice ") + index + W(" está cortado (não é feito de entradas de 15 bytes).");
+  uint64_t covered = 0;
+  for (const TIndexEntry& e : Index) {
+    const uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
+    if (end > DataFileSize)
+      return W("O arquivo ") + data + W(" está cortado: a unidade ") + std::string(e.name, e.nameLength) +
+             W(" passa do seu fim.");
+    covered = std::max(covered, end);
+  }
+  if (covered < DataFileSize - DataFileSize / 4)
+    return W("O índice ") + index + W(" está cortado: boa parte de ") + data + W(" não tem unidade.");
+  // Evenly spread pieces of the data. Sound moves by small steps from one
+  // sample to the next (a big jump is rare even in a fricative); the bytes
+  // of another kind of file jump half of the time.
+  const int pieces = 32;
+  const size_t pieceBytes = 4096;
+  std::vector<uint8_t> buf(pieceBytes);
+  size_t steps = 0, jumps = 0;
+  for (int i = 0; i < pieces; ++i) {
+    const uint64_t at = DataFileSize > pieceBytes ? (DataFileSize - pieceBytes) / (pieces - 1) * i : 0;
+    if (std::fseek(DataFile, static_cast<long>(at), SEEK_SET) != 0) break;
+    const size_t got = std::fread(buf.data(), 1, pieceBytes, DataFile);
+    for (size_t k = 1; k < got; ++k) jumps += std::abs(buf[k] - buf[k - 1]) > 64;
+    steps += got > 0 ? got - 1 : 0;
+    if (DataFileSize <= pieceBytes) break;
+  }
+  if (steps >= 256 && jumps * 4 > steps) return W("O arquivo ") + data + W(" não contém som de voz.");
+  return "";
 }
 
 int CompareName(const TIndexEntry& e, const std::string& name) {
@@ -684,6 +725,7 @@ int DiphoneOpen() {
 int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
   DiphoneOpenProblem.clear();
   // The user reads it: Portuguese, in the program's code page.
+  DiphoneDamage.clear();
   auto fail = [](int code, const std::string& what) {
     DiphoneOpenProblem = cp1252::FromUtf8(what);
     return code;
@@ -718,6 +760,16 @@ int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
     Index.clear();
     return fail(1, "o índice de difones " + cp1252::ToUtf8(indexPath) + " não tem nenhum difone de " +
                        cp1252::ToUtf8(DiphoneDir + base) + ".DIF");
+  }
+
+  if (const std::string damage = Damage(base); !damage.empty()) {
+    std::fclose(DataFile);
+    DataFile = nullptr;
+    DataFileSize = 0;
+    Index.clear();
+    DiphoneDamage = damage;
+    DiphoneOpenProblem = damage;  // already in the program's code page
+    return 1;
   }
 
   if (!LoadTranslatorRules(plat::MapPath(DiphoneDir + "regras.rgr")))

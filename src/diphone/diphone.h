@@ -15,6 +15,9 @@ extern std::string DiphoneDir;
 // Set by a DiphoneOpen that fails: which file or folder, and why (Portuguese,
 // Windows-1252).
 extern std::string DiphoneOpenProblem;
+// When the database's files are there but spoiled: what is wrong, naming the
+// file (Windows-1252); the open then fails with 1. Empty otherwise.
+extern std::string DiphoneDamage;
 
 int DiphoneOpen();  // 0 success, 1 directories or database files missing, 2 rules missing
 // The same with the two directories given instead of read from the settings.

@@ -51,6 +51,41 @@ std::string FromUtf8(const std::string& utf8) {
   return out;
 }
 
+bool LooksLikeUtf8(const std::string& bytes) {
+  bool beyondAscii = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
+    else if ((b & 0xF0) == 0xE0) { len = 3; cp = b & 0x0F; }
+    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
+    else return false;
+    if (i + len > bytes.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const uint8_t c = static_cast<uint8_t>(bytes[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past Unicode are no UTF-8.
+    if ((len == 3 && cp < 0x800) || (cp >= 0xD800 && cp <= 0xDFFF) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    beyondAscii = true;
+    i += len;
+  }
+  return beyondAscii;
+}
+
+std::string FromFileText(const std::string& bytes) {
+  if (!LooksLikeUtf8(bytes)) return bytes;
+  const bool mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  return FromUtf8(mark ? bytes.substr(3) : bytes);
+}
+
 std::string ToUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size() * 2);

@@ -2,6 +2,8 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 
+#include "platform/cp1252.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -21,6 +23,10 @@
 
 #ifdef _WIN32
 #include "platform/win32/win32_system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #else
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -689,10 +695,53 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
   return true;
 }
 
+namespace {
+
+// A file of a name nobody had, beside path (mkstemp opens it exclusively),
+// readable as any file the program writes.
+int CreateFdBeside(const std::string& path, std::string& tmp) {
+  // A device, a pipe or the like is written as it stands: nothing may
+  // ever be renamed over it. tmp is then empty.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    tmp.clear();
+    return S_ISDIR(st.st_mode) ? (errno = EISDIR, -1) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  tmp = path + "." + std::string(6, 'X');  // the template mkstemp fills in
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return -1;
+  ::fchmod(fd, 0644);
+  return fd;
+}
+
+}  // namespace
+
+std::FILE* CreateFileBeside(const std::string& path, std::string& tmp) {
+  const int fd = CreateFdBeside(path, tmp);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    if (!tmp.empty()) ::unlink(tmp.c_str());
+  }
+  return f;
+}
+
+bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error) {
+  error.clear();
+  if (std::fflush(f) != 0 || std::ferror(f)) error = std::strerror(errno ? errno : EIO);
+  if (error.empty() && ::fsync(::fileno(f)) != 0 && errno != EINVAL && errno != EROFS) error = std::strerror(errno);
+  if (std::fclose(f) != 0 && error.empty()) error = std::strerror(errno);
+  if (tmp.empty()) return error.empty();
+  if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) ::unlink(tmp.c_str());
+  return error.empty();
+}
+
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error) {
   error.clear();
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string tmp;
+  int fd = CreateFdBeside(path, tmp);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -707,8 +756,10 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes, std::str
     }
     done += static_cast<size_t>(n);
   }
-  if (error.empty() && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = std::strerror(errno);
+  if (error.empty() && !tmp.empty() && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+    error = std::strerror(errno);
   if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+  if (tmp.empty()) return error.empty();
   if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
   if (!error.empty()) ::unlink(tmp.c_str());
   return error.empty();
@@ -739,6 +790,28 @@ bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
   return !in.bad();
 }
 
+std::FILE* CreateFileBeside(const std::string& path, std::string& tmp) {
+  // Written as it stands here: whether a name is a device cannot be told
+  // reliably (under Wine a Unix device shows as no file at all), and nothing
+  // may ever be renamed over one.
+  tmp.clear();
+  return std::fopen(path.c_str(), "wb");
+}
+
+bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error) {
+  error.clear();
+  if (std::fflush(f) != 0 || std::ferror(f)) error = "cannot write " + tmp;
+  if (std::fclose(f) != 0 && error.empty()) error = "cannot write " + tmp;
+  if (tmp.empty()) return error.empty();
+  std::error_code ec;
+  if (error.empty()) {
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) error = ec.message();
+  }
+  if (!error.empty()) std::filesystem::remove(tmp, ec);
+  return error.empty();
+}
+
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error) {
   error.clear();
   const std::string tmp = path + ".tmp";
@@ -764,9 +837,10 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 #ifdef _WIN32
   return win32::ProfileString(section, key, deflt, path);
 #endif
-  std::string text;
-  if (!ReadRegularFile(path, text)) return deflt;
-  std::istringstream in(text);
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, MaxProfileFile)) return deflt;
+  // A file saved as UTF-8 by today's editors reads as the characters it holds.
+  std::istringstream in(cp1252::FromFileText(bytes));
   std::string line;
   bool inSection = false;
   const std::string wantSection = Lower(section), wantKey = Lower(key);

@@ -260,11 +260,22 @@ bool IsRegularFile(const std::string& path);
 // The whole file. False (out empty) when it is not a readable regular
 // file, a read fails, or it is longer than maxBytes.
 constexpr size_t MaxWholeFile = 64u << 20;
+// A settings file larger than this is no settings file: it is not read.
+constexpr size_t MaxProfileFile = 4u << 20;
 bool ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes = MaxWholeFile);
 // Writes a file whole through a temporary file beside it, renamed over it
 // only when every byte is written, flushed and synced; a failed write
 // leaves no file behind. False with error set to what went wrong.
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error);
+// For an output written bit by bit: a new file beside path whose name
+// (returned in tmp) nobody had, made exclusively, so that a link planted
+// under a guessed name is never followed. Null when it cannot be made. A
+// name that is not a regular file (a device), and every name on Windows, is
+// written as it stands (tmp empty).
+std::FILE* CreateFileBeside(const std::string& path, std::string& tmp);
+// Flushes, syncs and closes f, then renames tmp over path; on any failure
+// tmp is removed and error says why.
+bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error);
 // The running program's own file, and the current directory.
 std::string ModuleFileName();
 std::string CurrentDirectory();

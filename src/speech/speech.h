@@ -42,8 +42,19 @@ struct TSystemVoice {
   void (*speak)(const std::string& text) = nullptr;
   bool (*busy)(int mode) = nullptr;
   void (*stop)() = nullptr;
+  // The voice's name for the user, and why it failed (empty while it
+  // works); Windows-1252.
+  std::string (*name)() = nullptr;
+  std::string (*problem)() = nullptr;
 };
 extern const TSystemVoice* SystemVoice;
+
+// A system voice that failed to start or stopped speaking: the screen,
+// standard error and the built-in voice say which and why, once a run, and
+// the built-in voice speaks from then on. started tells which of the two.
+void SystemVoiceFailed(bool started);
+// A new run (tests): the next failure is told again.
+void ForgetVoiceFailure();
 
 // Each sound the core asks for, in order, one line each: "char 65",
 // "word _zero", "number _vinte", "group guarda ", "pause 150", "click",

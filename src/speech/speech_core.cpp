@@ -7,11 +7,13 @@
 #include "console/screen.h"
 #include "console/tones.h"
 #include "console/window.h"
+#include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "diphone/diphone.h"
 #include "speech/numbers.h"
 #include "diphone/translator.h"
 
+#include <cstdio>
 #include <random>
 
 bool SystemVoiceActive = false;
@@ -29,6 +31,27 @@ SpeechTraceProc SpeechTrace = nullptr;
 namespace {
 
 bool StopRequested = false;
+// The last text handed to the system voice: the built-in voice says it
+// again when the system voice fails before it is done.
+std::string HandedText;
+bool VoiceFailureTold = false;
+std::string ScreenLineOwed;  // the failure's line, for the screen's next line start
+
+void SpeakBuiltIn(std::string text);
+
+// The system voice says it has failed: the built-in voice takes over.
+bool SystemVoiceBroke() {
+  if (!SystemVoiceActive || !SystemVoice || !SystemVoice->problem || SystemVoice->problem().empty()) return false;
+  SystemVoiceFailed(true);
+  return true;
+}
+
+void WriteOwedLine() {
+  if (ScreenLineOwed.empty()) return;
+  if (CursorColumn() != 1) ConsoleWriteLn("");
+  ConsoleWriteLn(ScreenLineOwed);
+  ScreenLineOwed.clear();
+}
 
 TWaveBuffer MakeClick() {
   TWaveBuffer b(44 + 256, 128);
@@ -40,7 +63,10 @@ TWaveBuffer MakeClick() {
 }
 
 bool SystemVoiceSpeaking() {
-  return SystemVoiceActive && SystemVoice && SystemVoice->busy && SystemVoice->busy(0);
+  if (!SystemVoiceActive || !SystemVoice || !SystemVoice->busy) return false;
+  const bool busy = SystemVoice->busy(0);
+  if (SystemVoiceBroke()) return false;
+  return busy;
 }
 
 void WaitWhileSpeechBusy() {
@@ -170,17 +196,60 @@ void TraceSpeech(const std::string& event) {
 void SpeakText(const std::string& text) {
   if (SystemVoiceActive && SystemVoice && SystemVoice->speak) {
     WaitWhileSpeechBusy();
-    if (!KeyAvailable()) {
+    if (SystemVoiceActive && !SystemVoiceBroke()) {
+      if (KeyAvailable()) return;
       TraceSpeech("system " + text);
+      HandedText = text;
       SystemVoice->speak(text);
       SystemVoicePending = true;
+      // A service found gone at the hand-over: its report says this text.
+      SystemVoiceBroke();
+      return;
     }
-    return;
+    if (KeyAvailable()) return;
   }
   SpeakBuiltIn(text);
 }
 
+void SystemVoiceFailed(bool started) {
+  const std::string name = SystemVoice && SystemVoice->name ? SystemVoice->name() : std::string();
+  const std::string why = SystemVoice && SystemVoice->problem ? SystemVoice->problem() : std::string();
+  const std::string lost = SystemVoiceActive && SystemVoicePending ? HandedText : std::string();
+  if (SystemVoiceActive) {
+    SystemVoiceActive = false;
+    if (SystemVoice && SystemVoice->end) SystemVoice->end();
+  }
+  SystemVoicePending = false;
+  if (VoiceFailureTold) return;
+  VoiceFailureTold = true;
+  // The setting that chose it is shown, not said.
+  auto report = [&](const std::string& setting) {
+    return W("A voz escolhida, ") + name + setting +
+           (started ? W(", parou de falar") : W(", não pôde ser iniciada")) +
+           (why.empty() ? std::string() : ": " + why) + W(". Fala a voz interna.");
+  };
+  const std::string shown = report(" (TIPOSAPI=" + std::to_string(SystemVoiceType) + ")");
+  const std::string text = report("");
+  std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(shown).c_str());
+  std::fflush(stderr);
+  // On a line of its own: at once at a line's start, else when the next
+  // line begins, so that a field being typed is not split.
+  ScreenLineOwed = shown;
+  if (CursorColumn() == 1) WriteOwedLine();
+  TraceSpeech("voice failed");
+  SpeakBuiltIn(text);
+  HandedText.clear();
+  if (!lost.empty() && !KeyAvailable()) SpeakBuiltIn(lost);
+}
+
+void ForgetVoiceFailure() {
+  VoiceFailureTold = false;
+  ScreenLineOwed.clear();
+  HandedText.clear();
+}
+
 void SpeakWrite(const std::string& text) {
+  WriteOwedLine();
   ConsoleWrite(text);
   SpeakText(text);
 }
@@ -188,6 +257,7 @@ void SpeakWrite(const std::string& text) {
 void SpeakWriteLn(const std::string& text) {
   SpeakWrite(text);
   ConsoleWriteLn("");
+  WriteOwedLine();
 }
 
 void SpeakChar(uint8_t code) {

@@ -84,6 +84,17 @@ int LeadingSetting(const std::string& section, const std::string& key) {
   return LeadingNumber(ReadSetting(section, key));
 }
 
+// A setting's number kept within what the program can use. A value beyond
+// the bounds is taken as the bound, and standard error says so; a value
+// within them passes in silence.
+int Bounded(const std::string& section, const std::string& key, int value, int low, int high) {
+  if (value >= low && value <= high) return value;
+  const int bound = value < low ? low : high;
+  std::fprintf(stderr, "teclora: [%s] %s=%s: fora de %d..%d, vale %d\n", section.c_str(), key.c_str(),
+               cp1252::ToUtf8(ReadSetting(section, key)).c_str(), low, high, bound);
+  return bound;
+}
+
 // Parses from the start; stops at the first character that cannot belong
 // to the number. complete tells whether that was the end of the text.
 bool ParseNumber(const std::string& text, int& value, bool& complete) {
@@ -101,15 +112,16 @@ bool ParseNumber(const std::string& text, int& value, bool& complete) {
   }
   long long v = 0;
   size_t digits = 0;
+  // A number beyond the integer range is the range's end, never a
+  // wrapped or dropped value: the callers' bounds then hold it.
+  const long long limit = static_cast<long long>(INT_MAX) + (negative ? 1 : 0);
   for (; i < text.size(); ++i) {
     int c = static_cast<unsigned char>(text[i]);
     int d = std::isdigit(c) ? c - '0'
             : (base == 16 && std::isxdigit(c)) ? std::tolower(c) - 'a' + 10
                                                 : -1;
     if (d < 0) break;
-    long long next = v * base + d;
-    if (next > static_cast<long long>(INT_MAX) + (negative ? 1 : 0)) break;
-    v = next;
+    v = std::min(v * base + d, limit);
     ++digits;
   }
   value = static_cast<int>(negative ? -v : v);
@@ -146,7 +158,10 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
       plat::GetProfileString("TRADUTOR", "DIRDIFONES", "c:\\kvsys\\som\\difones", "KORAVI.INI").substr(0, 79));
   need(IsFolder(letters), "Falta a pasta das letras: ", letters);
   need(IsFolder(dir), "Falta a pasta da voz: ", dir);
-  if (DiphoneBaseName.empty()) {
+  const std::string settings = plat::ProfileFilePath(SettingsFile());
+  std::error_code ec;
+  const bool tooLarge = IsFile(settings) && std::filesystem::file_size(settings, ec) > plat::MaxProfileFile;
+  if (DiphoneBaseName.empty() && !tooLarge) {
     lines.push_back({W("Nenhum banco de dados de voz na chave DIFONES") + std::to_string(level) +
                          W(" da seção SINTETIZADOR."),
                      ""});
@@ -156,13 +171,15 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
       need(IsFile(file), "Falta o arquivo: ", file);
     }
   }
+  if (!DiphoneDamage.empty()) lines.push_back({DiphoneDamage, ""});
   if (IsFolder(dir))
     for (const char* name : {"regras.rgr", "portug.exc"}) {
       const std::string file = plat::MapPath(dir + "\\" + name);
       need(IsFile(file), "Falta o arquivo: ", file);
     }
-  const std::string settings = plat::ProfileFilePath(SettingsFile());
-  if (IsFile(settings)) {
+  if (tooLarge) {
+    lines.push_back({W("O arquivo de configurações é grande demais e não foi lido: "), settings});
+  } else if (IsFile(settings)) {
     lines.push_back({W("Configurações lidas de: "), settings});
   } else {
     lines.push_back({W("Nenhum arquivo de configurações encontrado. Procurado em:"), ""});
@@ -300,14 +317,18 @@ void ReadSynthesizerSettings(int level) {
   DiphoneBaseName = ReadSetting(s, "DIFONES" + n).substr(0, 8);
   // Every length is kept to what a listener could want: a mistyped value
   // must not make a word gap of hours or a pause that never ends.
-  DiphoneCut = std::clamp(LeadingSetting(s, "CORTEFON" + n), 0, MaxSettingSamples);
-  DiphoneMinimum = std::clamp(NumberSetting(s, "SOBRAFON" + n, 0), 0, MaxSettingSamples);
-  WordGap = std::clamp(NumberSetting(s, "INTERPAL" + n, 0), 0, MaxSettingSamples);
+  auto samples = [&](const std::string& key, int value) { return Bounded(s, key, value, 0, MaxSettingSamples); };
+  auto pause = [&](const std::string& key, int deflt) {
+    return Bounded(s, key, NumberSetting(s, key, deflt), 0, MaxSettingPauseMs);
+  };
+  DiphoneCut = samples("CORTEFON" + n, LeadingSetting(s, "CORTEFON" + n));
+  DiphoneMinimum = samples("SOBRAFON" + n, NumberSetting(s, "SOBRAFON" + n, 0));
+  WordGap = samples("INTERPAL" + n, NumberSetting(s, "INTERPAL" + n, 0));
   PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
   FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
-  PeriodPause = std::clamp(NumberSetting(s, "PAUSAPONTO" + n, 250), 0, MaxSettingPauseMs);
-  CommaPause = std::clamp(NumberSetting(s, "PAUSAVIRG" + n, 150), 0, MaxSettingPauseMs);
-  ColonPause = std::clamp(NumberSetting(s, "PAUSADOISPONTOS" + n, 200), 0, MaxSettingPauseMs);
+  PeriodPause = pause("PAUSAPONTO" + n, 250);
+  CommaPause = pause("PAUSAVIRG" + n, 150);
+  ColonPause = pause("PAUSADOISPONTOS" + n, 200);
 }
 
 void SpeechStart(int level, const std::string& wordsDir) {
@@ -326,13 +347,36 @@ void SpeechStart(int level, const std::string& wordsDir) {
 
   SystemVoiceActive = false;
   if (YesSetting(ReadSetting("TRADUTOR", "SAPI"))) {
-    const int voice = LeadingSetting("SERVFALA", "VOZ");
-    int speed = LeadingSetting("SERVFALA", "VELOCIDADE");
-    const int pitch = LeadingSetting("SERVFALA", "TOM");
-    const int type = LeadingSetting("SERVFALA", "TIPOSAPI");
+    const std::string f = "SERVFALA";
+    const int type = LeadingSetting(f, "TIPOSAPI");
+    const int voice = Bounded(f, "VOZ", LeadingSetting(f, "VOZ"), 0, 9999);
+    int speed = LeadingSetting(f, "VELOCIDADE");
     if (type != 4 && speed > 10) speed = 0;
-    SystemVoiceActive = SystemVoice && SystemVoice->start && SystemVoice->start(voice, speed, pitch, type);
+    // Only what each voice can take: a pitch the engine's library refuses,
+    // or a rate beyond a service's scale, would silence it.
+    int pitch = LeadingSetting(f, "TOM");
+    switch (type) {
+      case 3:
+        speed = Bounded(f, "VELOCIDADE", speed, 0, 10);
+        pitch = Bounded(f, "TOM", pitch, -10, 11);
+        break;
+      case 5: speed = Bounded(f, "VELOCIDADE", speed, -10, 10); break;
+      default:
+#ifdef _WIN32
+        // The service's own attributes: words a minute, and a 16-bit pitch.
+        speed = Bounded(f, "VELOCIDADE", speed, 0, 1000);
+        pitch = Bounded(f, "TOM", pitch, 0, 65535);
+#else
+        // The espeak-ng voices' scale (see the service).
+        speed = Bounded(f, "VELOCIDADE", speed, 0, 18);
+        pitch = Bounded(f, "TOM", pitch, 0, 20);
+#endif
+        break;
+    }
     SystemVoiceType = type;
+    SystemVoiceActive = SystemVoice && SystemVoice->start && SystemVoice->start(voice, speed, pitch, type);
+    // The built-in voice speaks instead, and says so.
+    if (!SystemVoiceActive && SystemVoice && SystemVoice->start) SystemVoiceFailed(false);
   }
 }
 

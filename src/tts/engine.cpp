@@ -11,6 +11,7 @@
 #include "tts/mbrola_binding.h"
 #include "tts/normalise.h"
 #include "tts/prosody.h"
+#include "tts/text_file.h"
 #include "tts/text_to_phonemes.h"
 
 #include <cstdio>
@@ -48,21 +49,28 @@ void WriteHeader(std::FILE* f, uint32_t dataBytes) {
   std::fwrite(header, 1, sizeof header, f);
 }
 
-// The data byte count of the file's header, rewritten from its size.
+// The data byte count of the file's header, rewritten from its size; then
+// the finished file takes its name. A file that could not be written whole
+// leaves nothing behind (and no header claiming more than it holds).
+bool OutputFailed = false;
+std::string OutputTemp;
+
 void FinishOutputFile() {
   if (!OutputFile) return;
-  std::fclose(OutputFile);
-  OutputFile = nullptr;
   FileMode = false;
-  std::FILE* f = std::fopen(plat::MapPath(OutputFileName).c_str(), "r+b");
-  if (!f) return;
-  std::fseek(f, 0, SEEK_END);
+  std::FILE* f = OutputFile;
+  OutputFile = nullptr;
+  std::fflush(f);
   const long size = std::ftell(f);
-  if (size >= 44) {
-    std::fseek(f, 0, SEEK_SET);
-    WriteHeader(f, static_cast<uint32_t>(size - 44));
+  if (size >= 44 && std::fseek(f, 0, SEEK_SET) == 0) WriteHeader(f, static_cast<uint32_t>(size - 44));
+  std::string error;
+  if (OutputFailed || size < 44) {
+    std::fclose(f);
+    if (!OutputTemp.empty()) std::remove(OutputTemp.c_str());
+    return;
   }
-  std::fclose(f);
+  if (!plat::CommitFileBeside(f, OutputTemp, plat::MapPath(OutputFileName), error))
+    SetError(W("Arquivo de saída não pode ser criado") + ": " + error);
 }
 
 void PlayHeld() {
@@ -91,7 +99,10 @@ void TakeSamples(bool& ok) {
     const uint32_t n = static_cast<uint32_t>(got) * 2;
     if (n == 0) return;
     if (FileMode) {
-      if (std::fwrite(ReadBuffer, 1, n, OutputFile) != n) ok = false;
+      if (std::fwrite(ReadBuffer, 1, n, OutputFile) != n) {
+        ok = false;
+        OutputFailed = true;
+      }
       continue;
     }
     if (PlayBytes + n >= EnginePlayPiece) PlayHeld();
@@ -158,10 +169,11 @@ bool EngineFileMode() { return FileMode; }
 int EngineOpen(const std::string& database, const std::string& rules,
                const std::string& exceptions, const std::string& diphones,
                const std::string& prosody, const std::string& abbreviations) {
+  EngineErrorText.clear();
   // An earlier opening that failed after its library call is still bound.
   if (MbrolaBound()) Mbrola.close_MBR();
   if (!BindMbrola()) {
-    SetError(W("Biblioteca de síntese não encontrada"));
+    SetError(MbrolaBindProblem);
     return 0;
   }
   std::string db = database.empty() ? "br4" : database;
@@ -179,7 +191,7 @@ int EngineOpen(const std::string& database, const std::string& rules,
   // The library is outside our platform layer: it gets a path of this machine.
   if (Mbrola.init_MBR(plat::MapPath(db).c_str()) < 0) {
     UnbindMbrola();
-    SetError(W("Banco de dados de voz não pode ser aberto"));
+    SetError(W("o banco de dados de voz ") + plat::MapPath(db) + W(" não pôde ser aberto"));
     return 0;
   }
   Mbrola.setNoError_MBR(1);
@@ -187,25 +199,24 @@ int EngineOpen(const std::string& database, const std::string& rules,
 
   FreeLetterToSound();
   FreeDiphoneList();
-  if (!LoadLetterToSound(nrl, exc)) {
-    SetError(W("Erro na base de dados de português"));
+  // Each stage's words, and which file and what is wrong with it.
+  auto failed = [](const std::string& stage) {
+    SetError(TextFileProblem.empty() ? stage : stage + ": " + TextFileProblem);
     return 0;
-  }
-  if (!LoadAbbreviations(abr)) {
-    SetError("Erro no arquivo de abreviaturas");
-    return 0;
-  }
-  if (!LoadProsody(pro) || !LoadDiphoneList(dfn)) {
-    SetError(W("Erro no arquivo de prosódia"));
-    return 0;
-  }
+  };
+  TextFileProblem.clear();
+  if (!LoadLetterToSound(nrl, exc)) return failed(W("Erro na base de dados de português"));
+  if (!LoadAbbreviations(abr)) return failed("Erro no arquivo de abreviaturas");
+  if (!LoadProsody(pro) || !LoadDiphoneList(dfn)) return failed(W("Erro no arquivo de prosódia"));
 
   FinishOutputFile();
   if (OutputFileName.empty()) {
     FileMode = false;
     return 1;
   }
-  OutputFile = std::fopen(plat::MapPath(OutputFileName).c_str(), "wb");
+  // Written beside the file under a new name and renamed over it when done.
+  OutputFailed = false;
+  OutputFile = plat::CreateFileBeside(plat::MapPath(OutputFileName), OutputTemp);
   if (!OutputFile) {
     SetError(W("Arquivo de saída não pode ser criado"));
     return 0;
@@ -217,6 +228,7 @@ int EngineOpen(const std::string& database, const std::string& rules,
     SetError(W("Arquivo de saída não pode ser criado"));
     std::fclose(OutputFile);
     OutputFile = nullptr;
+    if (!OutputTemp.empty()) std::remove(OutputTemp.c_str());
     return 0;
   }
   FileMode = true;
@@ -285,11 +297,18 @@ int LirafonStart(int voice, int speed, int pitch, const std::string& outputFile)
 }
 
 void LirafonSpeak(const std::string& text) {
-  EngineSpeak(text);
+  if (!EngineErrorText.empty()) return;
+  if (!EngineSpeak(text)) {
+    const int code = MbrolaBound() ? Mbrola.lastError_MBR() : 0;
+    SetError(W("a biblioteca de síntese falhou ao falar") + (code ? " (erro " + std::to_string(code) + ")" : ""));
+  }
   PostWake();
 }
 
+std::string LirafonProblem() { return EngineErrorText; }
+
 bool LirafonBusy() {
+  if (!EngineErrorText.empty()) return false;
   bool busy = EngineBusy();
   if (KeyAvailable()) {
     LirafonStop();

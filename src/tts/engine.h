@@ -59,3 +59,6 @@ void LirafonSpeak(const std::string& text);
 bool LirafonBusy();
 void LirafonStop();
 void LirafonEnd();
+// Why the engine could not start or stopped speaking (EngineErrorText),
+// empty while it works; an engine with a problem is never busy.
+std::string LirafonProblem();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/cp1252.h"
 #include "tts/charset.h"
 #include "tts/text_file.h"
 
@@ -57,6 +58,7 @@ bool LoadRules(const std::string& path) {
     ++loaded;
   }
   // No rule at all would leave every word silent: as bad as no file.
+  if (loaded == 0) SetTextFileProblem(path, W("não tem nenhuma regra"));
   return loaded > 0;
 }
 
@@ -82,6 +84,7 @@ bool LoadExceptions(const std::string& path) {
   }
   if (usable == 0) {
     Exceptions.clear();
+    SetTextFileProblem(path, W("não tem nenhuma exceção (PALAVRA=PRONÚNCIA)"));
     return false;
   }
   std::stable_sort(Exceptions.begin(), Exceptions.end(),

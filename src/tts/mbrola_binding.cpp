@@ -1,5 +1,6 @@
 #include "tts/mbrola_binding.h"
 
+#include "platform/cp1252.h"
 #include "platform/platform.h"
 
 #include <cctype>
@@ -8,14 +9,18 @@
 
 TMbrolaFunctions Mbrola;
 std::string MbrolaLibraryName = "mbrola.dll";
+std::string MbrolaBindProblem;
 
 namespace {
 
 plat::LibraryHandle Library = nullptr;
 
+const char* FirstMissing = nullptr;
+
 template <class F>
 void Resolve(plat::LibraryHandle lib, const char* name, F& slot, bool& complete) {
   void* address = plat::GetProcAddress(lib, name);
+  if (!address && complete) FirstMissing = name;
   if (!address) complete = false;
   slot = reinterpret_cast<F>(address);
 }
@@ -87,13 +92,19 @@ std::string MbrolaLibraryFile(const std::string& name) {
 
 bool BindMbrola() {
   if (Library) return true;
-  plat::LibraryHandle lib = plat::LoadLibrary(MbrolaLibraryFile(MbrolaLibraryName));
-  if (!lib) return false;
+  const std::string file = MbrolaLibraryFile(MbrolaLibraryName);
+  plat::LibraryHandle lib = plat::LoadLibrary(file);
+  if (!lib) {
+    MbrolaBindProblem = W("a biblioteca de síntese ") + file + W(" não foi encontrada ou não pôde ser carregada");
+    return false;
+  }
   TMbrolaFunctions found;
   if (!ResolveAll(lib, found)) {
     plat::FreeLibrary(lib);
+    MbrolaBindProblem = W("a biblioteca ") + file + W(" não tem a função ") + (FirstMissing ? FirstMissing : "");
     return false;
   }
+  MbrolaBindProblem.clear();
   Library = lib;
   Mbrola = found;
   return true;

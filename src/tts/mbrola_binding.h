@@ -66,5 +66,7 @@ std::string MbrolaLibraryFile(const std::string& name);
 // missing or lacks one name it is released and false returned. True at
 // once when it is already bound.
 bool BindMbrola();
+// Why the last BindMbrola failed, naming the library's file (Windows-1252).
+extern std::string MbrolaBindProblem;
 void UnbindMbrola();
 bool MbrolaBound();

@@ -182,6 +182,7 @@ bool LoadAbbreviations(const std::string& path) {
   for (const TAbbreviation& a : Abbreviations)
     if (!a.abbreviation.empty()) return true;
   Abbreviations.clear();
+  SetTextFileProblem(path, W("não tem nenhuma abreviatura (ABREV=EXPANSÃO)"));
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/cp1252.h"
 #include "platform/platform.h"
@@ -29,7 +30,13 @@ std::string CurrentName;
 void BoxSink(const std::string& text, const std::string& caption) { plat::MessageBox(text, caption); }
 TProsodyMessageSink Sink = BoxSink;
 
-void Tell(const std::string& text) { Sink(text, "Lirafon"); }
+std::string ProsodyFile;  // the file being loaded, as this machine names it
+
+// Every complaint names the file, on the box and in the engine's reason.
+void Tell(const std::string& text) {
+  TextFileProblem = W("o arquivo ") + ProsodyFile + ": " + text;
+  Sink(text + " (" + ProsodyFile + ")", "Lirafon");
+}
 
 bool ParseInt(const std::string& text, int& value) {
   std::string t = TtsTrim(text);
@@ -182,8 +189,13 @@ bool LoadProsody(const std::string& path) {
   Hertz = 230;
   std::fill(TabHertz, TabHertz + 10, 100);
   std::vector<std::string> file, lines;
+  ProsodyFile = plat::MapPath(path);
   if (!ReadTextLines(path, file)) {
-    Tell(W("Configuração da prosódia não foi achada"));
+    const std::string why = TextFileProblem;
+    std::error_code ec;
+    Tell(std::filesystem::is_regular_file(ProsodyFile, ec) ? W("Configuração da prosódia ilegível")
+                                                            : W("Configuração da prosódia não foi achada"));
+    TextFileProblem = why;
     return false;
   }
   if (!SectionLines(file, W("[DURAÇÃO]"), lines)) {
@@ -224,6 +236,7 @@ bool LoadDiphoneList(const std::string& path) {
   }
   std::sort(Diphones.begin(), Diphones.end());
   // An empty list would bridge every pair of phonemes with a pause.
+  if (Diphones.empty()) SetTextFileProblem(path, W("não tem nenhum difone"));
   return !Diphones.empty();
 }
 

@@ -118,7 +118,9 @@ std::string LessonProblem(const std::string& name) {
 // A lesson file that cannot be read stops the program, as any run-time
 // input/output error does; the user is told which file and why first.
 [[noreturn]] void LessonFileError(const TLessonFile& file) {
-  const std::string report = LessonProblem(file.name);
+  const std::string report = file.tooLarge
+                                 ? W("Erro de entrada e saída: arquivo ") + file.name + W(" grande demais para uma lição.")
+                                 : LessonProblem(file.name);
   std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(report).c_str());
   for (const std::string& dir : LessonFolders())
     std::fprintf(stderr, "teclora:   %s\n", (dir + "/" + file.name).c_str());
@@ -252,7 +254,15 @@ bool OpenLesson(TLessonFile& file) {
   // its phase ends at once and the menu comes back.
   const std::string path = LessonPath(file.name);
   std::string bytes;
-  if (!plat::ReadRegularFile(path, bytes)) return false;
+  file.utf8 = file.tooLarge = false;
+  if (!plat::ReadRegularFile(path, bytes)) {
+    std::error_code ec;
+    file.tooLarge = std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > plat::MaxWholeFile;
+    return false;
+  }
+  const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  // What today's editors save: its items are read as the characters they are.
+  file.utf8 = cp1252::LooksLikeUtf8(text);
   file.in.open(path, std::ios::binary);
   return file.in.is_open();
 }
@@ -275,6 +285,9 @@ std::string ReadLessonItem(TLessonFile& file) {
     if (c == '\n') break;
     line.push_back(static_cast<char>(c));
   }
+  // A UTF-8 character never holds a line end, so each line converts alone;
+  // the byte order mark goes with the first.
+  if (file.utf8) line = cp1252::FromFileText(line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? line.substr(3) : line);
   // The answer field holds 255 characters and never keeps trailing blanks:
   // an item beyond either could never be matched and the phase would never
   // end.

@@ -22,6 +22,8 @@ void TutorStart();
 struct TLessonFile {
   std::string name;
   std::ifstream in;
+  bool utf8 = false;      // saved as UTF-8: each item is converted as it is read
+  bool tooLarge = false;  // the last open failed because of the file's size
 };
 constexpr int LessonItemLimit = 255;
 // Folders a lesson file is looked for in, in order: the start-up folder,

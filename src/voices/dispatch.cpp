@@ -12,10 +12,10 @@ int SynthType = 4;
 // Every voice speaks on the sound device: the engine gets no output file.
 TSynthVoice EngineVoice{
     [](int voice, int speed, int pitch) { return LirafonStart(voice, speed, pitch, "") != 0; },
-    LirafonSpeak, [](int) { return LirafonBusy(); }, LirafonStop, LirafonEnd};
+    LirafonSpeak, [](int) { return LirafonBusy(); }, LirafonStop, LirafonEnd, LirafonProblem};
 TSynthVoice Sapi5Voice{[](int voice, int speed, int) { return Sapi5Start(voice, speed); },
-                       Sapi5Speak, [](int) { return Sapi5Busy(); }, Sapi5Stop, Sapi5End};
-TSynthVoice Sapi4Voice{Sapi4Start, Sapi4Speak, Sapi4Busy, Sapi4Stop, Sapi4End};
+                       Sapi5Speak, [](int) { return Sapi5Busy(); }, Sapi5Stop, Sapi5End, Sapi5Problem};
+TSynthVoice Sapi4Voice{Sapi4Start, Sapi4Speak, Sapi4Busy, Sapi4Stop, Sapi4End, Sapi4Problem};
 
 namespace {
 
@@ -29,7 +29,7 @@ const TSynthVoice& Chosen() {
 
 const TSystemVoice DispatchTable{
     [](int voice, int speed, int pitch, int type) { return SynthStart(voice, speed, pitch, type); },
-    SynthEnd, SynthSpeak, SynthBusy, SynthStop};
+    SynthEnd, SynthSpeak, SynthBusy, SynthStop, SynthName, SynthProblem};
 
 }  // namespace
 
@@ -57,6 +57,26 @@ void SynthStop() {
 
 void SynthEnd() {
   if (const auto end = Chosen().end) end();
+}
+
+std::string SynthName() {
+#ifdef _WIN32
+  const char* four = "SAPI 4";
+  const char* five = "SAPI 5";
+#else
+  const char* four = "espeak-ng";
+  const char* five = "speech-dispatcher";
+#endif
+  switch (SynthType) {
+    case 3: return "o motor de fala";
+    case 5: return five;
+    default: return four;
+  }
+}
+
+std::string SynthProblem() {
+  const auto problem = Chosen().problem;
+  return problem ? problem() : std::string();
 }
 
 void VoicesStartup() {

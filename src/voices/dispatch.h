@@ -16,6 +16,10 @@ void SynthSpeak(const std::string& text);
 bool SynthBusy(int mode);
 void SynthStop();
 void SynthEnd();
+// The chosen voice as the user is told it, and why its start failed or it
+// stopped speaking (empty while it works); Windows-1252.
+std::string SynthName();
+std::string SynthProblem();
 
 // The operations of one voice as the dispatch calls them.
 struct TSynthVoice {
@@ -24,6 +28,7 @@ struct TSynthVoice {
   bool (*busy)(int mode) = nullptr;
   void (*stop)() = nullptr;
   void (*end)() = nullptr;
+  std::string (*problem)() = nullptr;
 };
 // The voices behind types 3, 5 and the rest; tests may put others in.
 extern TSynthVoice EngineVoice, Sapi5Voice, Sapi4Voice;

@@ -2,8 +2,10 @@
 
 #include "console/keyboard.h"
 #include "console/tones.h"
+#include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "voices/sapi4_objects.h"
+#include "voices/voice_player.h"
 
 #include <cstring>
 #include <filesystem>
@@ -68,6 +70,12 @@ uint32_t NotifyKey = 0;
 TTSBufNotifySink* BufSink = nullptr;
 TTSNotifySink* Sink = nullptr;
 std::vector<char> TextBuffer;
+std::string Problem;
+
+// The service's own words when it has any, else ours.
+void StartFailed(const std::string& ours) {
+  Problem = ServiceProblem().empty() ? ours : ServiceProblem();
+}
 
 template <typename T>
 void ReleaseAndClear(T*& p) {
@@ -107,14 +115,19 @@ void ReleaseAll() {
 
 bool Sapi4Start(int voice, int speed, int pitch) {
   KeepDirectory keep;
+  Problem.clear();
+  SetServiceProblem("");
   if (voice == 0) voice = 1;
   void* p = nullptr;
   if (Failed(CoCreateInstance(CLSID_MMAudioDest, ClsctxInprocServer | ClsctxInprocHandler | ClsctxLocalServer,
-                              IID_IAudioMultiMediaDevice, &p)))
+                              IID_IAudioMultiMediaDevice, &p))) {
+    StartFailed(W("o serviço de voz não está instalado"));
     return false;
+  }
   AudioDest = static_cast<IAudioMultiMediaDevice*>(p);
   p = nullptr;
   bool ok = !Failed(CoCreateInstance(CLSID_TTSEnumerator, ClsctxInprocServer | ClsctxLocalServer, IID_ITTSEnumA, &p));
+  if (!ok) StartFailed(W("o serviço não tem nenhuma voz instalada"));
   if (ok) {
     VoiceEnum = static_cast<ITTSEnumA*>(p);
     VoiceEnum->AddRef();
@@ -123,6 +136,7 @@ bool Sapi4Start(int voice, int speed, int pitch) {
     for (int i = 0; i < voice && ok; ++i) {
       uint32_t fetched = 0;
       if (Failed(VoiceEnum->Next(1, &SelectedMode, &fetched))) ok = false;
+      if (ok && i == 0 && fetched == 0) StartFailed(W("o serviço não tem nenhuma voz instalada"));
     }
   }
   if (ok) ok = !Failed(VoiceEnum->Select(SelectedMode.modeId, &Central, AudioDest)) && Central;
@@ -142,6 +156,7 @@ bool Sapi4Start(int voice, int speed, int pitch) {
     }
   }
   if (!ok) {
+    if (Problem.empty()) StartFailed(W("a voz ") + std::to_string(voice) + W(" não pôde ser escolhida"));
     ReleaseAll();
     return false;
   }
@@ -163,6 +178,7 @@ void Sapi4Speak(const std::string& text) {
 }
 
 bool Sapi4Busy(int mode) {
+  if (!Sapi4Problem().empty()) return false;
   if (mode == 1) return SapiPendingTexts > 0;
   return SapiPendingTexts > 0 || SapiAudioPlaying;
 }
@@ -177,4 +193,13 @@ void Sapi4Stop() {
   SapiPendingTexts = 0;
 }
 
-void Sapi4End() { ReleaseAll(); }
+void Sapi4End() {
+  // What the service still has sounding ends with it, and with it the
+  // references its texts hold on the central.
+  PlayerReset();
+  ReleaseAll();
+  SapiAudioPlaying = false;
+  SapiPendingTexts = 0;
+}
+
+std::string Sapi4Problem() { return Problem.empty() ? ServiceProblem() : Problem; }

@@ -8,6 +8,9 @@ void Sapi4Speak(const std::string& text);
 bool Sapi4Busy(int mode);
 void Sapi4Stop();
 void Sapi4End();
+// Why the last start failed or the voice stopped speaking (Windows-1252);
+// empty while it works. A voice with a problem is never busy.
+std::string Sapi4Problem();
 
 extern int SapiPendingTexts;
 extern bool SapiAudioPlaying;

@@ -12,7 +12,11 @@ const Guid IID_ITTSAttributesA = {0x0FD6E2A1, 0xE77D, 0x11CD, {0xB3, 0xCA, 0x00,
 
 namespace {
 const Provider* g_provider = nullptr;
-}
+std::string g_problem;
+}  // namespace
+
+std::string ServiceProblem() { return g_problem; }
+void SetServiceProblem(const std::string& why) { g_problem = why; }
 
 void UseProvider(const Provider* provider) { g_provider = provider; }
 

@@ -142,6 +142,12 @@ HResult CoCreateInstance(const Guid& clsid, uint32_t context, const Guid& iid, v
 // playback, notifications come back through the message pump.
 const Provider* EspeakProvider();
 
+// What went wrong with the service, in the user's words (Windows-1252):
+// why it could not start, or why it stopped speaking. Empty while it works.
+// Set by a provider; the adapter reads it.
+std::string ServiceProblem();
+void SetServiceProblem(const std::string& why);
+
 }  // namespace sapi4
 
 // The double: a provider on the program's own thread with a voice list of
@@ -151,6 +157,7 @@ namespace sapi4::fake {
 struct Failures {
   bool audioDest = false, enumerator = false, select = false, registerSink = false, attributes = false,
        textData = false;
+  int synthesisFailsAt = 0;  // the n-th text made fails as a broken service's would (1-based; 0 never)
   int nextFailsAt = 0;  // the n-th Next call fails (1-based; 0 never)
 };
 void Install(const std::vector<std::string>& voices);

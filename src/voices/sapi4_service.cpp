@@ -5,6 +5,7 @@
 #include "voices/sapi4_objects.h"
 
 #include "console/keyboard.h"
+#include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "voices/voice_player.h"
 
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -49,9 +52,9 @@ struct TJob {
   std::vector<int16_t> samples;
   uint32_t rate = 22050;
   bool made = false;  // the service's thread has finished with it
+  std::string problem;  // why the service could not make it (Windows-1252)
 };
 
-std::vector<std::string>* LogOf(const Provider* p);
 
 class Central : public Counted<ITTSCentralA> {
  public:
@@ -177,7 +180,7 @@ HResult Central::TextData(uint32_t charset, uint32_t, SData text, IUnknown* sink
   bufSink->TextDataStarted(0);
   inFlight_.push_back(bufSink);
   AddRef();  // held by the job until it is delivered
-  auto* job = new TJob{this, generation_, {}, 22050};
+  auto* job = new TJob{this, generation_, {}, 22050, false, {}};
   maker_.make(voice_, speed_, pitch_, t, reinterpret_cast<uintptr_t>(job));
   return Ok;
 }
@@ -202,8 +205,9 @@ void Central::Ended(uintptr_t p) {
 }
 
 void Central::Deliver(TJob* job) {
-  if (job->generation != generation_) {
-    // Reset while it was being made: it is done without a sound.
+  if (!job->problem.empty()) SetServiceProblem(job->problem);
+  if (job->generation != generation_ || !job->problem.empty()) {
+    // Reset while it was being made, or never made: done without a sound.
     if (!inFlight_.empty()) {
       inFlight_.front()->TextDataDone(0, 0);
       inFlight_.front()->Release();
@@ -312,6 +316,7 @@ struct TEspeakService {
   };
   std::deque<TRequest> jobs;
   bool started = false, ready = false, usable = false;
+  std::string problem;  // why it cannot speak at all
   std::vector<TMode> modes;
   std::vector<int16_t>* collecting = nullptr;
 };
@@ -328,10 +333,16 @@ int Collect(short* wav, int n, espeak_EVENT*) {
 
 void EspeakThread() {
   TEspeakService& s = Espeak();
-  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+  // Without its data the library would end the whole program by default.
+  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.usable = rate > 0;
+    if (!s.usable) {
+      const char* path = std::getenv("ESPEAK_DATA_PATH");
+      s.problem = W("espeak-ng não encontrou os seus dados") +
+                  (path ? " (ESPEAK_DATA_PATH=" + cp1252::FromUtf8(path) + ")" : std::string());
+    }
     if (s.usable) {
       espeak_SetSynthCallback(Collect);
       // Brazilian Portuguese first, then the other Portuguese voices, then
@@ -345,6 +356,7 @@ void EspeakThread() {
       s.modes = br;
       s.modes.insert(s.modes.end(), pt.begin(), pt.end());
       s.modes.insert(s.modes.end(), other.begin(), other.end());
+      if (s.modes.empty()) s.problem = W("espeak-ng não tem nenhuma voz instalada");
     }
     s.ready = true;
   }
@@ -358,14 +370,25 @@ void EspeakThread() {
     lock.unlock();
     TJob* job = reinterpret_cast<TJob*>(r.job);
     if (usable) {
-      espeak_SetVoiceByName(r.voice.c_str());
+      if (espeak_SetVoiceByName(r.voice.c_str()) != EE_OK)
+        job->problem = W("espeak-ng não conseguiu carregar a voz ") + cp1252::FromUtf8(r.voice);
       // Speed and pitch 1..10-ish as the settings give them, on espeak-ng's
       // words-per-minute and 0..100 scales; 0 keeps the voice's own.
       espeak_SetParameter(espeakRATE, r.rate > 0 ? std::clamp(80 + r.rate * 20, 80, 450) : espeakRATE_NORMAL, 0);
       espeak_SetParameter(espeakPITCH, r.pitch > 0 ? std::clamp(r.pitch * 5, 0, 100) : 50, 0);
       s.collecting = &job->samples;
-      espeak_Synth(r.text.c_str(), r.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_8BIT, nullptr, nullptr);
+      if (job->problem.empty() &&
+          espeak_Synth(r.text.c_str(), r.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_8BIT, nullptr, nullptr) !=
+              EE_OK)
+        job->problem = W("espeak-ng não conseguiu sintetizar o texto");
       s.collecting = nullptr;
+      // A voice whose dictionary is missing loads all the same and says
+      // next to nothing: a word that makes no sound is a broken voice.
+      const bool hasWord = std::any_of(r.text.begin(), r.text.end(),
+                                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+      if (job->problem.empty() && hasWord && job->samples.size() < static_cast<size_t>(rate) / 20)
+        job->problem = W("espeak-ng não produziu som com a voz ") + cp1252::FromUtf8(r.voice) +
+                       W(" (faltam os dados dela?)");
       job->rate = static_cast<uint32_t>(rate);
     }
     {
@@ -413,7 +436,11 @@ void EspeakMake(const std::string& voice, int rate, int pitch, const std::string
 }
 
 HResult EspeakCreate(const Guid& clsid, uint32_t, const Guid& iid, void** out) {
-  if (clsid == CLSID_TTSEnumerator && EspeakModes().empty()) return ClassNotRegistered;
+  if (clsid == CLSID_TTSEnumerator && EspeakModes().empty()) {
+    std::lock_guard<std::mutex> lock(Espeak().mutex);
+    SetServiceProblem(Espeak().problem);
+    return ClassNotRegistered;
+  }
   return Create(clsid, iid, out, EspeakModes, TVoiceMaker{EspeakMake}, nullptr);
 }
 
@@ -430,9 +457,16 @@ std::vector<TMode> FakeModes() { return g_fakeModes; }
 
 // A tone whose length follows the text; handed back at the next pump, as a
 // service's own thread would.
+int g_fakeMade = 0;
+
 void FakeMake(const std::string&, int, int, const std::string& text, uintptr_t p) {
   TJob* job = reinterpret_cast<TJob*>(p);
   job->rate = 22050;
+  if (++g_fakeMade == g_fakeFailures.synthesisFailsAt) {
+    job->problem = "the double's synthesis failed";
+    plat::PostCall(PostedDeliver, p);
+    return;
+  }
   const size_t n = text.size() * static_cast<size_t>(fake::msPerChar) * 22050 / 1000;
   job->samples.resize(n);
   for (size_t i = 0; i < n; ++i)
@@ -459,6 +493,8 @@ void Install(const std::vector<std::string>& voices) {
   for (const std::string& v : voices) g_fakeModes.push_back(TMode{v, v, "pt-br"});
   g_fakeFailures = Failures{};
   g_fakeLog.clear();
+  g_fakeMade = 0;
+  SetServiceProblem("");
   UseProvider(&kFake);
 }
 Failures& Fail() { return g_fakeFailures; }

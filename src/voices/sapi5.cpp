@@ -2,6 +2,7 @@
 
 #include "console/tones.h"
 #include "console/window.h"
+#include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "voices/sapi5_objects.h"
 
@@ -11,6 +12,16 @@ using namespace sapi5;
 
 ISpeechVoice* Voice = nullptr;
 plat::EventHandle SapiDoneEvent = 0;
+std::string Problem;
+
+// The service is gone when the voice says so; the reason is kept.
+bool ServiceGone() {
+  if (!Problem.empty()) return true;
+  std::string why;
+  if (!Voice || !Failed(Voice->Health(why))) return false;
+  Problem = why.empty() ? W("o serviço de voz deixou de responder") : why;
+  return true;
+}
 
 void ReleaseVoice() {
   if (Voice) Voice->Release();
@@ -22,8 +33,10 @@ void ReleaseVoice() {
 
 bool Sapi5Start(int n, int speed) {
   ReleaseVoice();
+  Problem.clear();
   if (Failed(CreateVoice(Voice)) || !Voice) {
     Voice = nullptr;
+    Problem = ServiceProblem().empty() ? W("o serviço de voz não pôde ser contatado") : ServiceProblem();
     return false;
   }
   Voice->SetEventInterests(SVEAllEvents);
@@ -32,6 +45,7 @@ bool Sapi5Start(int n, int speed) {
   if (Failed(Voice->GetVoices("", "", tokens)) || !tokens || Failed(tokens->Count(count)) || count == 0) {
     if (tokens) tokens->Release();
     ReleaseVoice();
+    Problem = W("o serviço não tem nenhuma voz instalada");
     return false;
   }
   if (n > count || n < 1) {
@@ -54,31 +68,34 @@ bool Sapi5Start(int n, int speed) {
   tokens->Release();
   if (!ok) {
     ReleaseVoice();
+    Problem = W("a voz ") + std::to_string(n) + W(" não pôde ser escolhida");
     return false;
   }
   Voice->SetRate(speed);  // a voice that refuses keeps its own rate
   if (Failed(Voice->SpeakCompleteEvent(SapiDoneEvent))) {
     ReleaseVoice();
+    Problem = W("o serviço de voz não dá o aviso de fim da fala");
     return false;
   }
   return true;
 }
 
 void Sapi5Speak(const std::string& text) {
-  if (!Voice) return;
+  if (!Voice || ServiceGone()) return;
   unsigned long stream = 0;
-  if (Failed(Voice->Speak(text.empty() ? " " : text, SVSFlagsAsync | SVSFIsNotXML, stream))) plat::MessageBeep();
+  if (Failed(Voice->Speak(text.empty() ? " " : text, SVSFlagsAsync | SVSFIsNotXML, stream)) && !ServiceGone())
+    plat::MessageBeep();
 }
 
 bool Sapi5Busy() {
-  if (!Voice) return false;
+  if (!Voice || ServiceGone()) return false;
   if (plat::WaitForEvent(SapiDoneEvent, 20)) return false;
   plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0);
   return true;
 }
 
 void Sapi5Stop() {
-  if (!Voice) return;
+  if (!Voice || ServiceGone()) return;
   unsigned long stream = 0;
   Voice->Speak(" ", SVSFPurgeBeforeSpeak, stream);
   Pause(50);
@@ -96,3 +113,5 @@ void Sapi5End() {
   }
   ReleaseVoice();
 }
+
+std::string Sapi5Problem() { return Problem; }

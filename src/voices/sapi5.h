@@ -9,3 +9,6 @@ void Sapi5Speak(const std::string& text);
 bool Sapi5Busy();
 void Sapi5Stop();
 void Sapi5End();
+// Why the last start failed or the service stopped speaking (Windows-1252);
+// empty while it works. A voice with a problem is never busy.
+std::string Sapi5Problem();

@@ -46,6 +46,12 @@ struct ISpeechVoice {
   // Windows-1252 text.
   virtual HResult Speak(const std::string& text, long flags, unsigned long& stream) = 0;
   virtual void Release() = 0;
+  // Fails, saying why (Windows-1252), once the service behind the voice has
+  // gone or stopped answering; a voice that cannot tell never fails.
+  virtual HResult Health(std::string& why) {
+    why.clear();
+    return Ok;
+  }
 
  protected:
   ~ISpeechVoice() = default;
@@ -60,11 +66,16 @@ void UseProvider(const Provider* provider);
 // unless replaced).
 HResult CreateVoice(ISpeechVoice*& voice);
 const Provider* SpeechDispatcherProvider();
+// Why the provider could not create a voice (Windows-1252), empty when it
+// could or has nothing to say.
+std::string ServiceProblem();
 
 // The double: voices of the test's choosing, each text a tone of msPerChar
 // per character through wave playback, and a log of every call.
 namespace fake {
 void Install(const std::vector<std::string>& voices, bool reachable = true);
+// The n-th text spoken finds the service gone (1-based; 0 never).
+void DiesAt(int text);
 std::vector<std::string>& Log();
 extern int msPerChar;
 }  // namespace fake

@@ -9,12 +9,15 @@
 
 #ifndef _WIN32
 #include <speech-dispatcher/libspeechd.h>
+#include <poll.h>
 #endif
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -25,10 +28,11 @@ namespace sapi5 {
 namespace {
 
 const Provider* g_provider = nullptr;
+std::string g_problem;
 
 // --------------------------------------------------------------- tokens
 
-class Token : public ISpeechObjectToken {
+class Token final : public ISpeechObjectToken {
  public:
   explicit Token(std::string name) : name_(std::move(name)) {}
   HResult GetAttribute(const std::string& attribute, std::string& value) override {
@@ -43,7 +47,7 @@ class Token : public ISpeechObjectToken {
   std::string name_;
 };
 
-class Tokens : public ISpeechObjectTokens {
+class Tokens final : public ISpeechObjectTokens {
  public:
   explicit Tokens(std::vector<std::string> names) : names_(std::move(names)) {}
   HResult Count(long& count) override {
@@ -74,7 +78,7 @@ std::vector<std::string> g_spdVoices;
 class DispatcherVoice;
 DispatcherVoice* g_speaking = nullptr;  // the one voice whose events count
 
-class DispatcherVoice : public ISpeechVoice {
+class DispatcherVoice final : public ISpeechVoice {
  public:
   explicit DispatcherVoice(SPDConnection* c) : connection_(c), done_(plat::CreateEvent(true, true)) {
     std::lock_guard<std::mutex> lock(g_spdMutex);
@@ -121,6 +125,7 @@ class DispatcherVoice : public ISpeechVoice {
       std::unique_lock<std::mutex> lock(g_spdMutex);
       if (speaking) g_spdChanged.wait_for(lock, std::chrono::milliseconds(500), [&] { return endings_ != seen; });
       outstanding_ = 0;
+      deadline_ = std::chrono::steady_clock::now();
       plat::SetEvent(done_);
       return Ok;
     }
@@ -128,6 +133,17 @@ class DispatcherVoice : public ISpeechVoice {
       std::lock_guard<std::mutex> lock(g_spdMutex);
       ++outstanding_;
       plat::ResetEvent(done_);
+      // A service that takes a text and never says it is done (a sound
+      // card it cannot open, a module that hung) must not hold the program
+      // for ever: each text gets a generous time of its own.
+      const auto now = std::chrono::steady_clock::now();
+      deadline_ = std::max(deadline_, now) + kAnswerLimit + std::chrono::milliseconds(250) * text.size();
+    }
+    if (Gone()) {
+      std::lock_guard<std::mutex> lock(g_spdMutex);
+      outstanding_ = 0;
+      plat::SetEvent(done_);
+      return Fail;
     }
     const int id = spd_say(connection_, SPD_TEXT, cp1252::ToUtf8(text).c_str());
     if (id < 0) {
@@ -140,6 +156,17 @@ class DispatcherVoice : public ISpeechVoice {
     }
     stream = static_cast<unsigned long>(id);
     return Ok;
+  }
+  HResult Health(std::string& why) override {
+    why.clear();
+    if (Gone()) {
+      why = W("o serviço speech-dispatcher fechou a conexão");
+    } else {
+      std::lock_guard<std::mutex> lock(g_spdMutex);
+      if (outstanding_ > 0 && std::chrono::steady_clock::now() > deadline_)
+        why = W("o serviço speech-dispatcher recebeu o texto e não o terminou de falar");
+    }
+    return why.empty() ? Ok : Fail;
   }
   void Release() override {
     {
@@ -166,10 +193,19 @@ class DispatcherVoice : public ISpeechVoice {
     }
   }
 
+  // The service's end of the socket is closed: it died or was stopped.
+  bool Gone() const {
+    pollfd p{connection_->socket, POLLRDHUP, 0};
+    return poll(&p, 1, 0) < 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  static constexpr auto kAnswerLimit = std::chrono::seconds(5);
+
   SPDConnection* connection_;
   plat::EventHandle done_;
   int outstanding_ = 0;
   unsigned endings_ = 0;
+  std::chrono::steady_clock::time_point deadline_{};
 };
 
 // Voices with Portuguese ones first, the rest in the service's order.
@@ -197,14 +233,23 @@ struct TOpening {
   std::condition_variable done;
   bool finished = false, abandoned = false;
   SPDConnection* connection = nullptr;
+  std::string error;  // the library's own words when it could not connect
 };
 
 HResult DispatcherCreate(ISpeechVoice*& voice) {
   voice = nullptr;
   auto opening = std::make_shared<TOpening>();
+  g_problem.clear();
+  // A service that dies under a text must not end the program with its
+  // socket's signal: the write fails instead, and the voice is found gone.
+  std::signal(SIGPIPE, SIG_IGN);
   std::thread([opening] {
     char* error = nullptr;
     SPDConnection* c = spd_open2("teclora", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+    if (!c) {
+      std::lock_guard<std::mutex> lock(opening->mutex);
+      opening->error = error ? cp1252::FromUtf8(error) : std::string();
+    }
     std::free(error);
     bool list = false;
     {
@@ -229,9 +274,18 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
   std::unique_lock<std::mutex> lock(opening->mutex);
   if (!opening->done.wait_for(lock, kOpenLimit, [&] { return opening->finished; })) {
     opening->abandoned = true;
+    g_problem = W("o serviço speech-dispatcher não respondeu em 5 s");
     return Fail;
   }
-  if (!opening->connection) return Fail;
+  if (!opening->connection) {
+    // The library's own account is long (and in English): its first
+    // sentence goes to the log, the user hears ours.
+    std::string why = opening->error.substr(0, opening->error.find(". "));
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) why.pop_back();
+    if (!why.empty()) std::fprintf(stderr, "teclora: speech-dispatcher: %s\n", cp1252::ToUtf8(why).c_str());
+    g_problem = W("o serviço speech-dispatcher não pôde ser contatado");
+    return Fail;
+  }
   voice = new DispatcherVoice(opening->connection);
   return Ok;
 }
@@ -243,9 +297,10 @@ const Provider kDispatcher{"speech-dispatcher", DispatcherCreate};
 
 std::vector<std::string> g_fakeVoices;
 bool g_fakeReachable = true;
+int g_fakeDiesAt = 0;
 std::vector<std::string> g_fakeLog;
 
-class FakeVoice : public ISpeechVoice {
+class FakeVoice final : public ISpeechVoice {
  public:
   FakeVoice() : done_(plat::CreateEvent(true)) {}
   HResult SetEventInterests(long interests) override {
@@ -278,6 +333,10 @@ class FakeVoice : public ISpeechVoice {
       plat::SetEvent(done_);
       return Ok;
     }
+    if (g_fakeDiesAt > 0 && ++spoken_ >= g_fakeDiesAt) {
+      gone_ = true;
+      return Fail;
+    }
     ++outstanding_;
     plat::ResetEvent(done_);
     TUtterance u;
@@ -291,6 +350,10 @@ class FakeVoice : public ISpeechVoice {
     stream = ++streams_;
     PlayerQueue(std::move(u));
     return Ok;
+  }
+  HResult Health(std::string& why) override {
+    why = gone_ ? "the double's service is gone" : "";
+    return gone_ ? Fail : Ok;
   }
   void Release() override {
     PlayerReset();
@@ -311,12 +374,17 @@ class FakeVoice : public ISpeechVoice {
   plat::EventHandle done_;
   int outstanding_ = 0;
   unsigned long streams_ = 0;
+  int spoken_ = 0;
+  bool gone_ = false;
 };
 
 HResult FakeCreate(ISpeechVoice*& voice) {
   voice = nullptr;
   g_fakeLog.push_back("create");
-  if (!g_fakeReachable) return Fail;
+  if (!g_fakeReachable) {
+    g_problem = "the double is unreachable";
+    return Fail;
+  }
   voice = new FakeVoice;
   return Ok;
 }
@@ -326,6 +394,8 @@ const Provider kFake{"double", FakeCreate};
 }  // namespace
 
 void UseProvider(const Provider* provider) { g_provider = provider; }
+
+std::string ServiceProblem() { return g_problem; }
 
 HResult CreateVoice(ISpeechVoice*& voice) {
   const Provider* p = g_provider ? g_provider : SpeechDispatcherProvider();
@@ -341,10 +411,13 @@ int msPerChar = 60;
 void Install(const std::vector<std::string>& voices, bool reachable) {
   g_fakeVoices = voices;
   g_fakeReachable = reachable;
+  g_fakeDiesAt = 0;
   g_fakeLog.clear();
+  g_problem.clear();
   UseProvider(&kFake);
 }
 std::vector<std::string>& Log() { return g_fakeLog; }
+void DiesAt(int text) { g_fakeDiesAt = text; }
 }  // namespace fake
 
 }  // namespace sapi5

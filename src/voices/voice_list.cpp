@@ -56,7 +56,10 @@ void PrintSystemVoices() {
   std::printf("[SERVFALA] TIPOSAPI=4 (as vozes do espeak-ng), VOZ=\n");
 #endif
   std::vector<std::string> four = Sapi4VoiceNames();
-  if (four.empty()) std::printf("  nenhuma instalada\n");
+  if (four.empty() && !sapi4::ServiceProblem().empty())
+    std::printf("  nenhuma: %s\n", cp1252::ToUtf8(sapi4::ServiceProblem()).c_str());
+  else if (four.empty())
+    std::printf("  nenhuma instalada\n");
   for (size_t i = 0; i < four.size(); ++i) std::printf("  %3zu  %s\n", i + 1, cp1252::ToUtf8(four[i]).c_str());
 #ifdef _WIN32
   std::printf("[SERVFALA] TIPOSAPI=5 (as vozes de versão 5 do sistema), VOZ=\n");
@@ -65,7 +68,10 @@ void PrintSystemVoices() {
 #endif
   std::vector<std::string> five;
   if (!Sapi5VoiceNames(five)) {
-    std::printf("  o serviço de fala não responde\n");
+    if (!sapi5::ServiceProblem().empty())
+      std::printf("  nenhuma: %s\n", cp1252::ToUtf8(sapi5::ServiceProblem()).c_str());
+    else
+      std::printf("  o serviço de fala não responde\n");
   } else {
     if (five.empty()) std::printf("  nenhuma instalada\n");
     for (size_t i = 0; i < five.size(); ++i) std::printf("  %3zu  %s\n", i + 1, cp1252::ToUtf8(five[i]).c_str());

@@ -89,6 +89,28 @@ TEST_F(Braille, ChordsGiveTheirCells) {
   }
 }
 
+// The 26 letters as Braille writes them (dots 1..6), typed on the keys that
+// stand for the dots: a wrong cell anywhere in the table types another letter.
+TEST_F(Braille, EveryLetterFromItsDots) {
+  const char* dots[26] = {"1",    "12",   "14",    "145",  "15",   "124",  "1245", "125",  "24",
+                          "245",  "13",   "123",  "134",   "1345", "135",  "1234", "12345", "1235",
+                          "234",  "2345", "136",  "1236",  "2456", "1346", "13456", "1356"};
+  const char keys[] = "FDSJKL";
+  std::string script;
+  std::vector<int> want;
+  for (int i = 0; i < 26; ++i) {
+    std::string chord;
+    for (const char* d = dots[i]; *d; ++d) chord += std::string(chord.empty() ? "" : "+") + keys[*d - '1'];
+    script += chord + "\n";
+    want.push_back('a' + i);
+  }
+  WriteSettings("[BRAILLE]\nMODO=1\n");
+  plat::headless::Reset();
+  ConsoleStartup();
+  Script(script);
+  EXPECT_EQ(AllCodes(), want);
+}
+
 TEST_F(Braille, AChordFindingTheQueueFullIsLost) {
   WriteSettings("[BRAILLE]\nMODO=1\n");
   Script("\"" + std::string(63, '1') + "\"\nF+D\nF\n");

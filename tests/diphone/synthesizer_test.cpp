@@ -362,13 +362,48 @@ TEST(DiphoneOpen, CorruptIndexNeverCrashes) {
   extra += "\x00\x00\x00\x00";
   extra += "abc";
   std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::app).write(extra.data(), extra.size());
-  ASSERT_EQ(v.Open(), 0);
+  // A damaged database: it does not open, and says which file and why.
+  EXPECT_EQ(v.Open(), 1);
+  EXPECT_NE(DiphoneDamage.find("KV.IND"), std::string::npos) << DiphoneDamage;
   v.Speak("[ka/za][ze][zi][a]");
-  // The unit pointing past the data is missing, not read.
-  for (const auto& r : v.reports)
-    if (r.name == "$ze") {
-      EXPECT_NE(r.outcome, TUnitOutcome::Found);
+  // Whole entries only, one of them past the data: the data file is cut.
+  std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::trunc) << "";
+  v.WriteDatabase({{"$A", 100}, {"$KA", 100}, {"$ZA", 100}});
+  std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::app).write(extra.data(), 15);
+  EXPECT_EQ(v.Open(), 1);
+  EXPECT_NE(DiphoneDamage.find("KV.DIF"), std::string::npos) << DiphoneDamage;
+  EXPECT_NE(DiphoneDamage.find("$ZE"), std::string::npos) << DiphoneDamage;
+}
+
+// The ways a copy of a sound database is spoiled: each is named, with its
+// file, and the database does not open.
+TEST(DiphoneOpen, ADamagedDatabaseSaysWhichFileAndWhy) {
+  struct Case {
+    const char* name;
+    const char* file;
+  };
+  const Case cases[] = {{"index cut in half", "KV.IND"}, {"data cut short", "KV.DIF"}, {"data of noise", "KV.DIF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VoiceFixture v;
+    std::vector<TFixtureUnit> units;
+    for (const char* n : {"$A", "$BA", "$KA", "$LA", "$MA", "$PA", "$SA", "$TA"}) units.push_back({n, 2000});
+    v.WriteDatabase(units);
+    ASSERT_EQ(v.Open(), 0);
+    DiphoneClose();
+    const fs::path index = v.diphones / "KV.IND", data = v.diphones / "KV.DIF";
+    if (std::string(c.name) == "index cut in half") fs::resize_file(index, fs::file_size(index) / 30 * 15);
+    if (std::string(c.name) == "data cut short") fs::resize_file(data, fs::file_size(data) * 4 / 5);
+    if (std::string(c.name) == "data of noise") {
+      std::string noise;
+      uint32_t x = 7;
+      for (uintmax_t i = 0; i < fs::file_size(data); ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+      std::ofstream(data, std::ios::binary | std::ios::trunc) << noise;
     }
+    EXPECT_EQ(v.Open(), 1);
+    EXPECT_NE(DiphoneDamage.find(c.file), std::string::npos) << DiphoneDamage;
+    EXPECT_NE(DiphoneOpenProblem.find(c.file), std::string::npos) << DiphoneOpenProblem;
+  }
 }
 
 TEST(DiphoneOpen, ShuffledIndexAndGarbageDataNeverCrash) {
@@ -385,7 +420,9 @@ TEST(DiphoneOpen, ShuffledIndexAndGarbageDataNeverCrash) {
   good += std::string("$\0\0\0\0\0\0\0", 8);
   good += std::string("\x02\0\0\0\0\0", 6);
   std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::trunc) << good << junk;
-  ASSERT_EQ(v.Open(), 0);
+  // Garbage entries beside good ones are a damaged index.
+  EXPECT_EQ(v.Open(), 1);
+  EXPECT_NE(DiphoneDamage.find("KV.IND"), std::string::npos) << DiphoneDamage;
   v.Speak("[ka/za/ma/ra/ta][pa~w][_,][ /_b]");
 }
 

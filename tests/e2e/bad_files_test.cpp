@@ -32,8 +32,9 @@ void WriteText(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-enum class Reader { Index, Data, Rules, Exceptions, Letter, Lesson, Settings, KeyFile };
-enum class Spoil { Folder, Empty, Garbage, Truncated, Dangling, Pipe };
+enum class Reader { Index, Data, Rules, Exceptions, Letter, Lesson, Settings, KeyFile, EngineRules, EngineExceptions,
+                    EngineAbbreviations, EngineProsody, EngineDiphones };
+enum class Spoil { Folder, Empty, Garbage, Truncated, Dangling, Pipe, Huge, Utf8, Half };
 
 // What the program must do.
 enum class Outcome {
@@ -47,6 +48,12 @@ enum class Outcome {
   LessonUnreadable,  // "Erro de entrada e saída: arquivo DIGITA1.DAT não pode ser lido." (exit 2)
   LessonEmpty,    // the phase's title lines, then the menu again (exit 3)
   LessonSaid,     // the phase says the file's first line and waits for it (exit 3)
+  LessonTooLarge, // "Erro de entrada e saída: arquivo DIGITA1.DAT grande demais para uma lição." (exit 2)
+  LessonUtf8,     // the file's accented item is said as it is written and can be typed (exit 3)
+  SettingsTooLarge,  // as NoDatabase, and the report says the file is too large
+  SettingsUtf8,   // the settings read as the shipped ones: the course runs (exit 0)
+  EngineFails,    // the engine chosen cannot start: the built-in voice says so, naming the file, and runs the course
+  EngineRuns,     // the engine chosen starts and speaks the course
   KeysUnreadable, // "cannot read the key file" (exit 2)
   KeysMalformed,  // the line that is wrong (exit 2)
   KeysNone,       // nothing pressed: the program waits at its first prompt (exit 3)
@@ -68,6 +75,11 @@ const char* ReaderName(Reader r) {
     case Reader::Lesson: return "Lesson";
     case Reader::Settings: return "Settings";
     case Reader::KeyFile: return "KeyFile";
+    case Reader::EngineRules: return "EngineRules";
+    case Reader::EngineExceptions: return "EngineExceptions";
+    case Reader::EngineAbbreviations: return "EngineAbbreviations";
+    case Reader::EngineProsody: return "EngineProsody";
+    case Reader::EngineDiphones: return "EngineDiphones";
   }
   return "";
 }
@@ -80,6 +92,9 @@ const char* SpoilName(Spoil s) {
     case Spoil::Truncated: return "Truncated";
     case Spoil::Dangling: return "DanglingLink";
     case Spoil::Pipe: return "Pipe";
+    case Spoil::Huge: return "Huge";
+    case Spoil::Utf8: return "Utf8";
+    case Spoil::Half: return "CutInHalf";
   }
   return "";
 }
@@ -95,6 +110,21 @@ std::string Garbage(size_t n) {
     g += static_cast<char>(b < 0x80 ? (b % 9) : b);
   }
   return g;
+}
+
+// Windows-1252 text as UTF-8 (the shipped settings use no sign of 0x80..0x9F).
+std::string Latin1ToUtf8(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 class BadFile : public ::testing::TestWithParam<Cell> {
@@ -121,8 +151,23 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       for (const auto& e : fs::directory_iterator(src / "kvsys" / "som" / sub))
         fs::create_symlink(e.path(), som_ / sub / e.path().filename());
     }
+    // The engine's folder likewise: of links when one of its files is spoiled.
+    const fs::path engine = root_ / "drives" / "drive_c" / "kvsys" / "lirafontts";
+    if (IsEngine(c.reader)) {
+      fs::create_directories(engine);
+      for (const auto& e : fs::directory_iterator(src / "kvsys" / "lirafontts"))
+        fs::create_symlink(e.path(), engine / e.path().filename());
+    } else {
+      fs::create_directory_symlink(src / "kvsys" / "lirafontts", engine);
+    }
     fs::create_directories(root_ / "config");
     fs::copy_file(src / "windows" / "KORAVI.INI", root_ / "config" / "KORAVI.INI");
+    if (IsEngine(c.reader)) {
+      // The engine chosen as the voice of every line.
+      std::string ini = ReadText(root_ / "config" / "KORAVI.INI");
+      ini.replace(ini.find("\nSAPI=N"), 7, "\nSAPI=S");
+      WriteText(root_ / "config" / "KORAVI.INI", ini);
+    }
     fs::create_directories(root_ / "cwd");
     for (int n = 1; n <= 5; ++n) {
       const std::string name = "DIGITA" + std::to_string(n) + ".DAT";
@@ -150,12 +195,29 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       case Outcome::LessonUnreadable: return ToMenu() + "\"1\"\nEnter\n";
       case Outcome::LessonSaid:
       case Outcome::LessonEmpty: return ToMenu() + "\"1\"\n";
+      case Outcome::LessonTooLarge: return ToMenu() + "\"1\"\nEnter\n";
+      case Outcome::LessonUtf8: return ToMenu() + "\"1\"\n\"ação\"\nEnter\n";
+      case Outcome::SettingsTooLarge: return "Enter\n";
+      case Outcome::SettingsUtf8: return "Esc\n";
+      case Outcome::EngineFails:
+      case Outcome::EngineRuns: return "Esc\n";
       default: return "Esc\n";
     }
   }
 
+  static bool IsEngine(Reader r) {
+    return r == Reader::EngineRules || r == Reader::EngineExceptions || r == Reader::EngineAbbreviations ||
+           r == Reader::EngineProsody || r == Reader::EngineDiphones;
+  }
+
   fs::path Target(Reader r) const {
+    const fs::path engine = root_ / "drives" / "drive_c" / "kvsys" / "lirafontts";
     switch (r) {
+      case Reader::EngineRules: return engine / "portug.nrl";
+      case Reader::EngineExceptions: return engine / "portug.exc";
+      case Reader::EngineAbbreviations: return engine / "portug.abr";
+      case Reader::EngineProsody: return engine / "portug.pro";
+      case Reader::EngineDiphones: return engine / "portug.dfn";
       case Reader::Index: return som_ / "difones" / "KVVOZ.IND";
       case Reader::Data: return som_ / "difones" / "KVVOZ.DIF";
       case Reader::Rules: return som_ / "difones" / "regras.rgr";
@@ -195,6 +257,17 @@ class BadFile : public ::testing::TestWithParam<Cell> {
       case Spoil::Truncated: WriteText(t, Cut(c.reader, whole)); break;
       case Spoil::Dangling: fs::create_symlink(root_ / "nowhere" / t.filename(), t); break;
       case Spoil::Pipe: ASSERT_EQ(mkfifo(t.c_str(), 0644), 0); break;
+      case Spoil::Huge:
+        // Larger than any such file could be; sparse, so it costs no disk.
+        WriteText(t, whole);
+        fs::resize_file(t, 200u << 20);
+        break;
+      case Spoil::Half: WriteText(t, whole.substr(0, whole.size() / 30 * 15)); break;  // whole entries
+      case Spoil::Utf8:
+        // What an editor of today saves: the same text as UTF-8 (a lesson of
+        // one accented word).
+        WriteText(t, c.reader == Reader::Lesson ? "a\xC3\xA7\xC3\xA3o\r\n" : Latin1ToUtf8(whole));
+        break;
     }
   }
 
@@ -247,11 +320,15 @@ TEST_P(BadFile, IsToldAndNeverAbortsOrHangs) {
       EXPECT_EQ(run.code, 0) << why;
       EXPECT_EQ(tail(2), farewell) << why;
       break;
+    case Outcome::SettingsTooLarge:
+      EXPECT_TRUE(Contains(run.screen, "grande demais")) << why;
+      [[fallthrough]];
     case Outcome::VoiceError1:
     case Outcome::VoiceError2:
     case Outcome::NoDatabase: {
       const std::string n = c.outcome == Outcome::VoiceError2 ? "2" : "1";
-      const std::string name = c.outcome == Outcome::NoDatabase ? "" : " KVVOZ";
+      const std::string name =
+          c.outcome == Outcome::NoDatabase || c.outcome == Outcome::SettingsTooLarge ? "" : " KVVOZ";
       // Nothing could be done: the end after Enter says so by its code.
       EXPECT_EQ(run.code, 1) << why;
       ASSERT_GE(screen.size(), 2u) << why;
@@ -293,6 +370,35 @@ TEST_P(BadFile, IsToldAndNeverAbortsOrHangs) {
                                                   "Tecle Esc para sair."}))
           << why;
       break;
+    case Outcome::LessonTooLarge:
+      EXPECT_EQ(run.code, 2) << why;
+      EXPECT_TRUE(Contains(run.screen, "Erro de entrada e saída: arquivo DIGITA1.DAT grande demais para uma lição."))
+          << why;
+      break;
+    case Outcome::LessonUtf8:
+      // Said as written, typed once and taken: the phase is over and the
+      // menu waits again.
+      EXPECT_EQ(run.code, 3) << why;
+      EXPECT_TRUE(Contains(run.screen, "ação")) << why;
+      EXPECT_FALSE(Contains(run.screen, "Ã")) << why;
+      EXPECT_NE(tail(1), std::vector<std::string>{"Tecle enter após a digitação."}) << why;
+      break;
+    case Outcome::SettingsUtf8:
+      EXPECT_EQ(run.code, 0) << why;
+      EXPECT_EQ(tail(2), farewell) << why;
+      break;
+    case Outcome::EngineFails:
+      EXPECT_EQ(run.code, 0) << why;
+      EXPECT_EQ(tail(2), farewell) << why;
+      EXPECT_TRUE(Contains(run.err, "teclora: A voz escolhida, o motor de fala (TIPOSAPI=3), não pôde ser iniciada"))
+          << why;
+      EXPECT_TRUE(Contains(run.err, Target(c.reader).string())) << why;
+      break;
+    case Outcome::EngineRuns:
+      EXPECT_EQ(run.code, 0) << why;
+      EXPECT_EQ(tail(2), farewell) << why;
+      EXPECT_FALSE(Contains(run.err, "A voz escolhida")) << why;
+      break;
     case Outcome::LessonSaid:
       EXPECT_EQ(run.code, 3) << why;
       EXPECT_EQ(tail(1), std::vector<std::string>{"Tecle enter após a digitação."}) << why;
@@ -325,9 +431,10 @@ const Cell Cells[] = {
     {R::Index, S::Garbage, O::VoiceError1},      {R::Index, S::Truncated, O::VoiceError1},
     {R::Index, S::Dangling, O::VoiceError1},     {R::Index, S::Pipe, O::VoiceError1},
     {R::Data, S::Folder, O::VoiceError1},        {R::Data, S::Empty, O::VoiceError1},
-    // Samples cannot be told from other bytes: a short data file holds the
-    // first units, the others fall back.
-    {R::Data, S::Garbage, O::Runs},              {R::Data, S::Truncated, O::Runs},
+    // A data file of other bytes, or one cut short, is a damaged database;
+    // so is an index cut in half at an entry's end.
+    {R::Data, S::Garbage, O::VoiceError1},       {R::Data, S::Truncated, O::VoiceError1},
+    {R::Index, S::Half, O::VoiceError1},
     {R::Data, S::Dangling, O::VoiceError1},      {R::Data, S::Pipe, O::VoiceError1},
     {R::Rules, S::Folder, O::VoiceError2},       {R::Rules, S::Empty, O::VoiceError2},
     {R::Rules, S::Garbage, O::VoiceError2},      {R::Rules, S::Truncated, O::Runs},
@@ -342,10 +449,23 @@ const Cell Cells[] = {
     {R::Lesson, S::Folder, O::LessonFolder},     {R::Lesson, S::Empty, O::LessonEmpty},
     {R::Lesson, S::Garbage, O::LessonSaid},      {R::Lesson, S::Truncated, O::LessonSaid},
     {R::Lesson, S::Dangling, O::LessonMissing},  {R::Lesson, S::Pipe, O::LessonUnreadable},
+    {R::Lesson, S::Huge, O::LessonTooLarge},     {R::Lesson, S::Utf8, O::LessonUtf8},
     // Settings that cannot be read are no settings: nothing names a database.
     {R::Settings, S::Folder, O::NoDatabase},     {R::Settings, S::Empty, O::NoDatabase},
     {R::Settings, S::Garbage, O::NoDatabase},    {R::Settings, S::Truncated, O::NoDatabase},
     {R::Settings, S::Dangling, O::NoDatabase},   {R::Settings, S::Pipe, O::NoDatabase},
+    {R::Settings, S::Huge, O::SettingsTooLarge}, {R::Settings, S::Utf8, O::SettingsUtf8},
+    // The engine's files, with the engine chosen: a file it cannot use
+    // leaves the built-in voice speaking, which says which file; a copy cut
+    // short still serves.
+    {R::EngineRules, S::Folder, O::EngineFails},       {R::EngineRules, S::Empty, O::EngineFails},
+    {R::EngineRules, S::Garbage, O::EngineFails},      {R::EngineRules, S::Truncated, O::EngineRuns},
+    {R::EngineRules, S::Dangling, O::EngineFails},     {R::EngineRules, S::Pipe, O::EngineFails},
+    {R::EngineExceptions, S::Garbage, O::EngineFails}, {R::EngineExceptions, S::Empty, O::EngineFails},
+    {R::EngineAbbreviations, S::Garbage, O::EngineFails}, {R::EngineAbbreviations, S::Folder, O::EngineFails},
+    {R::EngineProsody, S::Garbage, O::EngineFails},    {R::EngineProsody, S::Empty, O::EngineFails},
+    {R::EngineProsody, S::Utf8, O::EngineRuns},        {R::EngineRules, S::Utf8, O::EngineRuns},
+    {R::EngineDiphones, S::Garbage, O::EngineFails},   {R::EngineDiphones, S::Dangling, O::EngineFails},
     {R::KeyFile, S::Folder, O::KeysUnreadable},  {R::KeyFile, S::Empty, O::KeysNone},
     {R::KeyFile, S::Garbage, O::KeysMalformed},  {R::KeyFile, S::Truncated, O::KeysMalformed},
     {R::KeyFile, S::Dangling, O::KeysUnreadable}, {R::KeyFile, S::Pipe, O::KeysUnreadable},

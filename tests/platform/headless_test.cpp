@@ -235,8 +235,8 @@ TEST_F(Ending, ExitProceduresRunBeforeTheFilesAreWritten) {
   static bool ran;
   ran = false;
   AddExitProc([] { ran = true; });
-  std::string events = std::string(TECLORA_BUILD_DIR) + "/headless_test_events.txt";
-  std::string audio = std::string(TECLORA_BUILD_DIR) + "/headless_test_audio.wav";
+  std::string events = std::string(TECLORA_BUILD_DIR) + "/headless_test_events_" + std::to_string(::getpid()) + ".txt";
+  std::string audio = std::string(TECLORA_BUILD_DIR) + "/headless_test_audio_" + std::to_string(::getpid()) + ".wav";
   StartOptions o;
   o.backend = Backend::Headless;
   o.eventsFile = events;
@@ -479,7 +479,7 @@ TEST_F(AudioOut, TheMixHoldsEnergyWhereSomethingSounded) {
   EXPECT_GT(Rms(s, 1420, 1590), 10000);
   EXPECT_LT(Rms(s, 1610, 2600), 50);
 
-  std::string path = std::string(TECLORA_BUILD_DIR) + "/headless_test_mix.wav";
+  std::string path = std::string(TECLORA_BUILD_DIR) + "/headless_test_mix_" + std::to_string(::getpid()) + ".wav";
   ASSERT_TRUE(headless::WriteAudio(path));
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

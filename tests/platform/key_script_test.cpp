@@ -1,6 +1,8 @@
 // The key file: what each kind of line delivers, and the lines it refuses.
 #include "headless_fixture.h"
 
+#include <unistd.h>
+
 #include "platform/cp1252.h"
 #include "platform/headless/key_script.h"
 
@@ -204,7 +206,7 @@ TEST_F(KeyScript, MalformedLinesNameTheirLine) {
 }
 
 TEST_F(KeyScript, StartRefusesAMissingOrMalformedKeyFile) {
-  std::string path = std::string(TECLORA_BUILD_DIR) + "/key_script_test_keys.txt";
+  std::string path = std::string(TECLORA_BUILD_DIR) + "/key_script_test_keys_" + std::to_string(::getpid()) + ".txt";
   {
     std::ofstream out(path);
     out << "Esc\nwait 10\nNoSuchKey\n";

@@ -2,6 +2,8 @@
 // layer reads them.
 #include "headless_fixture.h"
 
+#include "platform/cp1252.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,5 +102,24 @@ TEST_F(Files, ProfileFilesGivenByWindowsPath) {
   EXPECT_EQ(plat::GetProfileString("A", "B", "", "C:\\kvsys\\PROG.INI"), "c");
   EXPECT_EQ(plat::WindowsDirectory(), (root_ / "windows").string());
 }
+
+
+#ifndef _WIN32
+// A settings file saved as UTF-8 reads as the same file in Windows-1252; one
+// too large for a settings file is not read at all. (Windows reads settings
+// with the system's own profile reader.)
+TEST_F(Files, Utf8SettingsReadAsTheirCharactersAndAHugeFileIsNone) {
+  const std::string ini = "; configuração\r\n[SEÇÃO]\r\nVOZ=ação\r\n";
+  WriteIni("UTF8.INI", "\xEF\xBB\xBF" + ini);
+  WriteIni("LATIN.INI", W(ini.c_str()));
+  for (const char* file : {"UTF8.INI", "LATIN.INI"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(plat::GetProfileString(W("SEÇÃO"), "VOZ", "", file), W("ação"));
+  }
+  WriteIni("HUGE.INI", "[A]\r\nB=1\r\n");
+  fs::resize_file(root_ / "windows" / "HUGE.INI", plat::MaxProfileFile + 1);
+  EXPECT_EQ(plat::GetProfileString("A", "B", "none", "HUGE.INI"), "none");
+}
+#endif
 
 }  // namespace

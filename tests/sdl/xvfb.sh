@@ -1,5 +1,13 @@
 # Shared by the window tests: a private virtual X server for one test.
 # Sourced; sets DISPLAY and stops the server when the test ends.
+
+# The programs a test starts get an empty home of their own: a user's own
+# settings (~/.config/teclora/KORAVI.INI) never reach them. (Wine's runs
+# keep the homes their set-up gave them.)
+if [ -z "${WINEPREFIX:-}" ]; then
+  TECLORA_EMPTY_HOME=$(mktemp -d "${TMPDIR:-/tmp}/teclora_home.XXXXXX")
+  export HOME="$TECLORA_EMPTY_HOME" XDG_CONFIG_HOME="$TECLORA_EMPTY_HOME/.config"
+fi
 xvfb_start() {
   command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
   local n tries=0
@@ -27,6 +35,7 @@ xvfb_stop() {
   [ -n "${PROG_PID:-}" ] && kill "$PROG_PID" 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
+  [ -n "${TECLORA_EMPTY_HOME:-}" ] && rm -rf "$TECLORA_EMPTY_HOME"
   return 0
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,7 +111,12 @@ TEST(SettingNumbers, WholeAndLeadingNumbers) {
       {"abc", false, 0, 0},
       {"", false, 0, 0},
       {"12 ", false, 0, 12},
-      {"99999999999", false, 0, 999999999},
+      // Beyond the integer range: its end, for the callers' bounds to hold.
+      {"99999999999", true, INT_MAX, INT_MAX},
+      {"2147483648", true, INT_MAX, INT_MAX},
+      {"100000000000000000000", true, INT_MAX, INT_MAX},
+      {"-2147483649", true, INT_MIN, INT_MIN},
+      {"1e20", false, 0, 1},
   };
   for (const auto& c : cases) {
     int v = 0;
@@ -185,11 +192,13 @@ TEST_F(SettingsFile, LengthsAreKeptInBounds) {
     const char* value;
     int samples, ms;
   } cases[] = {
-      {"2147483647", MaxSettingSamples, MaxSettingPauseMs},
-      {"0x7FFFFFFF", MaxSettingSamples, MaxSettingPauseMs},
+      // The bounds the README promises: one second of samples, 3 s of pause.
+      {"2147483647", 11025, 3000},
+      {"0x7FFFFFFF", 11025, 3000},
       {"-2147483648", 0, 0},
       {"-5", 0, 0},
       {"11025", 11025, 3000},
+      {"11026", 11025, 3000},
       {"400", 400, 400},
   };
   for (const auto& c : cases) {
@@ -205,6 +214,39 @@ TEST_F(SettingsFile, LengthsAreKeptInBounds) {
     EXPECT_EQ(CommaPause, c.ms) << c.value;
     EXPECT_EQ(ColonPause, c.ms) << c.value;
   }
+  FastRateOn = PeriodCutOn = false;
+}
+
+// Every numeric key of the synthesizer at the values a user mistypes: each
+// bounded, text taken as the key's default, and standard error says so only
+// for a value beyond its bounds.
+TEST_F(SettingsFile, EveryNumberIsBoundedAndOnlyABoundIsTold) {
+  struct Key {
+    const char* name;
+    int* value;
+    int high;
+    int forText;  // what a value that is no number gives
+  };
+  const Key keys[] = {{"CORTEFON3", &DiphoneCut, 11025, 0},   {"SOBRAFON3", &DiphoneMinimum, 11025, 0},
+                      {"INTERPAL3", &WordGap, 11025, 0},      {"PAUSAPONTO3", &PeriodPause, 3000, 250},
+                      {"PAUSAVIRG3", &CommaPause, 3000, 150}, {"PAUSADOISPONTOS3", &ColonPause, 3000, 200}};
+  struct Value {
+    const char* text;
+    int bounded;  // -2: the key's bound; -3: the key's text default
+    bool told;
+  };
+  const Value values[] = {{"-1", 0, true},         {"0", 0, false},   {"2147483648", -2, true},
+                          {"100000000000000000000", -2, true}, {"muito", -3, false}, {"300", 300, false}};
+  for (const Key& k : keys)
+    for (const Value& v : values) {
+      SCOPED_TRACE(std::string(k.name) + "=" + v.text);
+      Write(windows / "KORAVI.INI", std::string("[SINTETIZADOR]\n") + k.name + "=" + v.text + "\n");
+      ::testing::internal::CaptureStderr();
+      ReadSynthesizerSettings(3);
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(*k.value, v.bounded == -2 ? k.high : v.bounded == -3 ? k.forText : v.bounded);
+      EXPECT_EQ(err.find(k.name) != std::string::npos, v.told) << err;
+    }
   FastRateOn = PeriodCutOn = false;
 }
 

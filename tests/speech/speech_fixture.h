@@ -56,6 +56,7 @@ class SpeechTest : public ::testing::Test {
     fs::create_directories(root_ / "palavras");
     setenv("TECLORA_CONFIG_DIR", (root_ / "windows").c_str(), 1);
     plat::headless::Reset();
+    ForgetVoiceFailure();
     plat::SetExitHook([](int code) { throw SpeechEnded{code}; });
     ConsoleStartup();
     StopWave();  // forget a device the reset closed under us

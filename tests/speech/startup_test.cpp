@@ -158,6 +158,34 @@ TEST_F(VoiceFiles, TheSystemVoiceIsAskedForWithItsSettings) {
     EXPECT_EQ(RecordedStart::ends, ends + (c.started ? 1 : 0)) << c.sapi;
   }
 
+  // Only numbers each voice can take: a pitch the engine's library refuses
+  // or a rate beyond a service's scale would silence it.
+  struct Bound {
+    const char* type;
+    const char* key;
+    const char* value;
+    int arg;  // index into voice, speed, pitch
+    int expected;
+  };
+  const Bound bounds[] = {
+      {"3", "TOM", "1000", 2, 11},         {"3", "TOM", "-50", 2, -10},         {"3", "TOM", "abc", 2, 0},
+      {"3", "VELOCIDADE", "-1", 1, 0},     {"3", "VELOCIDADE", "2147483648", 1, 0},
+      {"5", "VELOCIDADE", "-1", 1, -1},    {"5", "VELOCIDADE", "-100", 1, -10},
+      {"4", "VELOCIDADE", "-1", 1, 0},     {"4", "VELOCIDADE", "100000000000000000000", 1, 18},
+      {"4", "TOM", "-1", 2, 0},            {"4", "TOM", "100000000000000000000", 2, 20},
+      {"5", "VOZ", "-1", 0, 0},            {"5", "VOZ", "100000000000000000000", 0, 9999},
+  };
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(std::string(b.type) + " " + b.key + "=" + b.value);
+    RecordedStart::args.clear();
+    WriteSettings(VoiceSettings(root_, "SAPI=S") + "[SERVFALA]\nTIPOSAPI=" + b.type + "\n" + b.key + "=" + b.value +
+                  "\n");
+    SpeechStart(0, "");
+    ASSERT_EQ(RecordedStart::args.size(), 4u);
+    EXPECT_EQ(RecordedStart::args[b.arg], b.expected);
+    SpeechEnd();
+  }
+
   // A start that fails leaves the built-in voice, but the type is kept.
   RecordedStart::result = false;
   WriteSettings(VoiceSettings(root_, "SAPI=S") + "[SERVFALA]\nTIPOSAPI=5\n");

@@ -14,6 +14,7 @@
 
 #include "platform/cp1252.h"
 #include "tts/prosody.h"
+#include "tts/text_file.h"
 #include "tts/text_to_phonemes.h"
 #include "tts_files.h"
 
@@ -54,6 +55,7 @@ std::string ReadAll(const fs::path& p) {
 using R = TEngineDataResult;
 const char* const NotFound = "Configuração da prosódia não foi achada";
 const char* const NoDurations = "Duração dos difones errada ou ausente";
+const char* const NotText = "Configuração da prosódia ilegível";
 
 const Cell Cells[] = {
     {"portug.nrl", Spoil::Folder, R::RulesFailed, ""},
@@ -76,7 +78,7 @@ const Cell Cells[] = {
     {"portug.abr", Spoil::Pipe, R::AbbreviationsFailed, ""},
     {"portug.pro", Spoil::Folder, R::ProsodyFailed, NotFound},
     {"portug.pro", Spoil::Empty, R::ProsodyFailed, NoDurations},
-    {"portug.pro", Spoil::Garbage, R::ProsodyFailed, NoDurations},
+    {"portug.pro", Spoil::Garbage, R::ProsodyFailed, NotText},
     // Where the cut falls decides which of its messages (a broken line, a missing section).
     {"portug.pro", Spoil::Truncated, R::ProsodyFailed, "*"},
     {"portug.pro", Spoil::Dangling, R::ProsodyFailed, NotFound},
@@ -126,9 +128,49 @@ TEST(EngineDataFiles, SpoiledFilesFailTheirStage) {
     if (std::string(c.message) == "*") {
       EXPECT_EQ(Told.size(), 1u);
     } else if (*c.message) {
-      EXPECT_EQ(Told, std::vector<std::string>{W(c.message)});
+      // Its words, naming the file.
+      ASSERT_EQ(Told.size(), 1u);
+      EXPECT_EQ(Told[0].rfind(W(c.message), 0), 0u) << Told[0];
     }
+    if (!Told.empty()) EXPECT_NE(Told.back().find(c.file), std::string::npos) << Told.back();
+    // The engine's reason names the file too.
+    if (c.result != R::Ok) EXPECT_NE(TextFileProblem.find(c.file), std::string::npos) << TextFileProblem;
   }
+  SetProsodyMessageSink(nullptr);
+  fs::remove_all(dir);
+}
+
+// What another kind of file copied over each one looks like: every byte
+// value, 64 KB of them, and the same file saved by an editor as UTF-8.
+TEST(EngineDataFiles, RandomBytesAreNoDataFileAndUtf8CopiesRead) {
+  const fs::path built = BuiltDataDir();
+  if (!fs::exists(built / "portug.nrl")) GTEST_SKIP() << "the engine data is not built";
+  SetProsodyMessageSink([](const std::string& text, const std::string&) { Told.push_back(text); });
+  const fs::path dir = fs::path(TestDir()) / "random";
+  const char* files[] = {"portug.nrl", "portug.exc", "portug.abr", "portug.pro", "portug.dfn"};
+  std::string random;
+  uint32_t x = 2024;
+  for (size_t i = 0; i < 65536; ++i) {
+    x = x * 1103515245u + 12345u;
+    random += static_cast<char>(x >> 24);
+  }
+  for (const char* spoiled : files) {
+    SCOPED_TRACE(spoiled);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* f : files) fs::copy_file(built / f, dir / f);
+    std::ofstream(dir / spoiled, std::ios::binary | std::ios::trunc) << random;
+    Told.clear();
+    EXPECT_NE(LoadEngineData(dir.string(), "portug"), TEngineDataResult::Ok);
+    EXPECT_NE(TextFileProblem.find(spoiled), std::string::npos) << TextFileProblem;
+  }
+  // Every file re-saved as UTF-8 reads as the shipped one does.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* f : files) std::ofstream(dir / f, std::ios::binary) << cp1252::ToUtf8(ReadAll(built / f));
+  Told.clear();
+  EXPECT_EQ(LoadEngineData(dir.string(), "portug"), TEngineDataResult::Ok) << TextFileProblem;
+  EXPECT_TRUE(Told.empty());
   SetProsodyMessageSink(nullptr);
   fs::remove_all(dir);
 }

@@ -170,7 +170,8 @@ TEST(TecloraTts, FirstSoundComesAtOnce) {
 
 TEST(TecloraTts, ReportsMissingData) {
   std::string out = RunTool("--data /nonexistent --pho casa");
-  EXPECT_NE(out.find("não consigo ler"), std::string::npos) << out;
+  // Which file, and what is wrong with it.
+  EXPECT_NE(out.find("/nonexistent/portug.nrl"), std::string::npos) << out;
   EXPECT_NE(RunTool("--pho").find("Uso: teclora-tts"), std::string::npos);
 }
 

@@ -239,7 +239,9 @@ TEST_F(Engine, EachMissingDataFileHasItsErrorText) {
     EXPECT_EQ(EngineOpen("br4", path("portug.nrl"), path("portug.exc"), path("portug.dfn"),
                          path("portug.pro"), path("portug.abr")),
               0);
-    EXPECT_EQ(EngineErrorText, W(c.text));
+    // The stage's words, then which file and what is wrong with it.
+    EXPECT_EQ(EngineErrorText.rfind(W(c.text), 0), 0u) << EngineErrorText;
+    EXPECT_NE(EngineErrorText.find(c.missing), std::string::npos) << EngineErrorText;
     // Still bound until closed.
     EXPECT_TRUE(MbrolaBound());
     EngineClose();
@@ -408,7 +410,10 @@ TEST_F(Engine, FileModeWritesAWaveWhoseHeaderIsRewrittenOnClose) {
   EngineSetOutputFile(out);
   ASSERT_EQ(Open(), 1);
   EXPECT_TRUE(EngineFileMode());
-  EXPECT_EQ(fs::file_size(out), 44u);
+#ifndef _WIN32
+  // Written under another name until it is whole.
+  EXPECT_FALSE(fs::exists(out));
+#endif
   EXPECT_TRUE(EngineSpeak("Bom dia, Maria."));
   EXPECT_TRUE(EngineSpeak("Tudo bem?"));
   EXPECT_FALSE(EngineBusy());
@@ -466,13 +471,46 @@ TEST(TtsTool, WavWritesWhatTheEngineSays) {
   // What cannot work says why.
   const ToolRun noLibrary = Tts("--lib /nowhere/lib.so --wav " + out + " 'Bom dia.'");
   EXPECT_EQ(noLibrary.code, 1);
-  EXPECT_NE(noLibrary.output.find(cp1252::ToUtf8(W("Biblioteca de síntese não encontrada"))), std::string::npos)
-      << noLibrary.output;
+  EXPECT_NE(noLibrary.output.find("/nowhere/lib.so"), std::string::npos) << noLibrary.output;
+  EXPECT_NE(noLibrary.output.find(cp1252::ToUtf8(W("não foi encontrada"))), std::string::npos) << noLibrary.output;
+  // A real library that lacks the functions is no missing library.
+  const ToolRun incomplete = Tts(std::string("--lib ") + FAKE_MBROLA_INCOMPLETE + " --wav " + out + " 'Bom dia.'");
+  EXPECT_EQ(incomplete.code, 1);
+  EXPECT_NE(incomplete.output.find(cp1252::ToUtf8(W("não tem a função appendf0_Phone"))), std::string::npos)
+      << incomplete.output;
   const ToolRun noFile = Tts(std::string("--lib ") + FAKE_MBROLA + " --wav /nowhere/x.wav 'Bom dia.'");
   EXPECT_EQ(noFile.code, 1);
   EXPECT_NE(noFile.output.find(cp1252::ToUtf8(W("Arquivo de saída não pode ser criado"))), std::string::npos)
       << noFile.output;
   EXPECT_EQ(Tts("--db x --pho 'Bom dia.'").code, 2);
+}
+
+// A disk that fills part way (a file size limit stands for it): the tools
+// say so and leave no cut file whose header claims more than it holds.
+TEST(TtsTool, AWaveThatCannotBeWrittenWholeLeavesNothing) {
+  const fs::path dir = fs::path(TestDir()) / "full";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string limited = "trap '' XFSZ; ulimit -f 8; ";
+  struct Case {
+    const char* tool;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"teclora-tts", std::string(TECLORA_BUILD_DIR) + "/teclora-tts --lib " + FAKE_MBROLA + " --wav '" +
+                          (dir / "tts.wav").string() + "' 'Bom dia, Maria. Tudo bem com você?'"},
+      {"teclora-say", "cd '" + std::string(TECLORA_BUILD_DIR) + "' && ./teclora-say --wav '" + (dir / "say.wav").string() +
+                          "' 'Bom dia, Maria. Tudo bem com você? Estamos aprendendo a digitar.'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const std::string cmd = "bash -c \"" + limited + c.command + "\" > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  }
+  // Nothing at all: neither the files named nor a temporary one.
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST(ProsodyLoading, EveryMessage) {
     Messages.clear();
     std::string path = c.file ? WriteFile("m.pro", c.file) : TestDir() + "/absent.pro";
     EXPECT_EQ(LoadProsody(path), c.loads) << c.message;
-    EXPECT_EQ(Messages, std::vector<std::string>{c.message});
+    // Its words, then the file it is about.
+    EXPECT_EQ(Messages, std::vector<std::string>{std::string(c.message) + " (" + path + ")"});
   }
   Messages.clear();
   ASSERT_TRUE(LoadProsody(WriteFile("m.pro", "[DURAÇÃO]\na=oito\n[CHAVES]\n[PROSÓDIA]\n")));

@@ -212,10 +212,14 @@ TEST_F(EngineDispatch, ServicesSpeakOrBuiltInDoes) {
       EXPECT_NE(std::find(handed.begin(), handed.end(), c.type == 5 ? "Speak \"casa\" 17" : "TextData casa"),
                 handed.end());
     } else {
-      EXPECT_EQ(Log(), Lines{"group casa "});
+      // The failure is said by the built-in voice, which then speaks.
+      ASSERT_FALSE(Log().empty());
+      EXPECT_EQ(Log().front(), "voice failed");
+      EXPECT_EQ(Log().back(), "group casa ");
     }
     SpeechLog().clear();
     SpeechEnd();
+    ForgetVoiceFailure();
   }
   sapi4::UseProvider(nullptr);
   sapi5::UseProvider(nullptr);
@@ -226,6 +230,45 @@ TEST_F(EngineDispatch, ServicesSpeakOrBuiltInDoes) {
   SpeechStart(0, "");
   EXPECT_FALSE(SystemVoiceActive);
   SpeechEnd();
+}
+
+// A service that fails part way through: the built-in voice says once which
+// voice stopped, then the line that was lost, and speaks every line after.
+TEST_F(EngineDispatch, ServiceFailsMidCourse) {
+  for (const int type : {4, 5}) {
+    SCOPED_TRACE(type);
+    sapi4::fake::Install({"Voz A"});
+    sapi5::fake::Install({"Ana"});
+    sapi4::fake::Fail().synthesisFailsAt = 2;  // the second text is never made
+    sapi5::fake::DiesAt(2);                    // the service is gone at the second
+    Settings(type);
+    SpeechStart(0, "");
+    ASSERT_TRUE(SystemVoiceActive);
+    ::testing::internal::CaptureStderr();
+    for (const char* line : {"casa", "bola", "dado"}) {
+      SpeakText(line);
+      while (SpeechBusy()) plat::WaitMessage();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const Lines log = Log();
+    EXPECT_FALSE(SystemVoiceActive);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "voice failed"), 1);
+    const auto failed = std::find(log.begin(), log.end(), "voice failed");
+    ASSERT_NE(failed, log.end());
+    EXPECT_EQ(std::count(log.begin(), failed, "system casa"), 1);
+    // After the report: the lost line, then the next, both built in.
+    EXPECT_NE(std::find(failed, log.end(), "group bola "), log.end());
+    EXPECT_NE(std::find(failed, log.end(), "group dado "), log.end());
+    EXPECT_EQ(std::count_if(failed, log.end(), [](const std::string& l) { return l.rfind("system", 0) == 0; }), 0);
+    EXPECT_NE(err.find(type == 5 ? "parou de falar: the double's service is gone" : "parou de falar: the double's synthesis failed"),
+              std::string::npos)
+        << err;
+    SpeechLog().clear();
+    SpeechEnd();
+    ForgetVoiceFailure();
+  }
+  sapi4::UseProvider(nullptr);
+  sapi5::UseProvider(nullptr);
 }
 
 }  // namespace

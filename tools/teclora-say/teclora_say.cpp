@@ -65,9 +65,10 @@ bool WriteWave(const std::string& path) {
   TWaveBuffer w(44 + played.size());
   FillWaveHeader(w.data(), static_cast<uint32_t>(played.size()), rate, 8, 1);
   std::copy(played.begin(), played.end(), w.begin() + 44);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
-  return static_cast<bool>(out);
+  // Through a file of its own beside the one named, renamed over it only
+  // once whole: a full disk leaves no cut file claiming more than it holds.
+  std::string error;
+  return plat::WriteFileSafely(plat::MapPath(path), std::string(w.begin(), w.end()), error);
 }
 
 }  // namespace

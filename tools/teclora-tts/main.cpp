@@ -18,6 +18,7 @@
 #include "tts/engine.h"
 #include "tts/mbrola_binding.h"
 #include "tts/prosody.h"
+#include "tts/text_file.h"
 #include "tts/text_to_phonemes.h"
 
 namespace {
@@ -55,8 +56,8 @@ int SpeakToFile(const std::string& dir, const std::string& base, const std::stri
   }
   EngineSetFactors(pitch, duration);
   const bool ok = EngineSpeak(cp1252::FromUtf8(text));
-  EngineClose();
-  if (!ok) {
+  EngineClose();  // the file takes its name only once written whole
+  if (!ok || !EngineErrorText.empty()) {
     std::fprintf(stderr, "teclora-tts: a biblioteca de síntese deu um erro, ou %s não pôde ser gravado\n",
                  file.c_str());
     return 1;
@@ -90,17 +91,12 @@ int main(int argc, char** argv) {
     if (database.empty()) database = dir + "/br4";
     return SpeakToFile(dir, base, database, wav, text, pitch, duration);
   }
-  switch (LoadEngineData(dir, base)) {
-    case TEngineDataResult::Ok: break;
-    case TEngineDataResult::RulesFailed:
-      std::fprintf(stderr, "teclora-tts: não consigo ler as regras ou as exceções em %s\n", dir.c_str());
-      return 1;
-    case TEngineDataResult::AbbreviationsFailed:
-      std::fprintf(stderr, "teclora-tts: não consigo ler as abreviaturas em %s\n", dir.c_str());
-      return 1;
-    case TEngineDataResult::ProsodyFailed:
-      std::fprintf(stderr, "teclora-tts: não consigo ler a prosódia ou a lista de difones em %s\n", dir.c_str());
-      return 1;
+  if (LoadEngineData(dir, base) != TEngineDataResult::Ok) {
+    // The loaders say which file and what is wrong with it.
+    std::fprintf(stderr, "teclora-tts: %s\n",
+                 TextFileProblem.empty() ? ("não consigo ler os dados do motor em " + dir).c_str()
+                                         : cp1252::ToUtf8(TextFileProblem).c_str());
+    return 1;
   }
   for (const std::string& line : TextToPhonemeLines(cp1252::FromUtf8(text), pitch, duration))
     std::printf("%s\n", cp1252::ToUtf8(line).c_str());

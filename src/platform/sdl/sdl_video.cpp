@@ -284,7 +284,15 @@ void InvertRect(SDL_Surface* s, SDL_Rect r) {
 // The display opens on a thread of its own while the program goes on: the
 // window is drawn on its canvas and the greeting starts sounding meanwhile;
 // it is shown once the display has answered (EnsureDisplay).
-std::thread g_displayThread;
+// Joined at the latest when the program's statics go: a thread still
+// joinable then would abort the program on its way out.
+struct TJoinedThread : std::thread {
+  using std::thread::operator=;
+  ~TJoinedThread() {
+    if (joinable()) join();
+  }
+};
+TJoinedThread g_displayThread;
 std::atomic<bool> g_displayDone{false};
 bool g_displayOk = false;
 bool g_displayJoined = false;
@@ -312,6 +320,7 @@ bool Init() {
   g_ttf = true;
   g_displayDone = false;
   g_displayJoined = false;
+  if (g_displayThread.joinable()) g_displayThread.join();
   g_displayThread = std::thread([] {
     g_displayOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!g_displayOk) g_displayError = SDL_GetError();

@@ -64,6 +64,14 @@ int write_MBR(const char* text) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   Note("write " + line);
   if (line.empty() || line[0] == ';') return 0;
+  // A library that breaks part way through a run: from the n-th phoneme on
+  // every line fails (FAKE_MBROLA_FAIL_AT, for the program run whole).
+  static const long failAt = std::getenv("FAKE_MBROLA_FAIL_AT") ? std::atol(std::getenv("FAKE_MBROLA_FAIL_AT")) : 0;
+  static long written = 0;
+  if (failAt > 0 && ++written >= failAt) {
+    Error = 9;
+    return -1;
+  }
   std::istringstream in(line);
   std::string name;
   double duration = 0;
