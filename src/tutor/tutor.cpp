@@ -1,6 +1,7 @@
 // The tutor's one fixed course. Every line it gives is written and spoken.
 #include "tutor/tutor.h"
 
+#include "console/braille_display.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/settings.h"
@@ -121,6 +122,7 @@ void DictationPhase(int n) {
     do {
       Say(item);
       SayW("Tecle enter após a digitação.");
+      BrailleFieldLabel(item);
       answer = ReadLine();
     } while (answer != item);
   }
@@ -155,6 +157,10 @@ void TutorStart() {
   ClearScreen();
   // The recorded messages lie with the rest of the shipped data.
   SpeechStart(0, plat::DataDirectory());
+  // A Braille display asked for and not found is said once, then the
+  // course goes on by voice.
+  const std::string braille = TakeBrailleDisplayProblem();
+  if (!braille.empty()) Say(braille);
 }
 
 void TutorEnd() {
