@@ -32,10 +32,6 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-std::string FieldLead() {
-  const TBrailleDisplay& d = BrailleDisplay;
-  return d.fieldLabel.empty() ? std::string() : d.fieldLabel + ": ";
-}
 
 std::string ReviewRowText(int row) {
   std::string s;
@@ -52,7 +48,7 @@ std::string CurrentView(int& cursor, int& keep) {
     return ReviewRowText(d.reviewRow);
   }
   if (d.inField) {
-    const std::string lead = FieldLead();
+    const std::string lead = d.fieldLabel;
     cursor = keep = static_cast<int>(lead.size()) + d.fieldCursor;
     return lead + d.fieldText;
   }
@@ -244,7 +240,7 @@ void BrailleFieldShow(const std::string& text, int cursor) {
     d.routedCursor = 0;
     // The dictated item when the program named one, else the prompt that
     // stands before the field on its line.
-    d.fieldLabel = !d.pendingLabel.empty() ? d.pendingLabel : TrimRight(d.currentLine);
+    d.fieldLabel = !d.pendingLabel.empty() ? d.pendingLabel + ": " : d.currentLine;
     d.pendingLabel.clear();
     d.windowStart = 0;
   }
@@ -307,7 +303,7 @@ void BrailleDisplayKey(TBrailleKey key, int cell) {
     case TBrailleKey::Route: {
       if (!d.inField || d.inReview || cell < 1 || cell > d.cells) break;
       // A cell of the label has no place in the field.
-      const int place = d.windowStart + cell - static_cast<int>(FieldLead().size());
+      const int place = d.windowStart + cell - static_cast<int>(d.fieldLabel.size());
       if (place < 1) break;
       // The field reads it as a key of its own, so the move is answered
       // like a typed one; with no room in the queue the key is dropped.

@@ -45,8 +45,9 @@ struct TBrailleDisplay {
   // finished.
   std::string currentLine, lastLine;
   bool carriage = false;
-  // The field being edited: its label (the dictated item, else what stood
-  // before it on its line), its text and its cursor (1-based).
+  // The field being edited: what leads it (the dictated item and ": ",
+  // else what stands before it on its line), its text and its cursor
+  // (1-based).
   bool inField = false;
   std::string fieldLabel, fieldText;
   int fieldCursor = 1;
