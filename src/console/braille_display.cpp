@@ -53,11 +53,11 @@ std::string CurrentView(int& cursor, int& keep) {
     return lead + d.fieldText;
   }
   cursor = 0;
-  // A line still being written is followed to its end (the exploration
-  // writes one key name after another); a finished one is read from its
-  // start.
+  // A line that grows write after write is followed to its end (the
+  // exploration writes one key name after another); a line written at once
+  // is read from its start.
   if (!d.currentLine.empty()) {
-    keep = static_cast<int>(d.currentLine.size());
+    keep = d.lineGrows ? static_cast<int>(d.currentLine.size()) : 1;
     return d.currentLine;
   }
   keep = 1;
@@ -205,6 +205,7 @@ void BrailleDisplayOutput(const char* bytes, int count) {
   // A field draws itself; what it shows is the field's own text.
   if (d.inField) return;
   bool changed = false;
+  const bool grows = !d.currentLine.empty() && !d.carriage;
   for (int i = 0; i < count; ++i) {
     const uint8_t b = static_cast<uint8_t>(bytes[i]);
     if (b == 8) {
@@ -225,7 +226,9 @@ void BrailleDisplayOutput(const char* bytes, int count) {
     }
     changed = true;
   }
-  if (!changed || d.inReview) return;
+  if (!changed) return;
+  d.lineGrows = grows;
+  if (d.inReview) return;
   d.windowStart = 0;
   Refresh(true);
 }
@@ -257,6 +260,7 @@ void BrailleFieldEnd() {
   // The line now holds what was typed after its prompt.
   d.currentLine = (d.currentLine + d.fieldText).substr(0, MaxLine);
   d.carriage = false;
+  d.lineGrows = false;
   d.windowStart = 0;
   Refresh(true);
 }

@@ -45,6 +45,7 @@ struct TBrailleDisplay {
   // finished.
   std::string currentLine, lastLine;
   bool carriage = false;
+  bool lineGrows = false;  // the last write added to a line already begun
   // The field being edited: what leads it (the dictated item and ": ",
   // else what stands before it on its line), its text and its cursor
   // (1-based).
