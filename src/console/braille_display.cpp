@@ -25,6 +25,7 @@ namespace {
 constexpr size_t MaxLine = 1024;
 
 bool ExitProcInstalled = false;
+const TBrailleDriver* InstalledDriver = nullptr;
 
 std::string TrimRight(std::string s) {
   size_t e = s.find_last_not_of(' ');
@@ -143,6 +144,8 @@ const TBrailleDriver DoubleDriver = {"double", DoubleOpen, DoubleClose, DoubleTa
 
 const TBrailleDriver* BrailleDoubleDriver() { return &DoubleDriver; }
 
+void SetBrailleDriver(const TBrailleDriver* driver) { InstalledDriver = driver; }
+
 void ResetBrailleDisplay() {
   if (BrailleDisplay.driver) BrailleDisplayStop();
   BrailleDisplay = TBrailleDisplay{};
@@ -154,7 +157,7 @@ void BrailleDisplayStart(const TBrailleDriver* driver) {
   const std::string v = plat::GetProfileString("BRAILLE", "LINHA", "N", "KORAVI.INI");
   d.wanted = !v.empty() && (v[0] == 'S' || v[0] == 's');
   if (!d.wanted) return;
-  if (!driver) driver = plat::VirtualClock() ? BrailleDoubleDriver() : ServerBrailleDriver();
+  if (!driver) driver = InstalledDriver ? InstalledDriver : ServerBrailleDriver();
   if (!driver) {
     d.problem = W("A linha braille não está disponível nesta versão do programa.");
     return;

@@ -72,8 +72,8 @@ constexpr uint8_t BrailleRouteCode = 200;
 // Program start: nothing connected, nothing shown.
 void ResetBrailleDisplay();
 // Reads [BRAILLE] LINHA and, when on, connects through the driver (null:
-// the server's, or the headless double on a virtual clock). Called when
-// the console window is created.
+// the one set below, else the server's). Called when the console window is
+// created.
 void BrailleDisplayStart(const TBrailleDriver* driver = nullptr);
 // Gives the display back and disconnects (also at the program's end).
 void BrailleDisplayStop();
@@ -115,3 +115,6 @@ struct TBrailleDouble {
 };
 extern TBrailleDouble BrailleDouble;
 const TBrailleDriver* BrailleDoubleDriver();
+// The driver the program's start uses in place of the server's (tests set
+// the double; null: the server's again). Kept across ResetBrailleDisplay.
+void SetBrailleDriver(const TBrailleDriver* driver);

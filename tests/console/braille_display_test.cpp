@@ -13,9 +13,11 @@ class BrailleDisplayTest : public ConsoleTest {
   void SetUp() override {
     ConsoleTest::SetUp();
     BrailleDouble = TBrailleDouble{};
+    SetBrailleDriver(BrailleDoubleDriver());
   }
   void TearDown() override {
     ResetBrailleDisplay();
+    SetBrailleDriver(nullptr);
     BrailleDouble = TBrailleDouble{};
     ConsoleTest::TearDown();
   }

@@ -15,6 +15,7 @@ class BrailleField : public SpeechTest {
   void SetUp() override {
     SpeechTest::SetUp();
     BrailleDouble = TBrailleDouble{};
+    SetBrailleDriver(BrailleDoubleDriver());
     EchoTyping = true;
     ScreenReviewProc = nullptr;
     WriteSettings("[BRAILLE]\r\nLINHA=S\r\n");
@@ -23,6 +24,7 @@ class BrailleField : public SpeechTest {
   }
   void TearDown() override {
     ResetBrailleDisplay();
+    SetBrailleDriver(nullptr);
     ScreenReviewProc = nullptr;
     SpeechTest::TearDown();
   }
