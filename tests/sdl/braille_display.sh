@@ -66,7 +66,8 @@ done
 export BRLAPI_HOST=127.0.0.1:$N
 
 settings() {  # LINHA value
-  sed "s/^MODO=0/MODO=0\r\nLINHA=$1/" "$BUILD/drive_c/windows/KORAVI.INI" >"$WORK/KORAVI.INI"
+  sed "s/^LINHA=N/LINHA=$1/" "$BUILD/drive_c/windows/KORAVI.INI" >"$WORK/KORAVI.INI"
+  grep -q "^LINHA=$1" "$WORK/KORAVI.INI" || { echo "FAILED: no LINHA key in the shipped settings"; exit 1; }
 }
 shown_count() { wc -l <"$WORK/shown"; }
 # Waits up to $2 seconds for a line shown after line $3 of the log that
