@@ -17,6 +17,7 @@ const TBrailleDriver* ServerBrailleDriver() { return nullptr; }
 
 #include <brlapi.h>
 #include <poll.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -125,6 +126,9 @@ void StopWatching() {
 
 bool ServerOpen(int& cells, std::string& error) {
   brlapi_setExceptionHandler(OnServerError);
+  // A write to a server that has just gone would end the program: the
+  // failed write is reported instead, and the voice goes on.
+  std::signal(SIGPIPE, SIG_IGN);
   brlapi_connectionSettings_t settings = {nullptr, nullptr};
   const int fd = brlapi_openConnection(&settings, &settings);
   if (fd < 0) {

@@ -8,7 +8,9 @@
 # the first dictation phase the item and the letters typed after it, the
 # cursor on dots 7 and 8; panning left shows the start of a line longer
 # than the display and panning right its end again; a routing key moves
-# the field's cursor, so the next letter goes in there.
+# the field's cursor, so the next letter goes in there. The display is
+# given back when the window loses the focus and at the end; a server that
+# goes away mid-course leaves the course running.
 set -u
 BUILD=$(cd "${1:?build directory}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -183,6 +185,29 @@ else
   echo "FAILED: the display was not given back at the end"; fail=1
 fi
 [ "$EXIT_CODE" = 0 ] || { echo "FAILED: exit code $EXIT_CODE after Alt+F4"; cat "$WORK/err"; fail=1; }
+# The server goes away under a running program: the course goes on and
+# says on its standard error what failed.
+SDL_AUDIODRIVER=dummy ./teclora --settings "$WORK/KORAVI.INI" >"$WORK/out" 2>"$WORK/err" &
+PROG_PID=$!
+WID=$(wait_window '/teclora$') || { echo "FAILED: no window"; cat "$WORK/err"; exit 1; }
+xdotool windowfocus --sync "$WID" 2>/dev/null || true
+check "the first prompt again" "^Para sair, tecle Esc\|0$" 40
+kill -KILL "$BRLTTY_PID"
+wait "$BRLTTY_PID" 2>/dev/null
+BRLTTY_PID=
+xdotool type --delay 50 "abc"
+sleep 0.5
+xdotool key Escape
+sleep 0.5
+xdotool key alt+F4
+wait_exit "$PROG_PID" 20
+PROG_PID=
+if [ "$EXIT_CODE" = 0 ] && grep -q "Braille display: " "$WORK/err"; then
+  echo "ok: the course goes on when the server goes away"
+else
+  echo "FAILED: exit code $EXIT_CODE after the server went away"; fail=1
+fi
+
 if [ $fail != 0 ]; then
   echo "--- program's errors"; cat "$WORK/err"
   echo "--- brltty"; tail -n 20 "$WORK/brltty.log"
