@@ -224,6 +224,19 @@ TEST_F(BrailleDisplayTest, ARoutingKeyInAFieldQueuesTheMove) {
   }
 }
 
+TEST_F(BrailleDisplayTest, TheServerIsThereOnLinuxOnly) {
+#ifdef _WIN32
+  // The program's own start: no server driver, the setting says so.
+  SetBrailleDriver(nullptr);
+  Open();
+  EXPECT_EQ(ServerBrailleDriver(), nullptr);
+  EXPECT_EQ(cp1252::ToUtf8(TakeBrailleDisplayProblem()),
+            "A linha braille não está disponível nesta versão do programa.");
+#else
+  EXPECT_NE(ServerBrailleDriver(), nullptr);
+#endif
+}
+
 TEST_F(BrailleDisplayTest, AHeadlessRunNotesWhatWasShown) {
   Open();
   ConsoleWriteLn("Fase 1.");
