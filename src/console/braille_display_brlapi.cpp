@@ -38,6 +38,9 @@ struct TServerConnection {
   std::condition_variable read;
   bool pending = false;  // a read was handed over and has not run yet
   bool stopping = false;
+  // A program that ends without its exit procedures still stops the
+  // watcher: a thread left running would abort the end.
+  ~TServerConnection();
 };
 TServerConnection Server;
 
@@ -123,6 +126,8 @@ void StopWatching() {
   }
   Server.watcher.join();
 }
+
+TServerConnection::~TServerConnection() { StopWatching(); }
 
 bool ServerOpen(int& cells, std::string& error) {
   brlapi_setExceptionHandler(OnServerError);
