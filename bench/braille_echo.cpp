@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_braille_echo off|on [KEYS]\n");
     return 2;
   }
+  // A voice that fails to open waits for Enter: the bench ends instead.
+  alarm(120);
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "disk", 0);
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
