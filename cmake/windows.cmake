@@ -55,7 +55,7 @@ if(BUILD_TESTING)
   # Tests that run the programs through a POSIX shell, or load the library
   # with dlopen: scripts/test-windows runs the course and the library under
   # Wine instead.
-  set(WIN_SKIP_FILES "/(course_test|progress_course_test|braille_course_test|exploration_course_test|engine_course_test|system_voice_course_test|command_line_test|wave_tools_test|shared_library_test|greeting_test)\\.cpp$")
+  set(WIN_SKIP_FILES "/(course_test|progress_course_test|braille_course_test|braille_display_course_test|exploration_course_test|engine_course_test|system_voice_course_test|command_line_test|wave_tools_test|shared_library_test|greeting_test)\\.cpp$")
   file(GLOB TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(dir ${TEST_AREAS})
     get_filename_component(area ${dir} NAME)

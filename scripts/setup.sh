@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   libsoxr-dev libfftw3-dev libsqlite3-dev
+  brltty libbrlapi-dev
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox python3 praat
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libao4
   xvfb xdotool x11-xkb-utils x11-apps x11-utils imagemagick librsvg2-bin chromium

@@ -1,6 +1,7 @@
 // The 80 x 25 screen model, the cursor and the output stream bound to it.
 #include "console/screen.h"
 
+#include "console/braille_display.h"
 #include "console/keyboard.h"
 #include "console/window.h"
 #include "platform/platform.h"
@@ -91,6 +92,7 @@ void ConsoleWriteLn(const std::string& text) { StreamWrite(text + "\r\n"); }
 void WriteChars(const char* bytes, int count) {
   EnsureConsoleWindow();
   if (!HaveScreen()) return;
+  BrailleDisplayOutput(bytes, count);
   int left = CursorX, right = CursorX;
   for (int i = 0; i < count; ++i) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);

@@ -3,6 +3,7 @@
 #include "console/settings.h"
 
 #include "console/braille.h"
+#include "console/braille_display.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/tones.h"
@@ -151,6 +152,7 @@ void ConsoleStartup() {
   ResetKeyboard();
   ReleaseConsoleFont();
   ResetBraille();
+  ResetBrailleDisplay();
   MagnifierActive = false;
   MagnifierZoom = 2;
   InstallWaveDoneHandler(nullptr);

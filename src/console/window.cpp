@@ -3,6 +3,7 @@
 #include "console/window.h"
 
 #include "console/braille.h"
+#include "console/braille_display.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/settings.h"
@@ -77,9 +78,11 @@ intptr_t ConsoleWindowProc(plat::WindowHandle w, uint32_t id, uintptr_t wParam, 
       return 0;
     case plat::MsgSetFocus:
       SetFocusMessage();
+      BrailleDisplayFocus(true);
       return 0;
     case plat::MsgKillFocus:
       KillFocusMessage();
+      BrailleDisplayFocus(false);
       return 0;
     case plat::MsgPaint:
       PaintMessage(w);
@@ -151,6 +154,7 @@ void EnsureConsoleWindow() {
   plat::ShowWindow(w, StartMaximized ? plat::ShowMaximized : plat::ShowNormal);
   plat::UpdateWindow(w);
   SetBrailleMode(BrailleMode);
+  BrailleDisplayStart();
 }
 
 void DrawRun(int firstColumn, int endColumn, int row) {

@@ -3,6 +3,7 @@
 // character reached, deletions say a cue and what went, errors beep.
 #include "editor/field_editor.h"
 
+#include "console/braille_display.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/tones.h"
@@ -97,6 +98,7 @@ void Scroll(TField& f) {
 }
 
 void Draw(TField& f) {
+  BrailleFieldShow(f.text, f.cursor);
   Scroll(f);
   MoveCursor(f.column, f.row);
   const std::string visible = Printable(f.text.substr(f.firstVisible - 1, f.width));
@@ -319,6 +321,15 @@ void Paste(TField& f) {
 
 // --------------------------------------------------------------------- keys
 
+// The cursor goes to the cell the reader touched, at most just past the
+// text, and the character reached is said as with an arrow.
+void RouteCursor(TField& f) {
+  const int place = BrailleTakeRoute();
+  if (place < 1) return;
+  f.cursor = std::min(place, LastNonBlank(f.text) + 1);
+  SpeakChar(At(f, f.cursor));
+}
+
 void ExtendedKey(TField& f, uint8_t code, bool shift) {
   const bool clipboardKey = code == 254 || code == 255;
   if (!shift) {
@@ -381,6 +392,7 @@ void ExtendedKey(TField& f, uint8_t code, bool shift) {
         f.done = true;
       }
       break;
+    case BrailleRouteCode: RouteCursor(f); break;  // a routing key of the Braille display
     case 115: PreviousWord(f); break;  // Ctrl+Left
     case 116: NextWord(f); break;      // Ctrl+Right
     case 254: Paste(f); break;         // Shift+Ins
@@ -508,6 +520,7 @@ int Run(TField& f) {
   ConsoleWrite(Printable(f.text.substr(0, f.width)));
   MoveCursor(f.column, f.row);
   f.text = TrimRight(f.text);
+  BrailleFieldEnd();
   return f.lastCode;
 }
 

@@ -3,6 +3,7 @@
 // key that means nothing answers beep, click, beep.
 #include "review/screen_review.h"
 
+#include "console/braille_display.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "diphone/translator.h"
@@ -434,6 +435,7 @@ void ScreenReview() {
   const int savedRow = ReviewRow, savedColumn = ReviewColumn;
   for (;;) {
     MoveCursor(ReviewColumn, ReviewRow);
+    BrailleReviewShow(ReviewRow, ReviewColumn);
     bool extended = false;
     const uint8_t code = ReadKey(extended);
     if (!extended && code == 27) break;
@@ -443,6 +445,7 @@ void ScreenReview() {
       CharacterKey(code);
     KeepInRange();
   }
+  BrailleReviewEnd();
   PlayBeep();
   PlayBeep();
   MoveCursor(savedColumn, savedRow);

@@ -1,6 +1,7 @@
 // The tutor's one fixed course. Every line it gives is written and spoken.
 #include "tutor/tutor.h"
 
+#include "console/braille_display.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/settings.h"
@@ -138,6 +139,7 @@ void DictateItem(const std::string& item) {
   do {
     Say(item);
     SayW("Tecle enter após a digitação.");
+    BrailleFieldLabel(item);
     ProgressTryStart();
     answer = ReadLine();
     ProgressTryEnd(item, answer);
@@ -216,6 +218,10 @@ void TutorStart() {
   // then those shipped with the rest of the data.
   SetShippedRecordings(plat::DataDirectory());
   SpeechStart(0, "");
+  // A Braille display asked for and not found is said once, then the
+  // course goes on by voice.
+  const std::string braille = TakeBrailleDisplayProblem();
+  if (!braille.empty()) Say(braille);
 }
 
 void TutorEnd() {

@@ -2,6 +2,8 @@
 // comment that explains it, and its values are the defaults.
 #include "console_fixture.h"
 
+#include "console/braille_display.h"
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -33,7 +35,8 @@ TEST_F(ShippedSettings, EveryKeyReadIsThereWithAComment) {
       {"VIDEO", "CORESFIXAS"},    {"VIDEO", "LENTO"},        {"VIDEO", "CORFUNDO"},
       {"VIDEO", "CORLETRA"},      {"VIDEO", "AMPLIF"},       {"VIDEO", "FONTE"},
       {"VIDEO", "LARGURALETRA"},  {"VIDEO", "ALTURALETRA"},  {"VIDEO", "PESOLETRA"},
-      {"VIDEO", "CANTOTELA"},     {"BRAILLE", "MODO"},       {"LIRAFONTTS", "MBROLA_DB"},
+      {"VIDEO", "CANTOTELA"},     {"BRAILLE", "MODO"},       {"BRAILLE", "LINHA"},
+      {"LIRAFONTTS", "MBROLA_DB"},
       {"LIRAFONTTS", "DIR"},      {"LIRAFONTTS", "BASE"},    {"KORAVI", "PGMKORAVI"},
       {"KORAVI", "PROG.HTM"},     {"TECLORA", "PROGRESSO"},
   };
@@ -76,7 +79,7 @@ TEST_F(ShippedSettings, TheConsoleKeysHoldTheDefaults) {
   auto state = [] {
     std::ostringstream s;
     s << int(CurrentAttribute) << " " << ColorsFixed << ScrollByCopy << StartMaximized << " "
-      << BrailleMode << " " << MagnifierZoom << " " << ConsoleFontSettings.face << " "
+      << BrailleMode << BrailleDisplay.wanted << " " << MagnifierZoom << " " << ConsoleFontSettings.face << " "
       << ConsoleFontSettings.width << "x" << ConsoleFontSettings.height << " "
       << ConsoleFontSettings.weight << " " << ConsoleWindowWidth << "x" << ConsoleWindowHeight;
     for (uint8_t c : ColorTable) s << " " << int(c);

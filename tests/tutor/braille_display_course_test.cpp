@@ -1,0 +1,59 @@
+// The course with a Braille display asked for and no server to drive it:
+// said once, on the screen and by voice, then the course goes on.
+#include <unistd.h>
+
+#include "tutor/text_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(BrailleDisplayCourse, NoServerIsSaidOnceAndTheCourseGoesOn) {
+  const std::string dir = ::testing::TempDir() + "/braille_display_course-" + std::to_string(getpid());
+  const std::string src = std::string(TECLORA_SOURCE_DIR) + "/data/diphone/";
+  // A silent voice: the real translator files, a one-unit diphone database.
+  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/config' '" + dir + "/letras' '" + dir +
+                    "/difones' && cp '" + src + "regras.rgr' '" + src + "portug.exc' '" + dir +
+                    "/difones/' && printf '\\001#\\0\\0\\0\\0\\0\\0\\0\\001\\0\\0\\0\\0\\0' > '" + dir +
+                    "/difones/MUDA.IND' && printf '\\200' > '" + dir + "/difones/MUDA.DIF'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ofstream(dir + "/config/KORAVI.INI", std::ios::binary)
+      << "[TRADUTOR]\nDIRLETRAS=" << dir << "/letras/\nDIRDIFONES=" << dir << "/difones\nVELOCIDADE=3\n"
+      << "[SINTETIZADOR]\nDIFONES3=MUDA\n[BRAILLE]\nLINHA=S\n";
+  const std::string keyFile = dir + "/keys.txt", events = dir + "/events.txt", out = dir + "/out.txt",
+                    err = dir + "/err.txt";
+  std::ofstream(keyFile, std::ios::binary) << "Esc\n";
+  // A loopback port no server listens on: the display cannot be found.
+  cmd = "cd '" + std::string(TECLORA_BUILD_DIR) + "' && BRLAPI_HOST=127.0.0.1:50 TECLORA_CONFIG_DIR='" + dir +
+        "/config' '" + TECLORA_BUILD_DIR + "/teclora' --headless '" + keyFile + "' --events '" + events + "' > '" +
+        out + "' 2> '" + err + "'";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  const std::string said = "Nenhuma linha braille foi encontrada.";
+  const std::vector<std::string> lines = Lines(ReadFile(events));
+  auto count = [&](const std::string& tail) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+    });
+  };
+  EXPECT_EQ(count(" say group Nenhuma linha braille foi encontrada"), 1);
+  EXPECT_EQ(count(" screen 1 " + said), 1);
+  // The greeting and the farewell still come.
+  EXPECT_EQ(count(" screen 2 TECLORA,"), 1);
+  const std::vector<std::string> screen = Lines(ReadFile(out));
+  EXPECT_NE(std::find(screen.begin(), screen.end(), "Vexilor agradece!"), screen.end());
+  // What failed is named for whoever helps the user.
+  EXPECT_NE(ReadFile(err).find("teclora: Braille display (BrlAPI): "), std::string::npos) << ReadFile(err);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
