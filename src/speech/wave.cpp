@@ -64,6 +64,13 @@ bool PlayableFormat(uint32_t rate, int bits, int channels) {
          (channels == 1 || channels == 2);
 }
 
+// A block written and not yet handed back by the device.
+bool DeviceHoldsBlock() {
+  for (int i = 0; i < WaveBlockCount; ++i)
+    if (BlockInDevice[i] && (BlockHeaders[i].flags & plat::WaveHdrInQueue)) return true;
+  return false;
+}
+
 void WaitWhileWaveBusy() {
   while (WaveBusy()) plat::WaitMessage();
 }
@@ -277,12 +284,14 @@ unsigned PlaySamples(const uint8_t* samples, uint32_t length, uint32_t rate, int
   unsigned r = (cut && bits == 16) ? SetWaveFormat(rate, 8, 1) : SetWaveFormat(rate, bits, channels);
   if (r != 0) return r;
   while (length > 0) {
+    // All blocks are out: sleep until the device hands one back (or a key
+    // comes), both of which arrive as messages.
     while (BlocksQueued >= WaveBlockCount) {
       if (KeyAvailable()) {
         StopWave();
         return 0;
       }
-      Pause(10);
+      if (BlocksQueued >= WaveBlockCount) plat::WaitMessage();
     }
     if (KeyAvailable()) {
       StopWave();
@@ -336,9 +345,10 @@ void StopWave() {
   if (Device == 0) return;
   if (BlocksQueued > 0) plat::WaveOutReset(Device);
   PumpMessages();
-  // A device that returns its blocks from another thread may need a moment.
-  for (int tries = 0; BlocksQueued > 0 && tries < 100; ++tries) {
-    plat::Sleep(1);
+  // A device that returns its blocks from another thread sends their
+  // notifications a moment later: wait for them while it still holds one.
+  for (int tries = 0; BlocksQueued > 0 && DeviceHoldsBlock() && tries < 100; ++tries) {
+    plat::WaitMessage();
     PumpMessages();
   }
   plat::WaveOutClose(Device);
