@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libxtst-dev
   libsoxr-dev libfftw3-dev
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libao4

@@ -44,8 +44,10 @@ bool g_asleep = false;
 // at once finds it still running.
 int g_silentBuffers = 0;
 constexpr int kTailBuffers = 26;  // about 150 ms
-std::atomic<bool> g_loudArmed{false};
+std::atomic<int> g_watch{static_cast<int>(Watch::None)};
+std::atomic<uint64_t> g_silenced{0};
 std::atomic<uint64_t> g_firstLoud{0};
+bool g_resetMixed = false;  // a reset since the last buffer
 std::vector<int16_t> g_loop;
 size_t g_loopPos = 0;
 int g_beepLeft = 0;
@@ -125,15 +127,20 @@ void Mix(void*, Uint8* stream, int len) {
   }
   auto* out = reinterpret_cast<int16_t*>(stream);
   for (int i = 0; i < n; ++i) out[i] = Clamp(mix[i]);
-  if (g_loudArmed && !g_firstLoud) {
+  if (g_watch != static_cast<int>(Watch::None)) {
     const uint64_t now = SDL_GetPerformanceCounter();
-    for (int i = 0; i < n; ++i) {
+    if (g_resetMixed && g_watch == static_cast<int>(Watch::Reset)) {
+      g_silenced = now;
+      g_watch = static_cast<int>(Watch::Loud);
+    }
+    for (int i = 0; i < n && g_watch == static_cast<int>(Watch::Loud); ++i) {
       if (std::abs(static_cast<int>(out[i])) > kLoudLevel) {
         g_firstLoud = now + SDL_GetPerformanceFrequency() * static_cast<uint64_t>(i) / kDeviceRate;
-        break;
+        g_watch = static_cast<int>(Watch::None);
       }
     }
   }
+  g_resetMixed = false;
   ++g_callbacks;
   if (finished) Wake();
 }
@@ -344,6 +351,7 @@ unsigned WaveReset() {
     Lock lock;
     for (Block& b : g_queue) g_done.push_back(std::move(b));
     g_queue.clear();
+    g_resetMixed = true;
   }
   DeliverDone();
   return plat::WaveOk;
@@ -372,10 +380,12 @@ void DeliverDone() {
 
 uint64_t LastBlockStartCounter() { return g_blockStart; }
 
-void ArmFirstLoud() {
+void WatchFor(Watch what) {
+  g_silenced = 0;
   g_firstLoud = 0;
-  g_loudArmed = true;
+  g_watch = static_cast<int>(what);
 }
+uint64_t SilencedCounter() { return g_silenced; }
 uint64_t FirstLoudCounter() { return g_firstLoud; }
 
 bool Asleep() {

@@ -60,10 +60,14 @@ uint64_t CallbackCount();
 bool Asleep();
 // Samples above this level are sound, not silence.
 constexpr int kLoudLevel = 128;
-// For the latency benchmark: after ArmFirstLoud, FirstLoudCounter is the
-// performance counter at which the first loud sample the device mixed was
-// due (the buffer's mixing time plus its place in the buffer), 0 before one.
-void ArmFirstLoud();
+// For the latency benchmark, performance counters of what the device mixed:
+// Watch::Loud waits for the first loud sample (FirstLoudCounter: when its
+// buffer was mixed plus its place in the buffer); Watch::Reset first for
+// the first buffer mixed after a reset (SilencedCounter: the cut sound is
+// gone), then for the first loud sample. 0 until seen.
+enum class Watch { None, Reset, Loud };
+void WatchFor(Watch what);
+uint64_t SilencedCounter();
 uint64_t FirstLoudCounter();
 
 }  // namespace sdlaudio
