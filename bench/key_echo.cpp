@@ -4,8 +4,10 @@
 // of the answer is taken in the sound device's mixer (sdl_audio's watch).
 //   letter   the field editor's echo of a typed letter (stop, then the
 //            letter's recorded wave): nothing sounding, device asleep
-//   named    the keyboard exploration naming the space bar ("barra de
-//            espaço", spoken by the voice itself)
+//   named    the keyboard exploration naming the space bar (its catalog
+//            text "<barra de espaços>", spoken by the voice itself; the
+//            bracket makes espeak-ng open with a pause of its own)
+//   word     the key answered with a word the voice speaks ("espaço")
 //   cut      a line is being spoken; the key cuts it (key -> the first
 //            device buffer without it), then the letter's echo
 // Usage, under an X server (bench/run_key_echo.sh starts one):
@@ -59,13 +61,13 @@ struct Series {
   int missed = 0;
   void Print(const char* voice) const {
     if (ms.empty()) {
-      std::printf("%-8s %-28s no figure (%d runs missed)\n", voice, name, missed);
+      std::printf("%-8s %-31s no figure (%d runs missed)\n", voice, name, missed);
       return;
     }
     std::vector<double> v = ms;
     std::sort(v.begin(), v.end());
     const double p95 = v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)];
-    std::printf("%-8s %-28s median %7.1f ms   p95 %7.1f ms   max %7.1f ms   (%zu runs%s)\n", voice, name,
+    std::printf("%-8s %-31s median %7.1f ms   p95 %7.1f ms   max %7.1f ms   (%zu runs%s)\n", voice, name,
                 v[v.size() / 2], p95, v.back(), v.size(),
                 missed ? (", " + std::to_string(missed) + " missed").c_str() : "");
   }
@@ -192,6 +194,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> jitter(0, 60);
   Series typed{"key -> letter echo (idle)", {}}, named{"key -> named key (idle)", {}},
+      word{"key -> word by the voice", {}},
       cut{"key -> silence (line cut)", {}}, after{"key -> letter echo (after cut)", {}};
   for (int run = 0; run < runs; ++run) {
     // The letter, with the device asleep as at a prompt.
@@ -215,6 +218,17 @@ int main(int argc, char** argv) {
       space.Join();
       if (loud) named.ms.push_back(Ms(space.sentAt, loud));
       else ++named.missed;
+      DiscardKeys();
+
+      WaitQuiet();
+      space.SendAfter(250 + jitter(random), sdlaudio::Watch::Loud);
+      code = ReadKeyCode();
+      StopSpeech();
+      if (code == ' ') SpeakText("espa\xE7o");
+      loud = Await(sdlaudio::FirstLoudCounter);
+      space.Join();
+      if (loud) word.ms.push_back(Ms(space.sentAt, loud));
+      else ++word.missed;
       DiscardKeys();
     }
 
@@ -244,8 +258,8 @@ int main(int argc, char** argv) {
     DiscardKeys();
   }
   WaitQuiet();
-  for (const Series* s : {&typed, &named, &cut, &after})
-    if (voice != "speechd" || s != &named) s->Print(voice.c_str());
+  for (const Series* s : {&typed, &named, &word, &cut, &after})
+    if (voice != "speechd" || (s != &named && s != &word)) s->Print(voice.c_str());
   std::fflush(stdout);
   SpeechEnd();
   plat::Exit(0);
