@@ -59,12 +59,14 @@ void AppendLetterWave(uint8_t code) {
   }
 }
 
+// The header, then the samples straight from where they were made: a long
+// text's sound is not held twice.
 bool WriteWave(const std::string& path) {
-  TWaveBuffer w(44 + Sound.size());
-  FillWaveHeader(w.data(), static_cast<uint32_t>(Sound.size()), 11025, 8, 1);
-  std::copy(Sound.begin(), Sound.end(), w.begin() + 44);
+  uint8_t header[44];
+  FillWaveHeader(header, static_cast<uint32_t>(Sound.size()), 11025, 8, 1);
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(w.data()), static_cast<std::streamsize>(w.size()));
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  out.write(reinterpret_cast<const char*>(Sound.data()), static_cast<std::streamsize>(Sound.size()));
   return static_cast<bool>(out);
 }
 
