@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
                                                                      : ": arquivo não encontrado"));
     plat::SetSettingsFile(std::filesystem::absolute(settingsFile, ec).string());
   }
-  if (headless) options.backend = plat::Backend::Headless;
+  if (headless) {
+    options.backend = plat::Backend::Headless;
+    options.streamRecords = true;
+  }
   if (!plat::Start(options)) {
     std::fprintf(stderr, "teclora: the %s backend could not start\n",
                  options.backend == plat::Backend::Headless ? "headless" : "desktop");
