@@ -187,6 +187,14 @@ void Header(uint8_t (&h)[44], uint64_t samples) {
   put32(40, dataBytes);
 }
 
+long ProcessNumber() {
+#ifdef _WIN32
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+
 void Failed(TrackFile& out) {
   if (out.error.empty()) out.error = std::strerror(errno);
 }
@@ -196,13 +204,7 @@ void Failed(TrackFile& out) {
 bool OpenTrackFile(TrackFile& out, const std::string& path) {
   out = TrackFile{};
   out.path = path;
-  out.temp = path + ".tmp-" + std::to_string(static_cast<long>(
-#ifdef _WIN32
-                                                               _getpid()
-#else
-                                                               ::getpid()
-#endif
-                                                                   ));
+  out.temp = path + ".tmp-" + std::to_string(ProcessNumber());
   out.file = std::fopen(out.temp.c_str(), "wb");
   if (!out.file) {
     Failed(out);
