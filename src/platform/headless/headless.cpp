@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -760,7 +761,7 @@ void OpMessageBox(const std::string& text, const std::string& caption) {
 // Streaming: the files are opened at the start and written as the run goes.
 void OpenStreams() {
   if (!g.options.eventsFile.empty()) {
-    g.eventsTemp = g.options.eventsFile + ".tmp-part";
+    g.eventsTemp = g.options.eventsFile + ".tmp-" + std::to_string(ProcessNumber());
     g.eventsOut = std::fopen(g.eventsTemp.c_str(), "wb");
     if (!g.eventsOut) g.eventsError = std::strerror(errno);
   }
@@ -772,8 +773,9 @@ void FinishStreams() {
     if (g.eventsOut) {
       if (std::fclose(g.eventsOut) != 0 && g.eventsError.empty()) g.eventsError = std::strerror(errno);
       g.eventsOut = nullptr;
-      if (g.eventsError.empty() && std::rename(g.eventsTemp.c_str(), g.options.eventsFile.c_str()) != 0)
-        g.eventsError = std::strerror(errno);
+      std::error_code ec;
+      if (g.eventsError.empty()) std::filesystem::rename(g.eventsTemp, g.options.eventsFile, ec);
+      if (ec) g.eventsError = ec.message();
       if (!g.eventsError.empty()) std::remove(g.eventsTemp.c_str());
     }
     if (!g.eventsError.empty()) {

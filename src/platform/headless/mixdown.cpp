@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #ifdef _WIN32
 #include <process.h>
@@ -187,6 +188,12 @@ void Header(uint8_t (&h)[44], uint64_t samples) {
   put32(40, dataBytes);
 }
 
+void Failed(TrackFile& out) {
+  if (out.error.empty()) out.error = std::strerror(errno);
+}
+
+}  // namespace
+
 long ProcessNumber() {
 #ifdef _WIN32
   return static_cast<long>(_getpid());
@@ -194,12 +201,6 @@ long ProcessNumber() {
   return static_cast<long>(::getpid());
 #endif
 }
-
-void Failed(TrackFile& out) {
-  if (out.error.empty()) out.error = std::strerror(errno);
-}
-
-}  // namespace
 
 bool OpenTrackFile(TrackFile& out, const std::string& path) {
   out = TrackFile{};
@@ -234,7 +235,10 @@ bool CloseTrackFile(TrackFile& out, std::string& error) {
     if (std::fseek(out.file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, out.file) != sizeof h) Failed(out);
     if (std::fclose(out.file) != 0) Failed(out);
     out.file = nullptr;
-    if (out.error.empty() && std::rename(out.temp.c_str(), out.path.c_str()) != 0) Failed(out);
+    // The file system's rename replaces an older file on every system.
+    std::error_code ec;
+    if (out.error.empty()) std::filesystem::rename(out.temp, out.path, ec);
+    if (ec) out.error = ec.message();
   }
   if (!out.error.empty() && !out.temp.empty()) std::remove(out.temp.c_str());
   error = out.error;
