@@ -542,11 +542,15 @@ TEST_F(AudioOut, StreamedFilesMatchTheKeptRun) {
   const uint64_t end = headless::Now();
   EXPECT_EQ(ExitCodeOf([] { Exit(0); }), 0);
 
-  std::ifstream ev(dir / "events.txt", std::ios::binary);
-  const std::string events((std::istreambuf_iterator<char>(ev)), std::istreambuf_iterator<char>());
+  std::string events;
+  std::vector<uint8_t> file;
+  {
+    std::ifstream ev(dir / "events.txt", std::ios::binary);
+    events.assign(std::istreambuf_iterator<char>(ev), std::istreambuf_iterator<char>());
+    std::ifstream in(dir / "sound.wav", std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   EXPECT_EQ(events, keptEvents + std::to_string(end) + " exit 0\n");
-  std::ifstream in(dir / "sound.wav", std::ios::binary);
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   plat::WaveImage img;
   ASSERT_TRUE(plat::ParseWaveImage(file.data(), file.size(), img));
   ASSERT_EQ(img.size, kept.size() * 2);

@@ -101,6 +101,9 @@ TEST_F(Files, ProfileStringsWithTheirDefaults) {
 // one in place with the same size and its old time put back, a removal, and
 // a file written just now.
 TEST_F(Files, ASettingsFileChangedWhileRunningIsReadAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reads settings files with its own reader, which keeps them its own way";
+#endif
   const fs::path ini = root_ / "windows" / "KORAVI.INI";
   const auto old = fs::last_write_time(root_) - std::chrono::hours(1);
   WriteIni("KORAVI.INI", "[A]\nB=1\n");
