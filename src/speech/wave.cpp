@@ -64,13 +64,6 @@ bool PlayableFormat(uint32_t rate, int bits, int channels) {
          (channels == 1 || channels == 2);
 }
 
-// A block written and not yet handed back by the device.
-bool DeviceHoldsBlock() {
-  for (int i = 0; i < WaveBlockCount; ++i)
-    if (BlockInDevice[i] && (BlockHeaders[i].flags & plat::WaveHdrInQueue)) return true;
-  return false;
-}
-
 void WaitWhileWaveBusy() {
   while (WaveBusy()) plat::WaitMessage();
 }
@@ -344,13 +337,9 @@ bool WaveBusy() {
 void StopWave() {
   if (Device == 0) return;
   if (BlocksQueued > 0) plat::WaveOutReset(Device);
+  // Every backend hands the blocks back within the reset; their
+  // notifications are taken here, and nothing is waited for after them.
   PumpMessages();
-  // A device that returns its blocks from another thread sends their
-  // notifications a moment later: wait for them while it still holds one.
-  for (int tries = 0; BlocksQueued > 0 && DeviceHoldsBlock() && tries < 100; ++tries) {
-    plat::WaitMessage();
-    PumpMessages();
-  }
   plat::WaveOutClose(Device);
   PumpMessages();
   Device = 0;
