@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
+  libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libxtst-dev
   libsoxr-dev libfftw3-dev libsqlite3-dev
   brltty libbrlapi-dev
   espeak-ng espeak-ng-data libespeak-ng-dev wbrazilian sox python3 praat

@@ -4,7 +4,8 @@
 # dump, and to the first bytes of sound at the device (SDL's disk driver on
 # Linux; on Windows the wave-out device, through Wine and an ALSA file
 # device). Wine's own start is inside the Windows figures.
-#   bench/win32/start_to_sound.sh [N]     (after scripts/build-windows)
+#   bench/win32/start_to_sound.sh [N]     (after scripts/build-windows, and
+#                                         bench_first_sample in build/)
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 RUNS=${1:-5}
@@ -16,8 +17,9 @@ wine_restart
 WORK=$(mktemp -d)
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# Bytes of sound past a header of $2 bytes in file $1?
-sounding() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -gt "$2" ]; }
+# A loud sample past a header of $2 bytes in file $1 (silence written
+# before the first sound does not count)?
+sounding() { [ -f "$1" ] && "$ROOT/build/bench_first_sample" loud "$1" "$2"; }
 measure() {  # name header-bytes sound-file command...
   local name=$1 header=$2 sound=$3; shift 3
   rm -f "$WORK/dump" "$sound"

@@ -148,6 +148,19 @@ size_t ReadFloat(float* out, size_t n) {
   return made;
 }
 
+// Clamped to 16 bits and rounded half away from zero in line: the calls to
+// lround, fmin and fmax cost a quarter of the synthesis. A float plus 0.5,
+// added in double, is exact wherever it matters, so the truncation gives
+// lround's answer for every float (checked over all 2^32 of them); a NaN,
+// which a product makes quiet, gives the top as fmin made it.
+inline short ToShort(float v) {
+  if (std::isnan(v)) return 32767;
+  if (v >= 32767.0f) return 32767;
+  if (v <= -32768.0f) return -32768;
+  const double d = v;
+  return static_cast<short>(d >= 0 ? static_cast<int>(d + 0.5) : static_cast<int>(d - 0.5));
+}
+
 int ReadShort(short* buffer, int wanted) {
   if (!Open) return Fail(MBR_ERR_NO_DATABASE, "no voice database is open");
   if (!buffer || wanted < 0) return Fail(MBR_ERR_ARGUMENT, "no buffer to read into");
@@ -155,10 +168,7 @@ int ReadShort(short* buffer, int wanted) {
   if (Pull() < 0) return -Error;
   Scratch.resize(static_cast<size_t>(wanted));
   size_t n = ReadFloat(Scratch.data(), static_cast<size_t>(wanted));
-  for (size_t k = 0; k < n; ++k) {
-    float v = Scratch[k] * Volume;
-    buffer[k] = static_cast<short>(std::lround(std::fmax(-32768.0f, std::fmin(32767.0f, v))));
-  }
+  for (size_t k = 0; k < n; ++k) buffer[k] = ToShort(Scratch[k] * Volume);
   return static_cast<int>(n);
 }
 

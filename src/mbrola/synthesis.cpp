@@ -155,13 +155,19 @@ void AddGrain(const TPart& part, int64_t centreOut, double outLeft, double outRi
   if (to <= from) return;
   from = std::max(from, S.accStart);
   EnsureAcc(to);
-  for (int64_t o = from; o < to; ++o) {
-    long off = static_cast<long>(o - centreOut);
-    long si = centreSrc + off;
-    if (si < 0 || si >= static_cast<long>(d.length)) continue;
-    float w = off <= 0 ? left[-off] : right[off];
-    S.acc[static_cast<size_t>(o - S.accStart)] += static_cast<float>(src[si]) * w * weight;
-  }
+  // Output sample o takes source sample o + shift; the stretch where that
+  // lies inside the diphone is found once, then the rising half and the
+  // falling half of the window run without a test per sample.
+  const int64_t shift = static_cast<int64_t>(centreSrc) - centreOut;
+  from = std::max(from, -shift);
+  to = std::min(to, static_cast<int64_t>(d.length) - shift);
+  float* acc = S.acc.data();
+  const int64_t accStart = S.accStart;
+  const int64_t mid = std::min(to, centreOut + 1);
+  for (int64_t o = from; o < mid; ++o)
+    acc[o - accStart] += static_cast<float>(src[o + shift]) * left[centreOut - o] * weight;
+  for (int64_t o = std::max(from, centreOut + 1); o < to; ++o)
+    acc[o - accStart] += static_cast<float>(src[o + shift]) * right[o - centreOut] * weight;
 }
 
 double Level(const TDiphoneRecord& d, double at) {

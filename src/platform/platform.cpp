@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #ifdef _WIN32
 #include "platform/win32/win32_system.h"
@@ -831,16 +832,71 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes, std::str
 }
 #endif
 
+namespace {
+
+// The settings file as last read: the start-up alone asks it some thirty
+// keys. It is read again when its identity, size or times change. A file
+// written within the last two seconds is not kept, as a second change in
+// the same timestamp tick would go unseen.
+struct TProfileCache {
+  bool valid = false;
+  std::string path, text;
+#ifndef _WIN32
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+#endif
+};
+TProfileCache ProfileCache;
+
+bool ReadProfileText(const std::string& path, std::string& text) {
+#ifndef _WIN32
+  struct stat st {};
+  const bool known = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  auto same = [&](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  const TProfileCache& c = ProfileCache;
+  if (known && c.valid && c.path == path && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
+      same(c.mtime, st.st_mtim) && same(c.ctime, st.st_ctim)) {
+    text = c.text;
+    return true;
+  }
+  ProfileCache.valid = false;
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, MaxProfileFile)) return false;
+  // A file saved as UTF-8 by today's editors reads as the characters it holds.
+  text = cp1252::FromFileText(bytes);
+  const time_t now = ::time(nullptr);
+  if (known && now - st.st_mtim.tv_sec >= 2 && now - st.st_ctim.tv_sec >= 2) {
+    ProfileCache.valid = true;
+    ProfileCache.path = path;
+    ProfileCache.text = text;
+    ProfileCache.dev = st.st_dev;
+    ProfileCache.ino = st.st_ino;
+    ProfileCache.size = st.st_size;
+    ProfileCache.mtime = st.st_mtim;
+    ProfileCache.ctime = st.st_ctim;
+  }
+  return true;
+#else
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, MaxProfileFile)) return false;
+  text = cp1252::FromFileText(bytes);
+  return true;
+#endif
+}
+
+}  // namespace
+
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& deflt, const std::string& file) {
   const std::string path = ProfileFilePath(file);
 #ifdef _WIN32
   return win32::ProfileString(section, key, deflt, path);
 #endif
-  std::string bytes;
-  if (!ReadRegularFile(path, bytes, MaxProfileFile)) return deflt;
-  // A file saved as UTF-8 by today's editors reads as the characters it holds.
-  std::istringstream in(cp1252::FromFileText(bytes));
+  std::string text;
+  if (!ReadProfileText(path, text)) return deflt;
+  std::istringstream in(text);
   std::string line;
   bool inSection = false;
   const std::string wantSection = Lower(section), wantKey = Lower(key);

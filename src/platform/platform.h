@@ -378,6 +378,10 @@ struct StartOptions {
   std::string audioOutFile;  // headless: everything that sounded, as one WAV
   std::string eventsFile;    // headless: one line per event
   std::string clockStart;    // headless: "YYYY-MM-DD HH:MM", the local time at virtual 0
+  // headless: events and sound go to their files as they become final and
+  // are not kept in memory (a long run's memory stays flat); Events(),
+  // Waves() and Tones() are then empty. Off for tests, which look at them.
+  bool streamRecords = false;
 };
 // Starts the chosen backend. False (with a message on stderr) when it cannot.
 bool Start(const StartOptions& options);

@@ -123,36 +123,39 @@ void SpeakWordGroup(const std::string& group) {
   DiphoneSpeak(TranslateText(head));
 }
 
+// The text is walked with a position, not cut from its front, so that a
+// long text costs its length once.
 void SpeakBuiltIn(std::string text) {
   text += ' ';
   StopRequested = false;
   uint8_t runChar = ' ';
   int runCount = 0;
-  while (!StopRequested && !text.empty()) {
+  size_t at = 0;
+  while (!StopRequested && at < text.size()) {
     if (KeyAvailable()) {
       StopSpeech();
       return;
     }
-    while (!text.empty() && text[0] == '0') {
+    while (at < text.size() && text[at] == '0') {
       PlayWord("_zero");
-      text.erase(0, 1);
+      ++at;
     }
-    if (text.empty()) break;
-    const uint8_t first = At(text, 0);
+    if (at >= text.size()) break;
+    const uint8_t first = At(text, at);
     if (first >= '1' && first <= '9') {
       size_t n = 0;
-      while (n < text.size() && (IsDigit(At(text, n)) || text[n] == '-')) ++n;
-      std::string digits = text.substr(0, n);
-      text.erase(0, n);
+      while (at + n < text.size() && (IsDigit(At(text, at + n)) || text[at + n] == '-')) ++n;
+      std::string digits = text.substr(at, n);
+      at += n;
       SpeakNumber(digits);
     } else if (IsWordChar(first)) {
       size_t n = 0;
-      while (n < text.size() && IsWordChar(At(text, n))) ++n;
-      std::string group = text.substr(0, n);
-      text.erase(0, n);
+      while (at + n < text.size() && IsWordChar(At(text, at + n))) ++n;
+      std::string group = text.substr(at, n);
+      at += n;
       SpeakWordGroup(group);
       // Hyphenated words run on.
-      if (At(text, 0) == '-' && IsLetter(At(text, 1))) text.erase(0, 1);
+      if (At(text, at) == '-' && IsLetter(At(text, at + 1))) ++at;
     } else {
       uint8_t c = first;
       if (c == runChar) {
@@ -166,21 +169,23 @@ void SpeakBuiltIn(std::string text) {
         runChar = c;
         runCount = 0;
       }
+      // Punctuation looks at its character and the one after it.
+      const std::string rest = text.substr(at, 2);
       if (first == '-') {
-        const uint8_t next = text.size() <= 2 ? ' ' : At(text, 1);
-        if (next == ' ' || next == '-') SpeakPunctuation(text);
+        const uint8_t next = text.size() - at <= 2 ? ' ' : At(text, at + 1);
+        if (next == ' ' || next == '-') SpeakPunctuation(rest);
         else if (IsDigit(next)) PlayWord("_MENOS");
         else SpeakChar('-');
-      } else if (text.compare(0, 3, "://") == 0) {
+      } else if (text.compare(at, 3, "://") == 0) {
         SpeakLetters(":");
       } else {
         switch (c) {
-          case '(': case ')': case ',': case '.': case ':': case ';': SpeakPunctuation(text); break;
+          case '(': case ')': case ',': case '.': case ':': case ';': SpeakPunctuation(rest); break;
           case '\t': case ' ': break;
           default: if (!KeyAvailable()) SpeakChar(c); break;
         }
       }
-      text.erase(0, 1);
+      ++at;
     }
   }
 }

@@ -277,12 +277,14 @@ unsigned PlaySamples(const uint8_t* samples, uint32_t length, uint32_t rate, int
   unsigned r = (cut && bits == 16) ? SetWaveFormat(rate, 8, 1) : SetWaveFormat(rate, bits, channels);
   if (r != 0) return r;
   while (length > 0) {
+    // All blocks are out: sleep until the device hands one back (or a key
+    // comes), both of which arrive as messages.
     while (BlocksQueued >= WaveBlockCount) {
       if (KeyAvailable()) {
         StopWave();
         return 0;
       }
-      Pause(10);
+      if (BlocksQueued >= WaveBlockCount) plat::WaitMessage();
     }
     if (KeyAvailable()) {
       StopWave();
@@ -335,12 +337,9 @@ bool WaveBusy() {
 void StopWave() {
   if (Device == 0) return;
   if (BlocksQueued > 0) plat::WaveOutReset(Device);
+  // Every backend hands the blocks back within the reset; their
+  // notifications are taken here, and nothing is waited for after them.
   PumpMessages();
-  // A device that returns its blocks from another thread may need a moment.
-  for (int tries = 0; BlocksQueued > 0 && tries < 100; ++tries) {
-    plat::Sleep(1);
-    PumpMessages();
-  }
   plat::WaveOutClose(Device);
   PumpMessages();
   Device = 0;

@@ -129,7 +129,10 @@ int main(int argc, char** argv) {
                                                                      : ": arquivo não encontrado"));
     plat::SetSettingsFile(std::filesystem::absolute(settingsFile, ec).string());
   }
-  if (headless) options.backend = plat::Backend::Headless;
+  if (headless) {
+    options.backend = plat::Backend::Headless;
+    options.streamRecords = true;
+  }
   if (!plat::Start(options)) {
     std::fprintf(stderr, "teclora: %s não pôde começar\n",
                  options.backend == plat::Backend::Headless ? "o modo sem janela" : "a janela");

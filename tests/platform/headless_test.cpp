@@ -284,18 +284,22 @@ TEST_F(Ending, OutputsThatCannotBeWrittenFailTheRun) {
       {"audio over a folder", "", (dir / "a folder").string(), headless::ExitOutputFailed,
        "cannot write the audio file"},
   };
-  for (const auto& c : cases) {
-    StartOptions o;
-    o.backend = Backend::Headless;
-    o.eventsFile = c.events;
-    o.audioOutFile = c.audio;
-    ASSERT_TRUE(Start(o));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { WaitMessage(); }), c.code) << c.what;
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << c.what << ": " << e.path();
+  // Kept until the end, or streamed to the files as the run goes.
+  for (bool stream : {false, true}) {
+    for (const auto& c : cases) {
+      StartOptions o;
+      o.backend = Backend::Headless;
+      o.eventsFile = c.events;
+      o.audioOutFile = c.audio;
+      o.streamRecords = stream;
+      ASSERT_TRUE(Start(o));
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(ExitCodeOf([] { WaitMessage(); }), c.code) << c.what << (stream ? ", streamed" : "");
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+      for (const auto& e : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << c.what << ": " << e.path();
+    }
   }
   // Nothing sounded: the recording is a header of no samples.
   EXPECT_EQ(fs::file_size(dir / "sound.wav"), 44u);
@@ -490,6 +494,72 @@ TEST_F(AudioOut, TheMixHoldsEnergyWhereSomethingSounded) {
   EXPECT_EQ(img.format.channels, 1);
   EXPECT_EQ(img.size, s.size() * 2);
   std::remove(path.c_str());
+}
+
+// A run streamed to its files writes what a run kept in memory would: the
+// same events and, sample for sample, the same mixdown, with a block cut by
+// a reset, tones replacing each other, and a tone and a block still
+// sounding at the end.
+TEST_F(AudioOut, StreamedFilesMatchTheKeptRun) {
+  namespace fs = std::filesystem;
+  auto scenario = [] {
+    WaveOut dev = OpenDevice();
+    static auto a = SineBlock(5512, 440), b = SineBlock(8820, 300), c = SineBlock(11025, 500);
+    auto low = ToneImage(500), high = ToneImage(1000);
+    Sleep(300);
+    Write(dev, *a);
+    StartTone(low);  // over the block
+    Sleep(200);
+    StartTone(high);
+    Sleep(400);
+    StopSound();
+    Write(dev, *b);
+    Sleep(250);
+    WaveOutReset(dev);
+    Drain();
+    Sleep(100);
+    Write(dev, *c);
+    StartTone(low);
+    Sleep(300);
+  };
+  scenario();
+  const std::vector<int16_t> kept = headless::RenderAudio();
+  const std::string keptEvents = headless::EventsText();
+
+  const fs::path dir = fs::path(TECLORA_BUILD_DIR) / ("headless_test_stream_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  StartOptions o;
+  o.backend = Backend::Headless;
+  o.eventsFile = (dir / "events.txt").string();
+  o.audioOutFile = (dir / "sound.wav").string();
+  o.streamRecords = true;
+  ASSERT_TRUE(Start(o));
+  WaveOutClose(1);  // the first run left its device open with a block in it
+  scenario();
+  EXPECT_TRUE(headless::Events().empty());
+  EXPECT_TRUE(headless::Waves().empty());
+  const uint64_t end = headless::Now();
+  EXPECT_EQ(ExitCodeOf([] { Exit(0); }), 0);
+
+  std::string events;
+  std::vector<uint8_t> file;
+  {
+    std::ifstream ev(dir / "events.txt", std::ios::binary);
+    events.assign(std::istreambuf_iterator<char>(ev), std::istreambuf_iterator<char>());
+    std::ifstream in(dir / "sound.wav", std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(events, keptEvents + std::to_string(end) + " exit 0\n");
+  plat::WaveImage img;
+  ASSERT_TRUE(plat::ParseWaveImage(file.data(), file.size(), img));
+  ASSERT_EQ(img.size, kept.size() * 2);
+  size_t differ = 0;
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (static_cast<int16_t>(img.data[2 * i] | (img.data[2 * i + 1] << 8)) != kept[i]) ++differ;
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(Rms(kept, 310, 490), 5000);  // the scenario made sound where it should
+  fs::remove_all(dir);
 }
 
 using Screen = HeadlessTest;

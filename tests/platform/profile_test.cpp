@@ -4,9 +4,11 @@
 
 #include "platform/cp1252.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -95,6 +97,33 @@ TEST_F(Files, ProfileStringsWithTheirDefaults) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key + " in " + c.file);
     EXPECT_EQ(plat::GetProfileString(c.section, c.key, "default", c.file), c.want);
   }
+}
+
+// The settings file is kept between reads, yet a change is always seen:
+// one in place with the same size and its old time put back, a removal, and
+// a file written just now.
+TEST_F(Files, ASettingsFileChangedWhileRunningIsReadAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reads settings files with its own reader, which keeps them its own way";
+#endif
+  const fs::path ini = root_ / "windows" / "KORAVI.INI";
+  const auto old = fs::last_write_time(root_) - std::chrono::hours(1);
+  WriteIni("KORAVI.INI", "[A]\nB=1\n");
+  fs::last_write_time(ini, old);
+  // A file changed in the last two seconds is read every time: only an
+  // older one is kept, and the in-place change below must still be seen.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(plat::GetProfileString("A", "B", "", "KORAVI.INI"), "1");
+  EXPECT_EQ(plat::GetProfileString("A", "B", "", "KORAVI.INI"), "1");
+  WriteIni("KORAVI.INI", "[A]\nB=2\n");
+  fs::last_write_time(ini, old);
+  EXPECT_EQ(plat::GetProfileString("A", "B", "", "KORAVI.INI"), "2");
+  fs::remove(ini);
+  EXPECT_EQ(plat::GetProfileString("A", "B", "none", "KORAVI.INI"), "none");
+  WriteIni("KORAVI.INI", "[A]\nB=3\n");
+  EXPECT_EQ(plat::GetProfileString("A", "B", "", "KORAVI.INI"), "3");
+  WriteIni("KORAVI.INI", "[A]\nB=4\n");
+  EXPECT_EQ(plat::GetProfileString("A", "B", "", "KORAVI.INI"), "4");
 }
 
 TEST_F(Files, ProfileFilesGivenByWindowsPath) {

@@ -53,22 +53,25 @@ void AppendLetterWave(uint8_t code) {
 
 // What the sound device is handed: with CORTAFALA each block shortened as
 // the player shortens it, with RAPIDINHO the rate raised as it raises it.
+// Written through a file of its own beside the one named and renamed over it
+// once whole: a full disk leaves no cut file claiming more than it holds.
 bool WriteWave(const std::string& path) {
-  std::vector<uint8_t> played;
-  for (size_t at = 0; at < Sound.size(); at += WaveBlockSize) {
-    size_t n = std::min<size_t>(WaveBlockSize, Sound.size() - at);
-    std::vector<uint8_t> block(Sound.begin() + static_cast<long>(at), Sound.begin() + static_cast<long>(at + n));
-    if (PeriodCutOn) block.resize(static_cast<size_t>(CompressSpeech(block.data(), static_cast<int>(n), 8, 11025)));
-    played.insert(played.end(), block.begin(), block.end());
+  std::string bytes(44, '\0');
+  if (!PeriodCutOn) {
+    bytes.append(Sound.begin(), Sound.end());
+  } else {
+    std::vector<uint8_t> block;
+    for (size_t at = 0; at < Sound.size(); at += WaveBlockSize) {
+      size_t n = std::min<size_t>(WaveBlockSize, Sound.size() - at);
+      block.assign(Sound.begin() + static_cast<long>(at), Sound.begin() + static_cast<long>(at + n));
+      block.resize(static_cast<size_t>(CompressSpeech(block.data(), static_cast<int>(n), 8, 11025)));
+      bytes.append(block.begin(), block.end());
+    }
   }
   const uint32_t rate = FastRateOn ? 11025 * 3 / 2 : 11025;
-  TWaveBuffer w(44 + played.size());
-  FillWaveHeader(w.data(), static_cast<uint32_t>(played.size()), rate, 8, 1);
-  std::copy(played.begin(), played.end(), w.begin() + 44);
-  // Through a file of its own beside the one named, renamed over it only
-  // once whole: a full disk leaves no cut file claiming more than it holds.
+  FillWaveHeader(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size() - 44), rate, 8, 1);
   std::string error;
-  return plat::WriteFileSafely(plat::MapPath(path), std::string(w.begin(), w.end()), error);
+  return plat::WriteFileSafely(plat::MapPath(path), bytes, error);
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -66,6 +69,17 @@ struct State {
   std::vector<ToneRecord> tones;
   bool toneOn = false;
   std::vector<WaveRecord> waves;
+  // Streaming (options.streamRecords): the records not final yet, oldest
+  // first (blocks end in the order they were written), the events file and
+  // the track as far as it is mixed.
+  std::deque<WaveRecord> pendingWaves;
+  size_t firstPending = 0;  // record number of pendingWaves.front()
+  size_t nextRecord = 0;
+  std::FILE* eventsOut = nullptr;
+  std::string eventsTemp, eventsError;
+  TrackFile audioOut;
+  Track track;
+  double lastSoundMs = 0;  // the latest end of anything that sounded
   std::deque<QueuedBlock> blocks;
   WaveFormat format;
   unsigned waveFailResult = WaveOk;
@@ -98,8 +112,42 @@ struct State {
 
 State g;
 
+bool Streaming() { return g.options.streamRecords; }
+
 void AddEvent(int64_t us, const std::string& what) {
-  g.events.push_back(Event{static_cast<uint64_t>(us / 1000), what});
+  if (!Streaming()) {
+    g.events.push_back(Event{static_cast<uint64_t>(us / 1000), what});
+    return;
+  }
+  if (g.eventsOut && std::fprintf(g.eventsOut, "%llu %s\n", static_cast<unsigned long long>(us / 1000),
+                                  what.c_str()) < 0 && g.eventsError.empty())
+    g.eventsError = std::strerror(errno);
+}
+
+WaveRecord& Record(size_t number) {
+  return Streaming() ? g.pendingWaves[number - g.firstPending] : g.waves[number];
+}
+
+// Streaming: what can no longer change is written out. Nothing new can
+// begin before now, a playing tone is mixed when it stops and a block when
+// it ends or is cut.
+void FlushTrack() {
+  if (!g.audioOut.file) return;
+  double horizon = static_cast<double>(g.nowUs) / 1000.0;
+  if (g.toneOn && !g.tones.empty()) horizon = std::min(horizon, g.tones.back().start);
+  if (!g.pendingWaves.empty()) horizon = std::min(horizon, g.pendingWaves.front().start);
+  const size_t end = SampleAt(horizon);
+  if (end > g.track.base) WriteSamples(g.audioOut, TakeSamples(g.track, end));
+}
+
+// Streaming: the oldest block is final.
+void ReleaseOldestWave() {
+  if (!Streaming() || g.pendingWaves.empty()) return;
+  WaveRecord& r = g.pendingWaves.front();
+  g.lastSoundMs = std::max(g.lastSoundMs, r.end);
+  if (g.audioOut.file) MixWave(g.track, r.format, r.bytes, r.start, r.end);
+  g.pendingWaves.pop_front();
+  ++g.firstPending;
 }
 
 double Ms(int64_t us) { return static_cast<double>(us) / 1000.0; }
@@ -290,8 +338,10 @@ int64_t NextEventUs() {
 void BlockDone() {
   QueuedBlock b = g.blocks.front();
   g.blocks.pop_front();
-  WaveRecord& r = g.waves[b.record];
+  WaveRecord& r = Record(b.record);
   r.done = true;
+  ReleaseOldestWave();
+  FlushTrack();
   AddEvent(b.endUs, "wave done");
   g.lastActivityUs = b.endUs;
   if (g.blocks.empty()) g.lastSoundEndUs = b.endUs;
@@ -573,6 +623,12 @@ void ToneStops() {
   t.stop = Ms(g.nowUs);
   t.playing = false;
   g.toneOn = false;
+  if (Streaming()) {
+    g.lastSoundMs = std::max(g.lastSoundMs, t.stop);
+    if (g.audioOut.file) MixTone(g.track, t.image, t.start, t.stop);
+    g.tones.clear();
+    FlushTrack();
+  }
   g.lastSoundEndUs = g.nowUs;
   g.lastActivityUs = g.nowUs;
   AddEvent(g.nowUs, "tone stop");
@@ -627,12 +683,14 @@ unsigned OpWaveWrite(WaveHeader* h) {
                             std::llround(static_cast<double>(h->bufferLength) * 1e6 / bytesPerSec));
   WaveRecord r;
   r.format = g.format;
-  r.bytes.assign(h->data, h->data + h->bufferLength);
+  // Streaming without a sound file: the samples are not needed.
+  if (!Streaming() || g.audioOut.file) r.bytes.assign(h->data, h->data + h->bufferLength);
   r.queued = Ms(g.nowUs);
   r.start = Ms(b.startUs);
   r.end = Ms(b.endUs);
-  b.record = g.waves.size();
-  g.waves.push_back(std::move(r));
+  b.record = g.nextRecord++;
+  if (Streaming()) g.pendingWaves.push_back(std::move(r));
+  else g.waves.push_back(std::move(r));
   g.blocks.push_back(b);
   g.lastActivityUs = g.nowUs;
   AddEvent(g.nowUs, "wave queued " + std::to_string(g.format.samplesPerSec) + " Hz " +
@@ -647,7 +705,7 @@ unsigned OpWaveReset() {
   std::deque<QueuedBlock> blocks;
   blocks.swap(g.blocks);
   for (const QueuedBlock& b : blocks) {
-    WaveRecord& r = g.waves[b.record];
+    WaveRecord& r = Record(b.record);
     int64_t from = std::max(b.startUs, g.nowUs);
     if (b.endUs > from) {
       cutUs += b.endUs - from;
@@ -658,6 +716,8 @@ unsigned OpWaveReset() {
   }
   if (!blocks.empty()) g.lastSoundEndUs = g.nowUs;
   g.lastActivityUs = g.nowUs;
+  for (size_t i = 0; i < blocks.size(); ++i) ReleaseOldestWave();
+  FlushTrack();
   AddEvent(g.nowUs, "wave reset cut " + std::to_string((cutUs + 500) / 1000) + " ms");
   for (const QueuedBlock& b : blocks) WaveBlockDone(b.header);
   return WaveOk;
@@ -698,15 +758,64 @@ void OpMessageBox(const std::string& text, const std::string& caption) {
   AddEvent(g.nowUs, "message box " + c + ": " + t);
 }
 
-void OpFinish(int code) {
-  AddEvent(g.nowUs, "exit " + std::to_string(code));
+// Streaming: the files are opened at the start and written as the run goes.
+void OpenStreams() {
+  if (!g.options.eventsFile.empty()) {
+    g.eventsTemp = g.options.eventsFile + ".tmp-" + std::to_string(ProcessNumber());
+    g.eventsOut = std::fopen(g.eventsTemp.c_str(), "wb");
+    if (!g.eventsOut) g.eventsError = std::strerror(errno);
+  }
+  if (!g.options.audioOutFile.empty()) OpenTrackFile(g.audioOut, g.options.audioOutFile);
+}
+
+void FinishStreams() {
+  if (!g.options.eventsFile.empty()) {
+    if (g.eventsOut) {
+      if (std::fclose(g.eventsOut) != 0 && g.eventsError.empty()) g.eventsError = std::strerror(errno);
+      g.eventsOut = nullptr;
+      std::error_code ec;
+      if (g.eventsError.empty()) std::filesystem::rename(g.eventsTemp, g.options.eventsFile, ec);
+      if (ec) g.eventsError = ec.message();
+      if (!g.eventsError.empty()) std::remove(g.eventsTemp.c_str());
+    }
+    if (!g.eventsError.empty()) {
+      std::fprintf(stderr, "teclora: cannot write the events file %s: %s\n", g.options.eventsFile.c_str(),
+                   g.eventsError.c_str());
+      g.outputFailed = true;
+    }
+  }
+  if (g.options.audioOutFile.empty()) return;
+  // What still sounds at the end is mixed as RenderAudio would: blocks to
+  // their planned end, a playing tone to the end of everything.
+  double endMs = static_cast<double>(Now());
+  for (const WaveRecord& w : g.pendingWaves) endMs = std::max(endMs, w.end);
+  endMs = std::max(endMs, g.lastSoundMs);
   std::string error;
-  if (!g.options.eventsFile.empty() && !WriteFileSafely(g.options.eventsFile, EventsText(), error)) {
-    std::fprintf(stderr, "teclora: cannot write the events file %s: %s\n", g.options.eventsFile.c_str(),
+  if (g.audioOut.file) {
+    if (g.toneOn && !g.tones.empty()) MixTone(g.track, g.tones.back().image, g.tones.back().start, endMs);
+    for (const WaveRecord& w : g.pendingWaves) MixWave(g.track, w.format, w.bytes, w.start, w.end);
+    WriteSamples(g.audioOut, TakeSamples(g.track, SampleAt(endMs)));
+  }
+  if (!CloseTrackFile(g.audioOut, error)) {
+    std::fprintf(stderr, "teclora: cannot write the audio file %s: %s\n", g.options.audioOutFile.c_str(),
                  error.c_str());
     g.outputFailed = true;
   }
-  if (!g.options.audioOutFile.empty() && !WriteAudio(g.options.audioOutFile, error)) {
+}
+
+void OpFinish(int code) {
+  AddEvent(g.nowUs, "exit " + std::to_string(code));
+  std::string error;
+  if (Streaming()) {
+    FinishStreams();
+  } else {
+    if (!g.options.eventsFile.empty() && !WriteFileSafely(g.options.eventsFile, EventsText(), error)) {
+      std::fprintf(stderr, "teclora: cannot write the events file %s: %s\n", g.options.eventsFile.c_str(),
+                   error.c_str());
+      g.outputFailed = true;
+    }
+  }
+  if (!Streaming() && !g.options.audioOutFile.empty() && !WriteAudio(g.options.audioOutFile, error)) {
     std::fprintf(stderr, "teclora: cannot write the audio file %s: %s\n", g.options.audioOutFile.c_str(),
                  error.c_str());
     g.outputFailed = true;
@@ -906,12 +1015,15 @@ void SetToggle(int vk, bool on) {
 
 const BackendOps* HeadlessBackend(const StartOptions& options) {
   using namespace headless;
+  if (g.eventsOut) std::fclose(g.eventsOut);
+  if (g.audioOut.file) std::fclose(g.audioOut.file);
   g = State{};
   g.options = options;
   if (!options.clockStart.empty() && !ParseClock(options.clockStart, g.clockStart)) {
     std::fprintf(stderr, "teclora: --clock %s: not a time YYYY-MM-DD HH:MM\n", options.clockStart.c_str());
     return nullptr;
   }
+  if (Streaming()) OpenStreams();
   if (!options.keyFile.empty()) {
     std::string text, error;
     if (!ReadFile(options.keyFile, text)) {

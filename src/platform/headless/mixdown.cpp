@@ -12,7 +12,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace plat::headless {
 
@@ -36,17 +44,81 @@ float FrameValue(const uint8_t* data, const WaveFormat& f, size_t i) {
   return sum / static_cast<float>(f.channels);
 }
 
+void AddInto(Track& t, size_t i, float v) {
+  if (i < t.base) return;
+  const size_t at = i - t.base;
+  if (at >= t.sums.size()) t.sums.resize(at + 1, 0);
+  t.sums[at] += static_cast<int32_t>(std::lround(v * 32767.0f));
+}
+
+}  // namespace
+
 size_t SampleAt(double ms) {
   return static_cast<size_t>(std::llround(std::max(0.0, ms) * AudioRate / 1000.0));
 }
 
-void AddInto(std::vector<int16_t>& out, size_t i, float v) {
-  if (i >= out.size()) return;
-  long s = out[i] + std::lround(v * 32767.0f);
-  out[i] = static_cast<int16_t>(std::clamp(s, -32768L, 32767L));
+void MixTone(Track& track, const std::vector<uint8_t>& image, double startMs, double stopMs) {
+  WaveImage img;
+  if (!ParseWaveImage(image.data(), image.size(), img) || img.size == 0) return;
+  const size_t frames = img.size / static_cast<size_t>(FrameBytes(img.format));
+  if (frames == 0) return;
+  const size_t s0 = SampleAt(startMs), s1 = SampleAt(stopMs);
+  for (size_t i = s0; i < s1; ++i) {
+    size_t src = static_cast<size_t>((static_cast<uint64_t>(i - s0) * img.format.samplesPerSec) / AudioRate) %
+                 frames;
+    AddInto(track, i, FrameValue(img.data, img.format, src));
+  }
 }
 
-}  // namespace
+void MixWave(Track& track, const WaveFormat& format, const std::vector<uint8_t>& bytes, double startMs,
+             double endMs) {
+  const int fb = FrameBytes(format);
+  if (fb <= 0 || format.samplesPerSec == 0) return;
+  const size_t frames = bytes.size() / static_cast<size_t>(fb);
+  if (frames == 0) return;
+  std::vector<float> mono(frames);
+  for (size_t i = 0; i < frames; ++i) mono[i] = FrameValue(bytes.data(), format, i);
+  std::vector<float> res;
+  if (format.samplesPerSec == static_cast<uint32_t>(AudioRate)) {
+    res = std::move(mono);
+  } else {
+    const double ratio = static_cast<double>(AudioRate) / format.samplesPerSec;
+    res.resize(static_cast<size_t>(std::ceil(frames * ratio)) + 16);
+    size_t done = 0;
+#ifdef TECLORA_NO_SOXR
+    // No libsoxr for this system: linear interpolation.
+    for (; done < res.size(); ++done) {
+      const double at = done / ratio;
+      const size_t i = static_cast<size_t>(at);
+      if (i + 1 >= frames) break;
+      const double f = at - i;
+      res[done] = static_cast<float>(mono[i] * (1 - f) + mono[i + 1] * f);
+    }
+    res.resize(done);
+#else
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_error_t err = soxr_oneshot(format.samplesPerSec, AudioRate, 1, mono.data(), frames, nullptr,
+                                    res.data(), res.size(), &done, &io, &q, nullptr);
+    if (err) return;
+    res.resize(done);
+#endif
+  }
+  const size_t s0 = SampleAt(startMs), s1 = SampleAt(endMs);
+  for (size_t i = s0; i < s1 && i - s0 < res.size(); ++i) AddInto(track, i, res[i - s0]);
+}
+
+std::vector<int16_t> TakeSamples(Track& track, size_t end) {
+  std::vector<int16_t> out;
+  if (end <= track.base) return out;
+  const size_t n = end - track.base;
+  out.resize(n, 0);
+  const size_t have = std::min(n, track.sums.size());
+  for (size_t i = 0; i < have; ++i) out[i] = static_cast<int16_t>(std::clamp(track.sums[i], -32768, 32767));
+  track.sums.erase(track.sums.begin(), track.sums.begin() + static_cast<std::ptrdiff_t>(have));
+  track.base = end;
+  return out;
+}
 
 int EstimateToneHz(const WaveImage& w) {
   if (!w.data || w.size == 0) return 0;
@@ -70,57 +142,10 @@ std::vector<int16_t> RenderAudio() {
   double endMs = static_cast<double>(Now());
   for (const ToneRecord& t : Tones()) endMs = std::max(endMs, t.playing ? endMs : t.stop);
   for (const WaveRecord& w : Waves()) endMs = std::max(endMs, w.end);
-  std::vector<int16_t> out(SampleAt(endMs), 0);
-
-  for (const ToneRecord& t : Tones()) {
-    WaveImage img;
-    if (!ParseWaveImage(t.image.data(), t.image.size(), img) || img.size == 0) continue;
-    const size_t frames = img.size / static_cast<size_t>(FrameBytes(img.format));
-    const size_t s0 = SampleAt(t.start), s1 = std::min(out.size(), SampleAt(t.playing ? endMs : t.stop));
-    for (size_t i = s0; i < s1; ++i) {
-      size_t src = static_cast<size_t>((static_cast<uint64_t>(i - s0) * img.format.samplesPerSec) /
-                                       AudioRate) % frames;
-      AddInto(out, i, FrameValue(img.data, img.format, src));
-    }
-  }
-
-  for (const WaveRecord& w : Waves()) {
-    const int fb = FrameBytes(w.format);
-    if (fb <= 0 || w.format.samplesPerSec == 0) continue;
-    const size_t frames = w.bytes.size() / static_cast<size_t>(fb);
-    if (frames == 0) continue;
-    std::vector<float> mono(frames);
-    for (size_t i = 0; i < frames; ++i) mono[i] = FrameValue(w.bytes.data(), w.format, i);
-    std::vector<float> res;
-    if (w.format.samplesPerSec == static_cast<uint32_t>(AudioRate)) {
-      res = std::move(mono);
-    } else {
-      const double ratio = static_cast<double>(AudioRate) / w.format.samplesPerSec;
-      res.resize(static_cast<size_t>(std::ceil(frames * ratio)) + 16);
-      size_t done = 0;
-#ifdef TECLORA_NO_SOXR
-      // No libsoxr for this system: linear interpolation.
-      for (; done < res.size(); ++done) {
-        const double at = done / ratio;
-        const size_t i = static_cast<size_t>(at);
-        if (i + 1 >= frames) break;
-        const double f = at - i;
-        res[done] = static_cast<float>(mono[i] * (1 - f) + mono[i + 1] * f);
-      }
-      res.resize(done);
-#else
-      soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-      soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-      soxr_error_t err = soxr_oneshot(w.format.samplesPerSec, AudioRate, 1, mono.data(), frames,
-                                      nullptr, res.data(), res.size(), &done, &io, &q, nullptr);
-      if (err) continue;
-      res.resize(done);
-#endif
-    }
-    const size_t s0 = SampleAt(w.start), s1 = std::min(out.size(), SampleAt(w.end));
-    for (size_t i = s0; i < s1 && i - s0 < res.size(); ++i) AddInto(out, i, res[i - s0]);
-  }
-  return out;
+  Track track;
+  for (const ToneRecord& t : Tones()) MixTone(track, t.image, t.start, t.playing ? endMs : t.stop);
+  for (const WaveRecord& w : Waves()) MixWave(track, w.format, w.bytes, w.start, w.end);
+  return TakeSamples(track, SampleAt(endMs));
 }
 
 bool WriteAudio(const std::string& path) {
@@ -129,9 +154,19 @@ bool WriteAudio(const std::string& path) {
 }
 
 bool WriteAudio(const std::string& path, std::string& error) {
-  std::vector<int16_t> samples = RenderAudio();
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  uint8_t h[44];
+  TrackFile out;
+  if (!OpenTrackFile(out, path)) {
+    error = out.error;
+    return false;
+  }
+  WriteSamples(out, RenderAudio());
+  return CloseTrackFile(out, error);
+}
+
+namespace {
+
+void Header(uint8_t (&h)[44], uint64_t samples) {
+  const uint32_t dataBytes = static_cast<uint32_t>(std::min<uint64_t>(samples * 2, 0xFFFFFFFFu - 36));
   auto put32 = [&](int at, uint32_t v) {
     for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
@@ -151,13 +186,63 @@ bool WriteAudio(const std::string& path, std::string& error) {
   put16(34, 16);
   std::memcpy(h + 36, "data", 4);
   put32(40, dataBytes);
-  std::string bytes(reinterpret_cast<const char*>(h), sizeof h);
-  bytes.resize(sizeof h + dataBytes);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    bytes[sizeof h + 2 * i] = static_cast<char>(samples[i] & 0xFF);
-    bytes[sizeof h + 2 * i + 1] = static_cast<char>((samples[i] >> 8) & 0xFF);
+}
+
+void Failed(TrackFile& out) {
+  if (out.error.empty()) out.error = std::strerror(errno);
+}
+
+}  // namespace
+
+long ProcessNumber() {
+#ifdef _WIN32
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+
+bool OpenTrackFile(TrackFile& out, const std::string& path) {
+  out = TrackFile{};
+  out.path = path;
+  out.temp = path + ".tmp-" + std::to_string(ProcessNumber());
+  out.file = std::fopen(out.temp.c_str(), "wb");
+  if (!out.file) {
+    Failed(out);
+    return false;
   }
-  return WriteFileSafely(path, bytes, error);
+  uint8_t h[44];
+  Header(h, 0);
+  if (std::fwrite(h, 1, sizeof h, out.file) != sizeof h) Failed(out);
+  return true;
+}
+
+void WriteSamples(TrackFile& out, const std::vector<int16_t>& samples) {
+  if (!out.file || samples.empty()) return;
+  std::vector<uint8_t> bytes(samples.size() * 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(samples[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>((samples[i] >> 8) & 0xFF);
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size()) Failed(out);
+  out.samples += samples.size();
+}
+
+bool CloseTrackFile(TrackFile& out, std::string& error) {
+  if (out.file) {
+    uint8_t h[44];
+    Header(h, out.samples);
+    if (std::fseek(out.file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, out.file) != sizeof h) Failed(out);
+    if (std::fclose(out.file) != 0) Failed(out);
+    out.file = nullptr;
+    // The file system's rename replaces an older file on every system.
+    std::error_code ec;
+    if (out.error.empty()) std::filesystem::rename(out.temp, out.path, ec);
+    if (ec) out.error = ec.message();
+  }
+  if (!out.error.empty() && !out.temp.empty()) std::remove(out.temp.c_str());
+  error = out.error;
+  return error.empty();
 }
 
 }  // namespace plat::headless

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 
 #include <unistd.h>
@@ -30,8 +32,22 @@ struct Block {
 SDL_AudioDeviceID g_device = 0;
 uint32_t g_wakeEvent = 0;
 
-// Everything below is shared with the audio thread and guarded by the
-// device lock.
+// Everything below is shared with the audio thread and guarded by g_mutex,
+// not by SDL's device lock: the device thread sleeps inside the callback
+// while nothing sounds, holding SDL's lock all that time.
+std::mutex g_mutex;
+std::condition_variable g_work;
+bool g_closing = false;
+bool g_asleep = false;
+// Device buffers of silence mixed since the last sound. A short tail of
+// them lets the last sound leave the device, and a key's echo that follows
+// at once finds it still running.
+int g_silentBuffers = 0;
+constexpr int kTailBuffers = 26;  // about 150 ms
+std::atomic<int> g_watch{static_cast<int>(Watch::None)};
+std::atomic<uint64_t> g_silenced{0};
+std::atomic<uint64_t> g_firstLoud{0};
+bool g_resetMixed = false;  // a reset since the last buffer
 std::vector<int16_t> g_loop;
 size_t g_loopPos = 0;
 int g_beepLeft = 0;
@@ -45,9 +61,16 @@ bool g_waveOpen = false;
 plat::WaveFormat g_format;
 
 struct Lock {
-  Lock() { if (g_device) SDL_LockAudioDevice(g_device); }
-  ~Lock() { if (g_device) SDL_UnlockAudioDevice(g_device); }
+  std::lock_guard<std::mutex> guard{g_mutex};
 };
+
+bool Sounding() { return !g_loop.empty() || g_beepLeft > 0 || !g_queue.empty(); }
+
+// Called with g_mutex held whenever a sound is queued.
+void Rouse() {
+  g_silentBuffers = 0;
+  if (g_asleep) g_work.notify_one();
+}
 
 void Wake() {
   SDL_Event e{};
@@ -59,6 +82,15 @@ int16_t Clamp(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 327
 
 void Mix(void*, Uint8* stream, int len) {
   const int n = len / 2;
+  std::unique_lock<std::mutex> lock(g_mutex);
+  if (!Sounding() && ++g_silentBuffers > kTailBuffers) {
+    // Nothing to sound: the device thread waits here for the next sound
+    // instead of feeding silence 172 times a second.
+    g_asleep = true;
+    g_work.wait(lock, [] { return g_closing || Sounding(); });
+    g_asleep = false;
+    g_silentBuffers = 0;
+  }
   int32_t acc[kDeviceSamples * 4];
   int32_t* mix = acc;
   std::vector<int32_t> big;
@@ -95,6 +127,20 @@ void Mix(void*, Uint8* stream, int len) {
   }
   auto* out = reinterpret_cast<int16_t*>(stream);
   for (int i = 0; i < n; ++i) out[i] = Clamp(mix[i]);
+  if (g_watch != static_cast<int>(Watch::None)) {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (g_resetMixed && g_watch == static_cast<int>(Watch::Reset)) {
+      g_silenced = now;
+      g_watch = static_cast<int>(Watch::Loud);
+    }
+    for (int i = 0; i < n && g_watch == static_cast<int>(Watch::Loud); ++i) {
+      if (std::abs(static_cast<int>(out[i])) > kLoudLevel) {
+        g_firstLoud = now + SDL_GetPerformanceFrequency() * static_cast<uint64_t>(i) / kDeviceRate;
+        g_watch = static_cast<int>(Watch::None);
+      }
+    }
+  }
+  g_resetMixed = false;
   ++g_callbacks;
   if (finished) Wake();
 }
@@ -227,8 +273,15 @@ bool Open() {
 
 void Close() {
   if (!g_device) return;
+  {
+    Lock lock;
+    g_closing = true;
+    g_work.notify_one();
+  }
   SDL_CloseAudioDevice(g_device);  // joins the device thread
   g_device = 0;
+  g_closing = false;
+  g_silentBuffers = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_loop.clear();
   g_queue.clear();
@@ -253,6 +306,7 @@ bool PlayLoop(const uint8_t* wave, size_t size) {
   Lock lock;
   g_loop.swap(loop);
   g_loopPos = 0;
+  Rouse();
   return !g_loop.empty();
 }
 
@@ -270,6 +324,7 @@ void Beep() {
   Lock lock;
   g_beepLeft = kDeviceRate * 12 / 100;
   g_beepPhase = 0;
+  Rouse();
 }
 
 unsigned WaveOpen(const plat::WaveFormat& format) {
@@ -286,6 +341,7 @@ unsigned WaveWrite(plat::WaveHeader* h) {
   b.samples = Convert(h->data, h->bufferLength, g_format, kDeviceRate);
   Lock lock;
   g_queue.push_back(std::move(b));
+  Rouse();
   return plat::WaveOk;
 }
 
@@ -295,6 +351,7 @@ unsigned WaveReset() {
     Lock lock;
     for (Block& b : g_queue) g_done.push_back(std::move(b));
     g_queue.clear();
+    g_resetMixed = true;
   }
   DeliverDone();
   return plat::WaveOk;
@@ -322,6 +379,19 @@ void DeliverDone() {
 }
 
 uint64_t LastBlockStartCounter() { return g_blockStart; }
+
+void WatchFor(Watch what) {
+  g_silenced = 0;
+  g_firstLoud = 0;
+  g_watch = static_cast<int>(what);
+}
+uint64_t SilencedCounter() { return g_silenced; }
+uint64_t FirstLoudCounter() { return g_firstLoud; }
+
+bool Asleep() {
+  Lock lock;
+  return g_asleep;
+}
 uint64_t CallbackCount() { return g_callbacks; }
 
 size_t QueuedBlocks() {

@@ -1,7 +1,8 @@
 // Sound of the desktop backend: one SDL audio device that mixes the looping
-// tone, a short beep and the wave-out queue. The device stays open and
-// running for the whole program so that a sound starts within one device
-// buffer (256 samples) and a reset is silent within the next one.
+// tone, a short beep and the wave-out queue. The device stays open for the
+// whole program so that a sound starts within one device buffer (256
+// samples) and a reset is silent within the next one; once nothing has
+// sounded for about 150 ms its thread sleeps until the next sound is queued.
 #pragma once
 
 #include "platform/platform.h"
@@ -55,5 +56,18 @@ uint64_t LastBlockStartCounter();
 size_t QueuedBlocks();
 // Device buffers mixed so far.
 uint64_t CallbackCount();
+// True while the device thread sleeps because nothing sounds.
+bool Asleep();
+// Samples above this level are sound, not silence.
+constexpr int kLoudLevel = 128;
+// For the latency benchmark, performance counters of what the device mixed:
+// Watch::Loud waits for the first loud sample (FirstLoudCounter: when its
+// buffer was mixed plus its place in the buffer); Watch::Reset first for
+// the first buffer mixed after a reset (SilencedCounter: the cut sound is
+// gone), then for the first loud sample. 0 until seen.
+enum class Watch { None, Reset, Loud };
+void WatchFor(Watch what);
+uint64_t SilencedCounter();
+uint64_t FirstLoudCounter();
 
 }  // namespace sdlaudio

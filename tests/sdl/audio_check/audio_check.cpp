@@ -3,12 +3,15 @@
 //   audio_check tone FILE     the 1000 Hz loop: cycles per loop, levels, stop
 //   audio_check wave FILE     blocks in several formats: order, length
 //   audio_check reset FILE    a reset returns the block at once and silences
+//   audio_check idle FILE     the device thread sleeps while nothing sounds
+//                             and wakes for a block, a tone and a beep
 //   audio_check nodriver      no device: the wave device says so, tones are silent
 //   audio_check ready FILE    only reads FILE: the ready signal (500 Hz then
 //                             1000 Hz) is in it
 //   audio_check tones FILE HZ...  only reads FILE: the first tones in it are
 //                             these, in this order, 200 ms each
 #include "platform/platform.h"
+#include "platform/sdl/sdl_audio.h"
 
 #include <cmath>
 #include <cstdio>
@@ -232,10 +235,23 @@ int AnalyseTones(const std::vector<int>& wanted) {
   return g_failures ? 1 : 0;
 }
 
+void AnalyseIdle() {
+  auto s = ReadOutput();
+  // The block's level, then the tone's square: both reached the device.
+  size_t level = 0, square = 0;
+  for (int16_t v : s) {
+    if (std::abs(v - 16384) <= 160) ++level;
+    if (std::abs(v) == 8192) ++square;
+  }
+  Check(level > 5512 * 4 - 400, "the block's samples are in the output: " + std::to_string(level));
+  Check(square > kRate / 5, "the tone's samples are in the output: " + std::to_string(square));
+}
+
 void AtExit(int) {
   if (g_mode == "tone") AnalyseTone();
   if (g_mode == "wave") AnalyseWave();
   if (g_mode == "reset") AnalyseReset();
+  if (g_mode == "idle") AnalyseIdle();
   std::fflush(stdout);
   std::_Exit(g_failures ? 1 : 0);
 }
@@ -327,6 +343,47 @@ void Reset() {
   plat::Sleep(400);
 }
 
+// True once the device thread sleeps, within ms.
+bool FallsAsleep(unsigned ms) {
+  const uint64_t until = plat::TickCount() + ms;
+  while (!sdlaudio::Asleep() && plat::TickCount() < until) plat::Sleep(5);
+  return sdlaudio::Asleep();
+}
+
+// Device buffers mixed within ms of now.
+uint64_t BuffersWithin(unsigned ms) {
+  const uint64_t before = sdlaudio::CallbackCount();
+  plat::Sleep(ms);
+  return sdlaudio::CallbackCount() - before;
+}
+
+void Idle() {
+  Check(FallsAsleep(1000), "the device thread sleeps when nothing sounds");
+  Check(BuffersWithin(500) == 0, "no buffer is mixed in 0.5 s of silence");
+  std::vector<uint8_t> a(5512, 192);  // 8-bit 11025 Hz, 0.5 s at +0.5
+  plat::WaveOut dev = 0;
+  plat::WaveFormat f8;
+  plat::WaveOutOpen(dev, f8, plat::NoWindow);
+  plat::WaveHeader ha{a.data(), uint32_t(a.size())};
+  plat::WaveOutPrepareHeader(dev, &ha);
+  const uint64_t t0 = plat::TickCount();
+  plat::WaveOutWrite(dev, &ha);
+  Check(AwaitDone({&ha}, 2000), "a block written to the sleeping device sounds and comes back");
+  const uint64_t took = plat::TickCount() - t0;
+  // Half a second of sound: the device must not have slept on any of it.
+  Check(took >= 400 && took < 1000, "the block took its own length, " + std::to_string(took) + " ms");
+  plat::WaveOutClose(dev);
+  Check(FallsAsleep(1000), "asleep again after the block");
+  auto img = ToneImage(1000);
+  plat::PlaySoundLoop(img.data(), img.size());
+  Check(BuffersWithin(300) > 30, "a tone wakes the device");
+  plat::StopSound();
+  Check(FallsAsleep(1000), "asleep again after the tone");
+  plat::MessageBeep();
+  Check(BuffersWithin(100) > 10, "a beep wakes the device");
+  Check(FallsAsleep(1000), "asleep again after the beep");
+}
+
 void NoDriver() {
   plat::WaveOut dev = 0;
   plat::WaveFormat f8;
@@ -370,6 +427,7 @@ int main(int argc, char** argv) {
   if (g_mode == "tone") Tone();
   else if (g_mode == "wave") Wave();
   else if (g_mode == "reset") Reset();
+  else if (g_mode == "idle") Idle();
   else if (g_mode == "nodriver") NoDriver();
   else return 2;
   plat::SetExitHook(AtExit);
