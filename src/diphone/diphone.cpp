@@ -8,7 +8,7 @@
 #include "diphone/diphone_trace.h"
 #include "speech/speech.h"
 #include "diphone/translator.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <cstdio>

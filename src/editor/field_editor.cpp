@@ -11,7 +11,7 @@
 #include "speech/numbers.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <cstdint>

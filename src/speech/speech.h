@@ -1,7 +1,7 @@
 // The speech core: the one place through which the system makes a sound.
 #pragma once
 
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <cstdint>
 #include <string>

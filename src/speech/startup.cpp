@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "diphone/diphone.h"
 #include "speech/speech.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <cctype>

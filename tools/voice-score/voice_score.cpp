@@ -25,7 +25,7 @@
 #include "diphone/diphone.h"
 #include "diphone/diphone_trace.h"
 #include "diphone/translator.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <espeak-ng/speak_lib.h>
 #include <soxr.h>

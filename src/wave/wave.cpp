@@ -1,6 +1,6 @@
 // Wave playback: one wave-out device fed through four rotating blocks that
 // are allocated once and reused for the whole run.
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include "console/keyboard.h"
 #include "console/screen.h"
