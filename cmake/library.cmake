@@ -1,4 +1,4 @@
-# One library per folder (the translator has its own); each folder's .cpp
+# One library per folder; each folder's .cpp
 # files are globbed so a new module is a new file and nothing else.
 function(teclora_library name)
   cmake_parse_arguments(L "" "" "GLOBS;EXCLUDE;DEPS" ${ARGN})

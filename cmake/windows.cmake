@@ -14,9 +14,8 @@ teclora_library(teclora_platform GLOBS src/platform/*.cpp src/platform/headless/
                 DEPS Threads::Threads gdi32 user32 winmm shell32 advapi32 ole32)
 teclora_library(teclora_console GLOBS src/console/*.cpp DEPS teclora_platform)
 teclora_library(teclora_wave GLOBS src/wave/*.cpp DEPS teclora_console)
-teclora_library(teclora_translator GLOBS src/diphone/translator*.cpp DEPS teclora_platform)
-teclora_library(teclora_speech GLOBS src/speech/*.cpp src/diphone/*.cpp EXCLUDE "/translator[^/]*$"
-                DEPS teclora_wave teclora_translator)
+teclora_library(teclora_diphone GLOBS src/diphone/*.cpp DEPS teclora_wave)
+teclora_library(teclora_speech GLOBS src/speech/*.cpp DEPS teclora_diphone)
 teclora_library(teclora_review GLOBS src/review/*.cpp DEPS teclora_speech teclora_console)
 teclora_library(teclora_editor GLOBS src/editor/*.cpp DEPS teclora_speech teclora_review)
 teclora_library(teclora_tts GLOBS src/tts/*.cpp DEPS teclora_speech)

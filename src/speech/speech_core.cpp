@@ -15,20 +15,21 @@
 #include <random>
 
 bool SystemVoiceActive = false;
-int SystemVoiceType = 4;
+int SystemVoiceType = VoiceTypeNumber(TVoiceType::Sapi4);
 bool SystemVoicePending = true;
 int PeriodPause = 250;
 int CommaPause = 150;
 int ColonPause = 200;
 std::string WordsDir;
 std::string LettersDir;
-std::string SynthLettersDir;
 const TSystemVoice* SystemVoice = nullptr;
 SpeechTraceProc SpeechTrace = nullptr;
 
 namespace {
 
 bool StopRequested = false;
+// The diphone voice's samples, played once any system voice has finished.
+const TSampleSink SpeechSink{PlayBufferAndWait, SpeechBusy};
 
 TWaveBuffer MakeClick() {
   TWaveBuffer b(44 + 256, 128);
@@ -94,7 +95,7 @@ void SpeakWordGroup(const std::string& group) {
   }
   std::string head = group.substr(0, 999);
   TraceSpeech("group " + head);
-  DiphoneSpeak(TranslateText(head));
+  DiphoneSpeak(TranslateText(head), SpeechSink);
 }
 
 void SpeakBuiltIn(std::string text) {
@@ -262,7 +263,7 @@ void StopSpeech() {
   StopWave();
   StopRequested = true;
   if (SystemVoiceActive && SystemVoice && SystemVoice->stop &&
-      (SystemVoiceSpeaking() || SystemVoiceType == 3))
+      (SystemVoiceSpeaking() || VoiceTypeOf(SystemVoiceType) == TVoiceType::Engine))
     SystemVoice->stop();
   plat::PostMessage(ConsoleWindow, plat::MsgSpeechWake, 0, 0);
 }

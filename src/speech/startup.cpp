@@ -329,7 +329,8 @@ void SpeechStart(int level, const std::string& wordsDir) {
     int speed = LeadingSetting("SERVFALA", "VELOCIDADE");
     const int pitch = LeadingSetting("SERVFALA", "TOM");
     const int type = LeadingSetting("SERVFALA", "TIPOSAPI");
-    if (type != 4 && speed > 10) speed = 0;
+    // Any number but the version-4 service's own, even one taken as that service.
+    if (type != VoiceTypeNumber(TVoiceType::Sapi4) && speed > 10) speed = 0;
     SystemVoiceActive = SystemVoice && SystemVoice->start && SystemVoice->start(voice, speed, pitch, type);
     SystemVoiceType = type;
   }
