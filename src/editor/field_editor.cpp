@@ -523,10 +523,6 @@ int FieldEdit(std::string& text, int column, int row, int maxLength, int width, 
   return code;
 }
 
-int FieldEditToEdge(std::string& text, int column, int row, int maxLength, bool editable) {
-  return FieldEdit(text, column, row, maxLength, EdgeWidth(column), editable);
-}
-
 void ReadLine(std::string& text) {
   // A pending wrap leaves the cursor at column 81: the field then starts in
   // the last column rather than outside the screen.

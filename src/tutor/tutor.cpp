@@ -17,8 +17,6 @@
 
 namespace {
 
-// The text being said; replaced before every Say.
-std::string Phrase;
 TLessonFile LessonFiles[5];
 
 struct TBlock {
@@ -130,8 +128,7 @@ void DictationPhase(int n) {
 }  // namespace
 
 void Say(const std::string& text) {
-  Phrase = text;
-  SpeakWriteLn(Phrase);
+  SpeakWriteLn(text);
 }
 
 void BeepLow() {
@@ -159,7 +156,6 @@ void TutorStart() {
 
 void TutorEnd() {
   SpeechEnd();
-  Phrase.clear();
   CloseConsole();
 }
 

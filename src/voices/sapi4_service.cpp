@@ -51,8 +51,6 @@ struct TJob {
   bool made = false;  // the service's thread has finished with it
 };
 
-std::vector<std::string>* LogOf(const Provider* p);
-
 class Central : public Counted<ITTSCentralA> {
  public:
   Central(const std::string& voice, const TVoiceMaker& maker, std::vector<std::string>* log)

@@ -28,7 +28,7 @@ const Provider* g_provider = nullptr;
 
 // --------------------------------------------------------------- tokens
 
-class Token : public ISpeechObjectToken {
+class Token final : public ISpeechObjectToken {
  public:
   explicit Token(std::string name) : name_(std::move(name)) {}
   HResult GetAttribute(const std::string& attribute, std::string& value) override {
@@ -43,7 +43,7 @@ class Token : public ISpeechObjectToken {
   std::string name_;
 };
 
-class Tokens : public ISpeechObjectTokens {
+class Tokens final : public ISpeechObjectTokens {
  public:
   explicit Tokens(std::vector<std::string> names) : names_(std::move(names)) {}
   HResult Count(long& count) override {
@@ -74,7 +74,7 @@ std::vector<std::string> g_spdVoices;
 class DispatcherVoice;
 DispatcherVoice* g_speaking = nullptr;  // the one voice whose events count
 
-class DispatcherVoice : public ISpeechVoice {
+class DispatcherVoice final : public ISpeechVoice {
  public:
   explicit DispatcherVoice(SPDConnection* c) : connection_(c), done_(plat::CreateEvent(true, true)) {
     std::lock_guard<std::mutex> lock(g_spdMutex);
@@ -245,7 +245,7 @@ std::vector<std::string> g_fakeVoices;
 bool g_fakeReachable = true;
 std::vector<std::string> g_fakeLog;
 
-class FakeVoice : public ISpeechVoice {
+class FakeVoice final : public ISpeechVoice {
  public:
   FakeVoice() : done_(plat::CreateEvent(true)) {}
   HResult SetEventInterests(long interests) override {

@@ -352,11 +352,6 @@ void StopWave() {
 
 int WaveBlocksQueued() { return BlocksQueued; }
 bool WaveDeviceOpen() { return Device != 0; }
-void CurrentWaveFormat(uint32_t& rate, int& bits, int& channels) {
-  rate = CurrentRate;
-  bits = CurrentBits;
-  channels = CurrentChannels;
-}
 
 namespace {
 
