@@ -34,7 +34,8 @@ const TSampleSink SpeechSink{PlayBufferAndWait, SpeechBusy};
 TWaveBuffer MakeClick() {
   TWaveBuffer b(44 + 256, 128);
   FillWaveHeader(b.data(), 256, 11025, 8, 1);
-  std::mt19937 random(std::random_device{}());
+  // A fixed seed: the same keys give the same sound on every run.
+  std::mt19937 random(20050);
   std::uniform_int_distribution<int> noise(0, 59);
   for (int i = 0; i < 64; ++i) b[44 + i] = static_cast<uint8_t>(128 + noise(random));
   return b;
