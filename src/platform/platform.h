@@ -241,7 +241,7 @@ unsigned WaveOutClose(WaveOut dev);
 
 // The configuration directory that stands for the "Windows directory":
 // $TECLORA_CONFIG_DIR if set, else the user's settings folder when it holds
-// KORAVI.INI, else DataDirectory()/drive_c/windows (see README).
+// KORAVI.INI, else DataDirectory()/drive_c/windows (see docs/settings.md).
 std::string WindowsDirectory();
 // Private-profile reading. A bare file name is looked up in
 // WindowsDirectory(). Missing file, section or key: the default.
