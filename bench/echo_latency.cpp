@@ -19,7 +19,7 @@
 #include "speech/speech.h"
 #include "speech/startup.h"
 #include "diphone/translator.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <SDL2/SDL.h>
 

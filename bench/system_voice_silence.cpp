@@ -13,7 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "speech/speech.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 #include "voices/sapi4.h"
 #include "voices/sapi5.h"
 

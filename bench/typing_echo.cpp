@@ -14,7 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "speech/speech.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <chrono>

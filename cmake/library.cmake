@@ -1,7 +1,7 @@
-# One library per folder (the translator has its own); each folder's .cpp
+# One library per folder; each folder's .cpp
 # files are globbed so a new module is a new file and nothing else.
 function(teclora_library name)
-  cmake_parse_arguments(L "" "" "GLOBS;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(L "OBJECT" "" "GLOBS;EXCLUDE;DEPS" ${ARGN})
   set(srcs)
   foreach(g ${L_GLOBS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${g})
@@ -10,8 +10,13 @@ function(teclora_library name)
   foreach(x ${L_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${x}")
   endforeach()
+  # OBJECT: every object goes into each program that links the library.
+  set(kind STATIC)
+  if(L_OBJECT)
+    set(kind OBJECT)
+  endif()
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    add_library(${name} ${kind} ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${L_DEPS})
   else()

@@ -10,33 +10,26 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 find_package(Threads REQUIRED)
 set(TECLORA_LINUX_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH "the Linux build whose data is shipped")
 
-teclora_library(teclora_platform GLOBS src/platform/*.cpp src/platform/headless/*.cpp
-                src/platform/win32/*.cpp src/platform/sdl/sdl_screen_dump.cpp
-                DEPS Threads::Threads gdi32 user32 winmm shell32 advapi32 ole32)
-teclora_library(teclora_console GLOBS src/console/*.cpp DEPS teclora_platform)
-teclora_library(teclora_translator GLOBS src/diphone/translator*.cpp DEPS teclora_platform)
-teclora_library(teclora_speech GLOBS src/speech/*.cpp src/diphone/*.cpp EXCLUDE "/translator[^/]*$"
-                DEPS teclora_console teclora_translator)
-teclora_library(teclora_review GLOBS src/review/*.cpp DEPS teclora_speech teclora_console)
-teclora_library(teclora_editor GLOBS src/editor/*.cpp DEPS teclora_speech teclora_review)
-teclora_library(teclora_tts GLOBS src/tts/*.cpp DEPS teclora_speech)
-teclora_library(teclora_mbrola_core GLOBS src/mbrola/*.cpp)
+set(TECLORA_SYSTEM_LIBS Threads::Threads gdi32 user32 winmm shell32 advapi32 ole32)
+set(TECLORA_DESKTOP win32)
+set(TECLORA_DESKTOP_LIBS)
+set(TECLORA_VOICES_GLOBS src/voices/win32/*.cpp)
+set(TECLORA_VOICES_LIBS ole32 uuid)
+include(cmake/libraries.cmake)
+# The common layer calls the system through the Windows backend's folder
+# (win32_system.cpp), so every program links teclora_win32.
 # Our synthesis library as mbrola.dll, exporting only its C names.
 file(GLOB MBROLA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/mbrola/*.cpp)
 add_library(kvmbrola SHARED ${MBROLA_SOURCES} ${CMAKE_SOURCE_DIR}/src/mbrola/mbrola.def)
 target_include_directories(kvmbrola PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(kvmbrola PROPERTIES OUTPUT_NAME mbrola PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-teclora_library(teclora_voices GLOBS src/voices/*.cpp src/voices/win32/*.cpp
-                DEPS teclora_speech teclora_tts ole32 uuid)
-teclora_library(teclora_tutor GLOBS src/tutor/*.cpp EXCLUDE "/main\\.cpp$"
-                DEPS teclora_voices teclora_editor teclora_review teclora_speech teclora_console)
 
 add_executable(teclora src/tutor/main.cpp)
-target_link_libraries(teclora PRIVATE teclora_tutor)
+target_link_libraries(teclora PRIVATE teclora_tutor teclora_win32)
 foreach(tool teclora-say teclora-tts)
   file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/${tool}/*.cpp)
   add_executable(${tool} ${tool_sources})
-  target_link_libraries(${tool} PRIVATE teclora_tutor)
+  target_link_libraries(${tool} PRIVATE teclora_tutor teclora_win32)
 endforeach()
 
 # The Linux build's data, laid out beside the program as it is there.
@@ -68,7 +61,7 @@ if(BUILD_TESTING)
       continue()
     endif()
     add_executable(teclora_${area}_tests ${area_sources})
-    target_link_libraries(teclora_${area}_tests PRIVATE teclora_tutor gtest gtest_main gmock)
+    target_link_libraries(teclora_${area}_tests PRIVATE teclora_tutor teclora_win32 gtest gtest_main gmock)
     target_include_directories(teclora_${area}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
                                ${CMAKE_SOURCE_DIR}/tests/win32/include)
     target_compile_options(teclora_${area}_tests PRIVATE
@@ -79,7 +72,7 @@ if(BUILD_TESTING)
   endforeach()
   # The Windows services themselves.
   add_executable(teclora_win32_tests ${CMAKE_SOURCE_DIR}/tests/win32/system/system_test.cpp)
-  target_link_libraries(teclora_win32_tests PRIVATE teclora_tutor gtest gtest_main shell32)
+  target_link_libraries(teclora_win32_tests PRIVATE teclora_tutor teclora_win32 gtest gtest_main shell32)
   add_dependencies(teclora_win32_tests kvmbrola)
   # The version-4 voice through COM against a service of our own, which the
   # test registers among the machine's classes: scripts/test-windows runs it alone.
@@ -89,7 +82,7 @@ if(BUILD_TESTING)
   target_link_libraries(sapi4_test_server PRIVATE ole32 uuid)
   set_target_properties(sapi4_test_server PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_executable(sapi4_com_test ${CMAKE_SOURCE_DIR}/tests/win32/sapi4/sapi4_com_test.cpp)
-  target_link_libraries(sapi4_com_test PRIVATE teclora_tutor gtest gtest_main)
+  target_link_libraries(sapi4_com_test PRIVATE teclora_tutor teclora_win32 gtest gtest_main)
   add_dependencies(sapi4_com_test sapi4_test_server teclora windows_data)
   target_link_libraries(teclora_mbrola_tests PRIVATE teclora_mbrola_core)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/tts/fake_mbrola ${CMAKE_BINARY_DIR}/fake_mbrola)
@@ -106,4 +99,4 @@ endif()
 
 # The wave-out device's latencies through the Windows backend.
 add_executable(bench_win32_latency ${CMAKE_SOURCE_DIR}/bench/win32/latency.cpp)
-target_link_libraries(bench_win32_latency PRIVATE teclora_platform)
+target_link_libraries(bench_win32_latency PRIVATE teclora_platform teclora_win32)

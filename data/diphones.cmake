@@ -6,7 +6,7 @@
 set(DIPHONE_DIR ${DRIVE_C}/kvsys/som/difones)
 file(GLOB DIPHONE_CORPUS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/tutor/*.cpp ${CMAKE_SOURCE_DIR}/src/tutor/*.h
-     ${CMAKE_SOURCE_DIR}/src/speech/startup.cpp ${CMAKE_SOURCE_DIR}/src/speech/field_editor.cpp
+     ${CMAKE_SOURCE_DIR}/src/speech/startup.cpp
      ${CMAKE_CURRENT_LIST_DIR}/DIGITA*.DAT)
 set(DIPHONE_ARGS --rules ${CMAKE_CURRENT_LIST_DIR}/diphone/regras.rgr
                  --exceptions ${CMAKE_CURRENT_LIST_DIR}/diphone/portug.exc)

@@ -7,7 +7,7 @@
 #include "diphone/diphone_trace.h"
 #include "speech/numbers.h"
 #include "speech/speech.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 namespace {
 std::string Letters;

@@ -5,7 +5,7 @@
 #include "console/settings.h"
 #include "platform/headless/mixdown.h"
 #include "platform/wave_image.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plat::headless::Reset();

@@ -7,9 +7,8 @@
 #include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "diphone/diphone_trace.h"
-#include "speech/speech.h"
 #include "diphone/translator.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +23,7 @@ int DiphoneCut = 0;
 int DiphoneMinimum = 0;
 int WordGap = 0;
 std::string DiphoneDir;
+std::string SynthLettersDir;
 std::string DiphoneOpenProblem;
 std::string DiphoneDamage;
 
@@ -54,6 +54,7 @@ size_t WritePos = HeaderSize;
 size_t Flushed = 0;  // samples of this utterance already handed on
 int StressState = 1;
 int ReportDepth = 0;
+const TSampleSink* Sink = &WavePlaybackSink;
 std::minstd_rand NoiseSource(20050);
 
 bool IsUnitVowel(char c) { return std::strchr("AEIOUaeiouwy", c) && c; }
@@ -218,7 +219,7 @@ void Flush() {
   if (Output.size() < BufferSize) Output.assign(BufferSize, 128);
   FillWaveHeader(Output.data(), static_cast<uint32_t>(WritePos - HeaderSize), 11025, 8, 1);
   if (DiphoneSampleSink) DiphoneSampleSink(Output.data() + HeaderSize, WritePos - HeaderSize);
-  else PlayBufferAndWait(Output);
+  else Sink->play(Output);
   Flushed += WritePos - HeaderSize;
   WritePos = HeaderSize;
 }
@@ -229,7 +230,7 @@ uint8_t* Reserve(size_t n) {
   if (WritePos + n >= BufferSize) {
     Flush();
     if (!DiphoneSampleSink)
-      while (SpeechBusy()) plat::WaitMessage();
+      while (Sink->busy()) plat::WaitMessage();
   }
   uint8_t* at = Output.data() + WritePos;
   WritePos += n;
@@ -793,7 +794,8 @@ void DiphoneClose() {
   Index.shrink_to_fit();
 }
 
-void DiphoneSpeak(const std::string& text) {
+void DiphoneSpeak(const std::string& text, const TSampleSink& sink) {
+  Sink = &sink;
   WritePos = HeaderSize;
   Flushed = 0;
   StressState = 1;

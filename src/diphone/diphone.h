@@ -1,6 +1,8 @@
 // The built-in diphone voice.
 #pragma once
 
+#include "wave/sample_sink.h"
+
 #include <string>
 
 // Settings of the voice, filled by speech start-up before DiphoneOpen.
@@ -11,6 +13,8 @@ extern int WordGap;
 // Set by DiphoneOpen: the diphone directory as the settings give it, ending
 // with its separator.
 extern std::string DiphoneDir;
+// Set by DiphoneOpen: the letters directory, ending with its separator.
+extern std::string SynthLettersDir;
 
 // Set by a DiphoneOpen that fails: which file or folder, and why (Portuguese,
 // Windows-1252).
@@ -23,4 +27,6 @@ int DiphoneOpen();  // 0 success, 1 directories or database files missing, 2 rul
 // The same with the two directories given instead of read from the settings.
 int DiphoneOpenFrom(const std::string& lettersDir, const std::string& diphoneDir);
 void DiphoneClose();
-void DiphoneSpeak(const std::string& phonetic);
+// Each buffer of samples goes to the sink (DiphoneSampleSink, when set,
+// takes them instead).
+void DiphoneSpeak(const std::string& phonetic, const TSampleSink& sink = WavePlaybackSink);

@@ -12,7 +12,7 @@
 #include "speech/numbers.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -534,10 +534,6 @@ int FieldEdit(std::string& text, int column, int row, int maxLength, int width, 
   const int code = Run(f);
   text = f.text;
   return code;
-}
-
-int FieldEditToEdge(std::string& text, int column, int row, int maxLength, bool editable) {
-  return FieldEdit(text, column, row, maxLength, EdgeWidth(column), editable);
 }
 
 void ReadLine(std::string& text) {

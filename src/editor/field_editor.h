@@ -18,8 +18,6 @@ extern TScreenReviewProc ScreenReviewProc;
 // The text comes back without trailing blanks. maxLength is at most 2048,
 // width at most maxLength.
 int FieldEdit(std::string& text, int column, int row, int maxLength, int width, bool editable);
-// The same with the field stopping two columns before the right edge.
-int FieldEditToEdge(std::string& text, int column, int row, int maxLength, bool editable);
 
 // Edits an empty field at the cursor (at most 255 characters); Esc blanks
 // it and gives the empty text. The cursor then goes to the next line.

@@ -75,15 +75,19 @@ struct BackendOps {
   // After finish: the code the process ends with (an output the backend
   // could not write turns a success into a failure). Null keeps the code.
   int (*exitCode)(int code) = nullptr;
+  // A line for the run's record (TraceEvent). Null keeps none.
+  void (*trace)(const std::string& line) = nullptr;
 };
 
-// Backends, chosen by Start(). The desktop one lives in its own library,
-// which test programs need not link (the symbol is then null).
-__attribute__((weak)) const BackendOps* SdlBackend(const StartOptions& options);  // nullptr on failure
-const BackendOps* HeadlessBackend(const StartOptions& options);  // nullptr on failure
-#ifdef _WIN32
+// Backends, chosen by Start(); each gives nullptr when it cannot start.
+using BackendOpener = const BackendOps* (*)(const StartOptions& options);
+const BackendOps* HeadlessBackend(const StartOptions& options);
+const BackendOps* SdlBackend(const StartOptions& options);    // the window on Linux
 const BackendOps* Win32Backend(const StartOptions& options);  // the window on Windows
-#endif
+// The desktop backend lives in a library of its own, which test programs
+// need not link; linked, it registers its opener here as the program loads
+// (its objects are linked whole, see cmake/libraries.cmake).
+void RegisterDesktopBackend(BackendOpener open);
 
 // For backends: queue a message (thread-safe; wakes a waiting thread).
 void PushMessage(const Message& m);

@@ -45,6 +45,9 @@ namespace plat {
 namespace {
 
 const BackendOps* g_ops = nullptr;
+// Constant-initialised, so a backend may register before this file's own
+// dynamic initialisation has run.
+BackendOpener g_desktop = nullptr;
 std::thread::id g_mainThread;
 
 std::mutex g_queueMutex;
@@ -150,19 +153,16 @@ bool Start(const StartOptions& options) {
   for (auto& k : g_keyToggle) k = 0;
   if (options.backend == Backend::Headless) {
     g_ops = HeadlessBackend(options);
-#ifdef _WIN32
-  } else {
-    g_ops = Win32Backend(options);
-#else
-  } else if (SdlBackend) {
-    g_ops = SdlBackend(options);
+  } else if (g_desktop) {
+    g_ops = g_desktop(options);
   } else {
     std::fprintf(stderr, "teclora: este programa foi compilado sem a janela do ambiente gráfico\n");
     g_ops = nullptr;
-#endif
   }
   return g_ops != nullptr;
 }
+
+void RegisterDesktopBackend(BackendOpener open) { g_desktop = open; }
 
 // ---------------------------------------------------------------- queue
 
@@ -934,6 +934,10 @@ bool ShellExecute(const std::string& program, const std::string& parameter,
   return Ops().shellExecute(program, parameter, directory);
 }
 void MessageBox(const std::string& text, const std::string& caption) { Ops().messageBox(text, caption); }
+
+void TraceEvent(const std::string& line) {
+  if (g_ops && g_ops->trace) g_ops->trace(line);
+}
 
 // ---------------------------------------------------------------- libraries
 

@@ -241,7 +241,7 @@ unsigned WaveOutClose(WaveOut dev);
 
 // The configuration directory that stands for the "Windows directory":
 // $TECLORA_CONFIG_DIR if set, else the user's settings folder when it holds
-// KORAVI.INI, else DataDirectory()/drive_c/windows (see README).
+// KORAVI.INI, else DataDirectory()/drive_c/windows (see docs/settings.md).
 std::string WindowsDirectory();
 // Private-profile reading. A bare file name is looked up in
 // WindowsDirectory(). Missing file, section or key: the default.
@@ -385,5 +385,13 @@ struct StartOptions {
 };
 // Starts the chosen backend. False (with a message on stderr) when it cannot.
 bool Start(const StartOptions& options);
+// Exit codes of a headless run.
+constexpr int ExitBadScript = 2;  // the key file is missing or malformed (Start fails)
+constexpr int ExitStalled = 3;    // the program waits for something that can never come
+constexpr int ExitOutputFailed = 4;  // --events or --audio-out could not be written whole
+
+// One line (UTF-8) for the run's record of events: the headless backend
+// writes it to its events file, the desktop backends keep no record.
+void TraceEvent(const std::string& line);
 
 }  // namespace plat

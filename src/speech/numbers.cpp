@@ -5,7 +5,7 @@
 #include "console/tones.h"
 #include "platform/cp1252.h"
 #include "speech/speech.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,9 @@
 // The speech core: the one place through which the system makes a sound.
 #pragma once
 
-#include "speech/wave.h"
+#include "diphone/diphone.h"
+#include "speech/voice_type.h"
+#include "wave/wave.h"
 
 #include <cstdint>
 #include <string>
@@ -26,12 +28,11 @@ void PunctuationPause(int ms);
 
 // Set by speech start-up.
 extern bool SystemVoiceActive;
-extern int SystemVoiceType;     // 3 engine, 5 SAPI 5, other SAPI 4
+extern int SystemVoiceType;     // the setting's number (VoiceTypeOf)
 extern bool SystemVoicePending; // a text went to the system voice after the last wave
 extern int PeriodPause, CommaPause, ColonPause;  // milliseconds
 extern std::string WordsDir;         // "" or ends with "\"
 extern std::string LettersDir;       // "" or ends with "\"
-extern std::string SynthLettersDir;  // set when the diphone voice opens; ends with "\"
 extern TWaveBuffer ClickBuffer;      // 256 samples, made once at start
 
 // The system voices plug in here (the synthesizer dispatch installs its

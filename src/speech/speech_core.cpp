@@ -17,14 +17,13 @@
 #include <random>
 
 bool SystemVoiceActive = false;
-int SystemVoiceType = 4;
+int SystemVoiceType = VoiceTypeNumber(TVoiceType::Sapi4);
 bool SystemVoicePending = true;
 int PeriodPause = 250;
 int CommaPause = 150;
 int ColonPause = 200;
 std::string WordsDir;
 std::string LettersDir;
-std::string SynthLettersDir;
 const TSystemVoice* SystemVoice = nullptr;
 SpeechTraceProc SpeechTrace = nullptr;
 
@@ -53,10 +52,14 @@ void WriteOwedLine() {
   ScreenLineOwed.clear();
 }
 
+// The diphone voice's samples, played once any system voice has finished.
+const TSampleSink SpeechSink{PlayBufferAndWait, SpeechBusy};
+
 TWaveBuffer MakeClick() {
   TWaveBuffer b(44 + 256, 128);
   FillWaveHeader(b.data(), 256, 11025, 8, 1);
-  std::mt19937 random(std::random_device{}());
+  // A fixed seed: the same keys give the same sound on every run.
+  std::mt19937 random(20050);
   std::uniform_int_distribution<int> noise(0, 59);
   for (int i = 0; i < 64; ++i) b[44 + i] = static_cast<uint8_t>(128 + noise(random));
   return b;
@@ -120,7 +123,7 @@ void SpeakWordGroup(const std::string& group) {
   }
   std::string head = group.substr(0, 999);
   TraceSpeech("group " + head);
-  DiphoneSpeak(TranslateText(head));
+  DiphoneSpeak(TranslateText(head), SpeechSink);
 }
 
 // The text is walked with a position, not cut from its front, so that a
@@ -337,7 +340,7 @@ void StopSpeech() {
   StopWave();
   StopRequested = true;
   if (SystemVoiceActive && SystemVoice && SystemVoice->stop &&
-      (SystemVoiceSpeaking() || SystemVoiceType == 3))
+      (SystemVoiceSpeaking() || VoiceTypeOf(SystemVoiceType) == TVoiceType::Engine))
     SystemVoice->stop();
   plat::PostMessage(ConsoleWindow, plat::MsgSpeechWake, 0, 0);
 }

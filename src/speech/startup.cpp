@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "diphone/diphone.h"
 #include "speech/speech.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <cctype>
@@ -351,16 +351,17 @@ void SpeechStart(int level, const std::string& wordsDir) {
     const int type = LeadingSetting(f, "TIPOSAPI");
     const int voice = Bounded(f, "VOZ", LeadingSetting(f, "VOZ"), 0, 9999);
     int speed = LeadingSetting(f, "VELOCIDADE");
-    if (type != 4 && speed > 10) speed = 0;
+    // Any number but the version-4 service's own, even one taken as that service.
+    if (type != VoiceTypeNumber(TVoiceType::Sapi4) && speed > 10) speed = 0;
     // Only what each voice can take: a pitch the engine's library refuses,
     // or a rate beyond a service's scale, would silence it.
     int pitch = LeadingSetting(f, "TOM");
-    switch (type) {
-      case 3:
+    switch (VoiceTypeOf(type)) {
+      case TVoiceType::Engine:
         speed = Bounded(f, "VELOCIDADE", speed, 0, 10);
         pitch = Bounded(f, "TOM", pitch, -10, 11);
         break;
-      case 5: speed = Bounded(f, "VELOCIDADE", speed, -10, 10); break;
+      case TVoiceType::Sapi5: speed = Bounded(f, "VELOCIDADE", speed, -10, 10); break;
       default:
 #ifdef _WIN32
         // The service's own attributes: words a minute, and a 16-bit pitch.

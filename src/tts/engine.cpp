@@ -5,7 +5,7 @@
 #include "console/window.h"
 #include "platform/cp1252.h"
 #include "speech/startup.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 #include "tts/charset.h"
 #include "tts/letter_to_sound.h"
 #include "tts/mbrola_binding.h"

@@ -1,7 +1,6 @@
 // teclora: the talking typing tutor. Without arguments it opens its window
 // on the desktop; --headless runs it from a key file (for tests and CI).
 #include "console/settings.h"
-#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tutor/progress_report.h"
 #include "tutor/run_trace.h"
@@ -136,7 +135,7 @@ int main(int argc, char** argv) {
   if (!plat::Start(options)) {
     std::fprintf(stderr, "teclora: %s não pôde começar\n",
                  options.backend == plat::Backend::Headless ? "o modo sem janela" : "a janela");
-    return options.backend == plat::Backend::Headless ? plat::headless::ExitBadScript : 1;
+    return options.backend == plat::Backend::Headless ? plat::ExitBadScript : 1;
   }
   if (options.backend == plat::Backend::Headless) TraceRunToEvents();
   ConsoleStartup();

@@ -2,14 +2,14 @@
 
 #include "console/screen.h"
 #include "platform/cp1252.h"
-#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "speech/speech.h"
 
 #include <string>
 
 namespace {
 
-void NoteSpeech(const std::string& event) { plat::headless::Note("say " + cp1252::ToUtf8(event)); }
+void NoteSpeech(const std::string& event) { plat::TraceEvent("say " + cp1252::ToUtf8(event)); }
 
 // Every row that holds text, then the clearing itself.
 void NoteScreen() {
@@ -18,9 +18,9 @@ void NoteScreen() {
     for (int column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(ScreenCharAt(column, row));
     const size_t end = text.find_last_not_of(' ');
     if (end == std::string::npos) continue;
-    plat::headless::Note("screen " + std::to_string(row) + " " + cp1252::ToUtf8(text.substr(0, end + 1)));
+    plat::TraceEvent("screen " + std::to_string(row) + " " + cp1252::ToUtf8(text.substr(0, end + 1)));
   }
-  plat::headless::Note("screen cleared");
+  plat::TraceEvent("screen cleared");
 }
 
 }  // namespace

@@ -20,8 +20,6 @@
 
 namespace {
 
-// The text being said; replaced before every Say.
-std::string Phrase;
 TLessonFile LessonFiles[5];
 
 struct TBlock {
@@ -191,8 +189,7 @@ void DrillPhase() {
 }  // namespace
 
 void Say(const std::string& text) {
-  Phrase = text;
-  SpeakWriteLn(Phrase);
+  SpeakWriteLn(text);
 }
 
 void BeepLow() {
@@ -226,7 +223,6 @@ void TutorStart() {
 
 void TutorEnd() {
   SpeechEnd();
-  Phrase.clear();
   CloseConsole();
 }
 

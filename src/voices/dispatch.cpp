@@ -7,7 +7,7 @@
 #include "voices/sapi4.h"
 #include "voices/sapi5.h"
 
-int SynthType = 4;
+int SynthType = VoiceTypeNumber(TVoiceType::Sapi4);
 
 // Every voice speaks on the sound device: the engine gets no output file.
 TSynthVoice EngineVoice{
@@ -20,11 +20,12 @@ TSynthVoice Sapi4Voice{Sapi4Start, Sapi4Speak, Sapi4Busy, Sapi4Stop, Sapi4End, S
 namespace {
 
 const TSynthVoice& Chosen() {
-  switch (SynthType) {
-    case 3: return EngineVoice;
-    case 5: return Sapi5Voice;
-    default: return Sapi4Voice;
+  switch (VoiceTypeOf(SynthType)) {
+    case TVoiceType::Engine: return EngineVoice;
+    case TVoiceType::Sapi5: return Sapi5Voice;
+    case TVoiceType::Sapi4: break;
   }
+  return Sapi4Voice;
 }
 
 const TSystemVoice DispatchTable{

@@ -4,8 +4,8 @@
 
 #include <string>
 
-// The type given to the last SynthStart: 3 the engine, 5 the version-5
-// service, any other the version-4 service. 4 until the first start.
+// The type number given to the last SynthStart (VoiceTypeOf names its
+// kind). 4 until the first start.
 extern int SynthType;
 
 // True when the voice is ready; it then returns only once the voice is idle.
@@ -30,7 +30,7 @@ struct TSynthVoice {
   void (*end)() = nullptr;
   std::string (*problem)() = nullptr;
 };
-// The voices behind types 3, 5 and the rest; tests may put others in.
+// The voices of each kind; tests may put others in.
 extern TSynthVoice EngineVoice, Sapi5Voice, Sapi4Voice;
 
 // At program start: the engine reads its settings and the dispatch becomes

@@ -55,7 +55,6 @@ struct TJob {
   std::string problem;  // why the service could not make it (Windows-1252)
 };
 
-
 class Central : public Counted<ITTSCentralA> {
  public:
   Central(const std::string& voice, const TVoiceMaker& maker, std::vector<std::string>* log)

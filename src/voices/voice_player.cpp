@@ -1,7 +1,7 @@
 #include "voices/voice_player.h"
 
 #include "console/keyboard.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <deque>
 

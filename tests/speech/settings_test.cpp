@@ -3,7 +3,7 @@
 #include "diphone/diphone.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <gtest/gtest.h>
 

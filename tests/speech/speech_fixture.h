@@ -13,7 +13,7 @@
 #include "diphone/diphone_trace.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Wave images, piece sizes, block padding and period cutting: the parts of
 // wave playback that need no device.
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <gtest/gtest.h>
 

@@ -304,7 +304,9 @@ TEST_F(Engine, AnUtteranceIsResetWrittenLineByLineFlushedAndPlayedInPieces) {
     EXPECT_EQ(waves[i].format.samplesPerSec, 16000u);
     EXPECT_EQ(waves[i].format.bitsPerSample, 16);
     EXPECT_EQ(waves[i].format.channels, 1);
-    if (i + 1 < waves.size()) EXPECT_LT(waves[i].bytes.size(), 16000u) << i;
+    if (i + 1 < waves.size()) {
+      EXPECT_LT(waves[i].bytes.size(), 16000u) << i;
+    }
     bytes += static_cast<uint32_t>(waves[i].bytes.size());
   }
   EXPECT_NEAR(bytes, ms * 32, 32.0 * writes.size());

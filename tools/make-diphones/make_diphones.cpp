@@ -16,7 +16,7 @@
 #include "diphone/diphone_trace.h"
 #include "diphone/translator.h"
 
-#include <espeak-ng/speak_lib.h>
+#include "espeak_start.h"
 
 #include "corpus.h"
 #include <soxr.h>
@@ -593,15 +593,13 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
 }
 
 bool StartEspeak(int rate) {
-  EspeakRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
+  EspeakRate = StartPortugueseEspeak(SynthCallback);
   if (EspeakRate <= 0) return false;
-  if (espeak_SetVoiceByName("pt-br") != EE_OK && espeak_SetVoiceByName("pt") != EE_OK) return false;
   espeak_SetParameter(espeakRATE, rate, 0);
   // One pitch, no intonation: a unit cut from a falling word would make
   // every word of a sentence fall and the next jump back up.
   espeak_SetParameter(espeakRANGE, 0, 0);
   espeak_SetParameter(espeakPITCH, 45, 0);
-  espeak_SetSynthCallback(SynthCallback);
   return true;
 }
 

@@ -10,7 +10,7 @@
 // 16000 Hz, and given pitch marks at the peaks of its fundamental.
 //
 // make-mbrola-voice --out FILE --dfn FILE [--pro FILE] [--nrl FILE] [--jobs N] [--dump PAIR]
-#include <espeak-ng/speak_lib.h>
+#include "espeak_start.h"
 #include <soxr.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,13 +132,11 @@ int SynthCallback(short* wav, int n, espeak_EVENT* e) {
 }
 
 bool StartEspeak() {
-  EspeakOutRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
+  EspeakOutRate = StartPortugueseEspeak(SynthCallback);
   if (EspeakOutRate <= 0) return false;
-  if (espeak_SetVoiceByName("pt-br") != EE_OK && espeak_SetVoiceByName("pt") != EE_OK) return false;
   espeak_SetParameter(espeakRATE, EspeakRate, 0);
   espeak_SetParameter(espeakPITCH, EspeakPitch, 0);
   espeak_SetParameter(espeakRANGE, 0, 0);  // a steady pitch
-  espeak_SetSynthCallback(SynthCallback);
   return true;
 }
 

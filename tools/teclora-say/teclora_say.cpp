@@ -16,7 +16,7 @@
 #include "speech/speech.h"
 #include "speech/startup.h"
 #include "diphone/translator.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,7 +12,7 @@
 // (and tS) holds its closure: espeak-ng's event for it comes at the burst,
 // its closure's silence at the end of the sound before it, where a
 // synthesizer that gives a stop its closure does not count it.
-#include <espeak-ng/speak_lib.h>
+#include "espeak_start.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,12 +69,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tts-durations WORDS\n");
     return 2;
   }
-  SampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
-  if (SampleRate <= 0 || espeak_SetVoiceByName("pt-br") != EE_OK) {
+  SampleRate = StartPortugueseEspeak(OnSynth);
+  if (SampleRate <= 0) {
     std::fprintf(stderr, "tts-durations: espeak-ng pt-br is not available\n");
     return 1;
   }
-  espeak_SetSynthCallback(OnSynth);
   if (argc == 3 && std::string(argv[1]) == "--sentences") {
     std::ifstream lines(argv[2]);
     std::string line;

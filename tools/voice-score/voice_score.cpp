@@ -25,9 +25,9 @@
 #include "diphone/diphone.h"
 #include "diphone/diphone_trace.h"
 #include "diphone/translator.h"
-#include "speech/wave.h"
+#include "wave/wave.h"
 
-#include <espeak-ng/speak_lib.h>
+#include "espeak_start.h"
 #include <soxr.h>
 
 #include <algorithm>
@@ -174,11 +174,8 @@ int Callback(short* wav, int n, espeak_EVENT* e) {
 }
 
 bool StartEspeak() {
-  EspeakRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
-  if (EspeakRate <= 0) return false;
-  if (espeak_SetVoiceByName("pt-br") != EE_OK && espeak_SetVoiceByName("pt") != EE_OK) return false;
-  espeak_SetSynthCallback(Callback);
-  return true;
+  EspeakRate = StartPortugueseEspeak(Callback);
+  return EspeakRate > 0;
 }
 
 std::vector<float> SayEspeak(const std::string& text) {

@@ -872,6 +872,7 @@ BackendOps MakeOps() {
   o.messageBox = OpMessageBox;
   o.finish = OpFinish;
   o.exitCode = OpExitCode;
+  o.trace = Note;
   return o;
 }
 

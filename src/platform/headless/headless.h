@@ -34,10 +34,10 @@
 
 namespace plat::headless {
 
-// Exit codes of a headless run.
-constexpr int ExitBadScript = 2;  // the key file is missing or malformed (Start fails)
-constexpr int ExitStalled = 3;    // the program waits for something that can never come
-constexpr int ExitOutputFailed = 4;  // --events or --audio-out could not be written whole
+// Exit codes of a headless run (declared with Start).
+using plat::ExitBadScript;
+using plat::ExitStalled;
+using plat::ExitOutputFailed;
 
 // Starts the platform layer on this backend with everything cleared: clock
 // at 0, no script, nothing recorded, no window, wave device closed, message

@@ -4,7 +4,7 @@
 #include "platform/cp1252.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/sdl/sdl_screen_dump.h"
+#include "platform/screen_dump.h"
 #include "platform/sdl/sdl_video.h"
 
 #include <SDL2/SDL.h>
@@ -253,23 +253,23 @@ LocalTime Local() {
 void Present() {
   g_paintQueued = false;
   sdlvideo::Present();
-  sdldump::Write();
+  screendump::Write();
 }
 
 void DrawTextOp(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
   sdlvideo::DrawText(f, x, y, text, fg, bg);
   const FontMetrics m = sdlvideo::FontMetrics(f);
-  sdldump::Text(x, y, m.avgCharWidth, m.height + m.externalLeading, text);
+  screendump::Text(x, y, m.avgCharWidth, m.height + m.externalLeading, text);
 }
 
 void FillRectOp(const Rect& r, Rgb colour) {
   sdlvideo::FillRect(r, colour);
-  sdldump::Fill(r);
+  screendump::Fill(r);
 }
 
 void CopyPixelsOp(const Rect& src, int dstX, int dstY) {
   sdlvideo::CopyPixels(src, dstX, dstY);
-  sdldump::Copy(src, dstX, dstY);
+  screendump::Copy(src, dstX, dstY);
 }
 
 bool ClipboardSet(const std::string& text) {
@@ -473,11 +473,15 @@ const BackendOps* SdlBackend(const StartOptions&) {
     return nullptr;
   }
   g_startTicks = SDL_GetTicks64();
-  sdldump::Start();
+  screendump::Start();
   UpdateToggles();
   g_ops = MakeOps();
   g_started = true;
   return &g_ops;
 }
+
+namespace {
+[[maybe_unused]] const bool Registered = (RegisterDesktopBackend(SdlBackend), true);
+}  // namespace
 
 }  // namespace plat

@@ -5,7 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp1252.h"
-#include "platform/sdl/sdl_screen_dump.h"
+#include "platform/screen_dump.h"
 #include "platform/win32/win32_system.h"
 
 #include <algorithm>
@@ -384,7 +384,7 @@ void PresentOp() {
   Blit(dc);
   ReleaseDC(g_hwnd, dc);
   if (g_caret.shown) ::ShowCaret(g_hwnd);
-  sdldump::Write();
+  screendump::Write();
 }
 
 FontHandle CreateFontOp(const std::string& face, int height, int avgWidth, int weight) {
@@ -444,7 +444,7 @@ void DrawTextOp(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb
             y + tm.tmHeight + tm.tmExternalLeading};
   ExtTextOutA(g_memDC, x, y, ETO_OPAQUE, &cell, text.data(), static_cast<UINT>(text.size()), dx.data());
   SelectObject(g_memDC, old);
-  sdldump::Text(x, y, tm.tmAveCharWidth, tm.tmHeight + tm.tmExternalLeading, text);
+  screendump::Text(x, y, tm.tmAveCharWidth, tm.tmHeight + tm.tmExternalLeading, text);
 }
 
 void FillRectOp(const Rect& r, Rgb colour) {
@@ -453,14 +453,14 @@ void FillRectOp(const Rect& r, Rgb colour) {
   RECT rc{r.left, r.top, r.right, r.bottom};
   FillRect(g_memDC, &rc, b);
   DeleteObject(b);
-  sdldump::Fill(r);
+  screendump::Fill(r);
 }
 
 void CopyPixelsOp(const Rect& src, int dstX, int dstY) {
   if (!g_memDC) return;
   BitBlt(g_memDC, dstX, dstY, src.right - src.left, src.bottom - src.top, g_memDC, src.left, src.top,
          SRCCOPY);
-  sdldump::Copy(src, dstX, dstY);
+  screendump::Copy(src, dstX, dstY);
 }
 
 void ReleaseCapturedOp() {
@@ -672,11 +672,15 @@ const BackendOps* Win32Backend(const StartOptions&) {
     return nullptr;
   }
   g_startTicks = GetTickCount64();
-  sdldump::Start();
+  screendump::Start();
   ReadKeyStates(0, false);
   g_ops = MakeOps();
   g_started = true;
   return &g_ops;
 }
+
+namespace {
+[[maybe_unused]] const bool Registered = (RegisterDesktopBackend(Win32Backend), true);
+}  // namespace
 
 }  // namespace plat

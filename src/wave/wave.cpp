@@ -1,6 +1,6 @@
 // Wave playback: one wave-out device fed through four rotating blocks that
 // are allocated once and reused for the whole run.
-#include "speech/wave.h"
+#include "wave/wave.h"
 
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -351,11 +351,6 @@ void StopWave() {
 
 int WaveBlocksQueued() { return BlocksQueued; }
 bool WaveDeviceOpen() { return Device != 0; }
-void CurrentWaveFormat(uint32_t& rate, int& bits, int& channels) {
-  rate = CurrentRate;
-  bits = CurrentBits;
-  channels = CurrentChannels;
-}
 
 namespace {
 

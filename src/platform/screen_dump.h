@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace sdldump {
+namespace screendump {
 
 void Start();  // reads TECLORA_SCREEN_DUMP
 void Text(int x, int y, int cellW, int cellH, const std::string& cp1252);
@@ -16,4 +16,4 @@ void Fill(const plat::Rect& r);
 void Copy(const plat::Rect& src, int dstX, int dstY);
 void Write();  // only when something changed since the last write
 
-}  // namespace sdldump
+}  // namespace screendump

@@ -64,5 +64,3 @@ extern void (*WaveIdleProc)();
 void WaveDoneHandler(plat::WindowHandle window, uintptr_t wParam, intptr_t lParam);
 int WaveBlocksQueued();
 bool WaveDeviceOpen();
-// Format of the device as last opened (rate, bits, channels).
-void CurrentWaveFormat(uint32_t& rate, int& bits, int& channels);

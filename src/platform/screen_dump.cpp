@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_screen_dump.h"
+#include "platform/screen_dump.h"
 
 #include "platform/cp1252.h"
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace sdldump {
+namespace screendump {
 
 namespace {
 
@@ -88,4 +88,4 @@ void Write() {
   std::rename(temp.c_str(), g_path.c_str());
 }
 
-}  // namespace sdldump
+}  // namespace screendump
