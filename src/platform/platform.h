@@ -193,6 +193,9 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, milliseconds = 0;
 };
 LocalTime GetLocalTime();
+// "YYYY-MM-DD HH:MM" as a day that exists and a time of it (the headless
+// clock's start); false for anything else.
+bool ParseLocalTime(const std::string& text, LocalTime& out);
 
 // -------------------------------------------------------------------- sound
 

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   if (!headless && (!options.audioOutFile.empty() || !options.eventsFile.empty() || !options.clockStart.empty()))
     return BadArguments(std::string("--audio-out, --events e --clock só valem com --headless"));
   plat::LocalTime clock;
-  if (!options.clockStart.empty() && !plat::headless::ParseClock(options.clockStart, clock))
+  if (!options.clockStart.empty() && !plat::ParseLocalTime(options.clockStart, clock))
     return BadArguments("--clock: " + options.clockStart + ": não é uma data e hora AAAA-MM-DD HH:MM");
   if (!settingsFile.empty()) {
     std::error_code ec;

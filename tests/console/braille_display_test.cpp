@@ -40,7 +40,7 @@ std::string Shown() {
 // One step of what the program does, then what the display shows.
 struct Step {
   enum Op { Write, Label, Field, FieldEnd, Review, ReviewEnd, PanLeft, PanRight } op;
-  std::string text;
+  std::string text = {};
   int a = 0, b = 0;
 };
 

@@ -1014,6 +1014,8 @@ void SetToggle(int vk, bool on) {
 
 }  // namespace headless
 
+bool ParseLocalTime(const std::string& text, LocalTime& out) { return headless::ParseClock(text, out); }
+
 const BackendOps* HeadlessBackend(const StartOptions& options) {
   using namespace headless;
   if (g.eventsOut) std::fclose(g.eventsOut);
