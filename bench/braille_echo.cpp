@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key-to-echo latency through the answer field with the Braille display off
 // and on: a second thread types letters into ReadLine as SDL key events, 60
 // to 67 ms apart (each often cuts the echo before it), and takes the time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key-to-echo latency of the desktop backend: a typed letter enters SDL's
 // event queue as the keyboard gives it (key-down, then its text), the
 // program reads it and answers as the line editor does (ReadKeyCode,

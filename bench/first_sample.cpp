@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start to first sample: the time from starting a program to the first
 // audible sample it hands to its sound output, median and best of N runs.
 //   bench_first_sample [--runs N] sdl PROGRAM [ARGS...]

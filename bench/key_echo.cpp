@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key to echo through the X server, for one voice type: a second X
 // connection sends the key with XTest and takes the time after XSync; the
 // program reads it from its window as a user's key and answers it; the time

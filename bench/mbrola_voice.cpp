@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesis library with the generated voice, on the engine's phoneme
 // lines for generated sentences: timing, silences, pitch, speed, size.
 //

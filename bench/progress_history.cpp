@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the progress history holds the course up: the write at a phase's
 // end (between its summary and the menu), the read before the drill, and
 // the whole read of --progress, with histories of growing length. Each run

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Key-to-echo latency in the answer field with the Braille display off, then
 # on: a private brltty (Virtual driver, BrlAPI on a loopback port without
 # authorisation) drives a 40-cell display played by the window tests' probe.

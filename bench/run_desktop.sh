@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop program as a user's machine runs it, under a private Xvfb with
 # SDL's disk audio driver, each figure paired in the same run:
 #   start to first sample   teclora, the baseline, and espeak-ng speaking a word

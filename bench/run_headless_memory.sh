@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Peak resident memory of a headless run through phase 1 with a lesson of
 # N items, each typed right at once (every item is said, typed letter by
 # letter with its echo, and judged), for a short and a long lesson, with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Key to echo for every voice type, each under its own private Xvfb with
 # SDL's disk audio driver: the built-in voice, the engine, espeak-ng, and
 # speech-dispatcher (a private service, as the voice tests start it).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Key-to-sound latency of the desktop backend, with SDL's off-screen video
 # and its disk audio driver (which paces itself like a real device): the
 # device alone, then a typed letter's spoken echo through the speech core.

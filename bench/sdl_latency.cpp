@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key-to-sound latencies of the desktop backend, median of 50 runs:
 //   key -> reset done:  a key event enters SDL's queue while a long block
 //                       plays; time until WaveOutReset has returned every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key to silence with each system voice, through the speech core as the
 // tutor uses it: a line is handed to the voice, a key arrives while it
 // speaks, and the core's next busy test stops the voice.

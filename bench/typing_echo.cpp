@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of silencing speech on a key, in the speech core on the headless
 // backend (the desktop device's own latency is measured by sdl_latency):
 //   key -> reset, CPU:     a character message is posted while four long

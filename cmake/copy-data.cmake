@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Copies what the Linux build generated (voice data, recorded waves, lessons,
 # settings) into the Windows build folder.
 if(NOT EXISTS ${FROM}/drive_c)

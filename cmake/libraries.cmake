@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The libraries of src/, one per folder, for both builds. The build that
 # includes this has set:
 #   TECLORA_SYSTEM_LIBS   what the platform layer calls on this system

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One library per folder; each folder's .cpp
 # files are globbed so a new module is a new file and nothing else.
 function(teclora_library name)

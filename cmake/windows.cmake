@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The native Windows build (cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake).
 # The data generators need libespeak-ng and run on the Linux side: the
 # Linux build's data (TECLORA_LINUX_BUILD) is copied beside the program.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The diphone voice's databases, generated from espeak-ng's Brazilian
 # Portuguese voice into the default diphone directory c:\kvsys\som\difones.
 # One inventory rendered at four espeak-ng rates (words per minute): KVVOZ,

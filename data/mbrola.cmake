@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Our synthesizer's voice database br4 and the diphone list the engine reads
 # beside it, generated from espeak-ng's Brazilian Portuguese voice into the
 # engine's default data directory (\kvsys\lirafontts\ on drive c:).

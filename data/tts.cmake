@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The engine's data files. They are kept in UTF-8 here and written in
 # Windows-1252, the engine's encoding, to its default data directory
 # (\kvsys\lirafontts\ on drive c:).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Recorded waves, made at build time by make-waves with espeak-ng's
 # Brazilian voice: characters, number and date words, cues and dial tones go
 # to the letters directory c:\kvsys\som\letras\; the keyboard-test messages

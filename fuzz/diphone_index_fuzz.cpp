@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diphone database: an index and its data file, opened and spoken from.
 // Input: two bytes giving the index length n, n bytes of index, the rest is
 // the data file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the harnesses share: a scratch folder for the files a reader is
 // given, inputs cut into parts, and the headless platform.
 #pragma once

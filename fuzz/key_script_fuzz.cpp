@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless key file: parsed, then played on the virtual clock to its end
 // against a program that only reads messages.
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lesson file, read item by item: every item can be typed into the
 // answer field (at most 255 characters, no trailing blank).
 #include "fuzz_support.h"

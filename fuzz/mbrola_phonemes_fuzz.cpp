@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Phoneme lines into the synthesis library: whatever the bytes, every call
 // answers with samples or an error, and the library keeps working.
 #include <unistd.h>

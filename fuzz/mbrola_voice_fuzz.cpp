@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Voice database files into the synthesis library: a damaged database is
 // refused with a reason, never read out of bounds; one that is accepted can
 // be spoken with.

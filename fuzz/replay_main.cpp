@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Without libFuzzer a harness is a plain program that runs every file it is
 // given (folders: every file in them, in name order) through its target
 // once: the corpus and every input that once failed stay tested.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: profile reading, the "@" expansion, the numbered
 // synthesizer keys, the console's look (TABCORES, colours, font), and the
 // number readers on every value. Every length must come out in bounds.

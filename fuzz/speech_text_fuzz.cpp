@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text (a lesson line, a typed answer) through the shipped translator
 // rules and the built diphone database.
 #include "fuzz_support.h"

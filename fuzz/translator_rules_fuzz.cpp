@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diphone voice's rule and exception files, then a text translated with
 // them. Input: rules, NUL, exceptions, NUL, text.
 #include "fuzz_support.h"

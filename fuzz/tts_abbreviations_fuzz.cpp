@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's abbreviations file, then a text normalised and spoken with
 // it. Input: the file, NUL, text.
 #include "fuzz_support.h"

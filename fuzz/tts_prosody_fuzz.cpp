@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's prosody file, then a text spoken with it. Input: the file,
 // NUL, text.
 #include "fuzz_support.h"

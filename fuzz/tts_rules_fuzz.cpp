@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's letter-to-sound rules and exceptions, then a text spoken with
 // them and the shipped abbreviations and prosody. Input: rules, NUL,
 // exceptions, NUL, text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A wave file on disk: played from the file, spoken as a recorded letter of
 // the diphone voice, joined as a recorded number word.
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A RIFF/WAVE image in memory: the platform's parser, the wave player's
 // chunk finder, the player itself, the tone player and the headless mixdown.
 #include "fuzz_support.h"

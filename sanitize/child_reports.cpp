@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into every test program of the sanitizer build. A program a test
 // starts writes its sanitizer reports to its own standard error, which tests
 // often send to a file or to nowhere; here every test gives the programs it

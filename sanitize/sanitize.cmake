@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sanitizer build (-DTECLORA_SANITIZE=ON, see scripts/test-sanitize):
 # AddressSanitizer with its leak checker and UndefinedBehaviorSanitizer,
 # every report fatal, library assertions on.

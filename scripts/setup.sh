@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the build needs (Debian 12), configures and builds into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every test program runs with a home of its own, empty, so that a user's
 // own settings (~/.config/teclora/KORAVI.INI, the file the guide tells users
 // to make) never reach a test, nor the programs the tests start.

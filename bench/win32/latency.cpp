@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Latencies of the Windows backend on the real wave-out device (median of
 // a number of runs, 20 unless given):
 //   start -> first block:  from the program's start (backend, window,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program's start on both systems, under Xvfb, median of N runs
 # (5 unless given): from the launch to the greeting in the window's screen
 # dump, and to the first bytes of sound at the device (SDL's disk driver on

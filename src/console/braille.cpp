@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Braille chord keyboard. Chords are gathered from key-downs and end
 // when every key of them is up; the cell's character then goes into the key
 // queue like any typed one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six-key Braille chord keyboard: F D S J K L are dots 1 to 6, the space
 // bar a seventh key; a chord's character is queued when its last key is up.
 #pragma once

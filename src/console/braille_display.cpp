@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Braille display shows. One line at a time: outside a field the
 // line the program last wrote (what was just said), in a field its label
 // and the answer with the cursor, in the review mode the review row. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A refreshable Braille display: a reader who cannot hear the voice nor see
 // the screen reads with the fingers what was just said, the item and the
 // answer being typed in a field, or the review cursor's row. The display

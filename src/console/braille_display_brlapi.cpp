@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Braille display through the screen reader's server (BrlAPI): the
 // address from BRLAPI_HOST or the server's default. Text goes out in
 // UTF-8 and the server writes it in the user's own text table, so accents

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key queue: window keyboard messages become one-byte codes the way a PC
 // text screen gives them (special keys as 0 and a second code).
 #include "console/keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key queue of one-byte codes and the message pump.
 #pragma once
 

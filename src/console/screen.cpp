@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80 x 25 screen model, the cursor and the output stream bound to it.
 #include "console/screen.h"
 

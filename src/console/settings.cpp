@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's look from the settings file, its start-up, the magnifier on
 // the right mouse button and the exit procedure that marks the window.
 #include "console/settings.h"

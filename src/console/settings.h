@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's settings (sections VIDEO and BRAILLE of KORAVI.INI), start-up
 // and exit procedure, and the magnifier on the right mouse button.
 #pragma once

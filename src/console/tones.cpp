@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A looping square-wave tone through the simple sound player, the pause that
 // keeps the window answering, and the local clock.
 #include "console/tones.h"

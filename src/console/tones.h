@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A looping square-wave tone, a pause that keeps the window responsive, and
 // the clock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console window: created on first use, paints the screen model in runs
 // of equal attributes, and routes its messages to the console's handlers.
 #include "console/window.h"

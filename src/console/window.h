@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console window: creation, painting, scrolling and its message table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diphone voice: phonetic text from the translator is cut into units,
 // each unit looked up in the database (index in memory, samples read from
 // the open data file), missing units fall back to shorter ones, a recorded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watching the diphone voice work: every unit it looks up, what became of
 // it, and where its samples go. Used by the database generator (which plans
 // an inventory without a database), by teclora-say and by tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text to phonetic segments: text preparation, word extraction, exception
 // lookup, stress marking and context rules read from the voice's rule file.
 #include "diphone/translator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phonetic translator: text to the bracketed segment string the diphone
 // synthesizer speaks, driven by a rule file and a word-exception file.
 #pragma once

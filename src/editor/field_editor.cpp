@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaking field editor. A blind user cannot see the field, so every
 // key answers by sound: typed characters are echoed, moves speak the
 // character reached, deletions say a cue and what went, errors beep.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaking field editor: one line of text edited at a place on the
 // console, every key answered by sound. Every typed answer comes through here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Our diphone synthesis library: phoneme lines in, 16-bit samples out.
  *
  * A phoneme line is a phoneme name, its duration in milliseconds and any

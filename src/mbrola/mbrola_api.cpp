@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's C entry points and their state: the open voice, the text
 // not yet cut into lines, the last error and the output settings.
 #include "mbrola/mbrola.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One line of the synthesizer's input: a phoneme name, its duration in ms
 // and optional pitch points (position in % of the duration, pitch in Hz).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Diphone concatenation by pitch-synchronous overlap-add.
 //
 // Each phoneme of the output is made of the second half of the diphone that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice database of our diphone synthesizer: one file holding every
 // diphone's samples (16-bit, mono), its cut points and its pitch marks.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a backend supplies to the common part of the platform layer
 // (platform.cpp). The common part owns the message queue, the one window's
 // procedure and invalid state, key states, exit procedures, profile reading

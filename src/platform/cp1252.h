@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1252 is the text encoding of the whole program. UTF-8 appears only
 // at the edges (source literals, drawing, clipboard, key files, terminals).
 #pragma once

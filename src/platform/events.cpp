@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Posted calls and events with a time-out: how a service running on its own
 // thread talks to the program's single thread.
 #include "platform/backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backend-independent half of the platform layer.
 #include "platform/backend.h"
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer: the small set of window, keyboard, sound, clock and
 // file services the console and the speech layer are written against.
 // One interface, one folder per backend (sdl/, headless/). Nothing above this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text the window shows, kept as a grid of character cells beside the
 // pixels and written to the file named by TECLORA_SCREEN_DUMP after every
 // present: how a test under a virtual X server reads the screen without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a RIFF/WAVE image in memory: what the tone player and the wave
 // recorders of both backends need.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen review mode. A blind user cannot glance at the screen, so this
 // mode walks it by keys: every move answers by voice or by a click, and a
 // key that means nothing answers beep, click, beep.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen review mode: a review cursor moved over the 80 x 25 screen by
 // keys, reading characters, words, lines, fields or the whole screen from
 // screen memory without changing it. Esc returns with the console cursor

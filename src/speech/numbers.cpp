@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers, time and date in Portuguese words, said from short recorded
 // word waves joined into one buffer so a number sounds without gaps.
 #include "speech/numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers, the time of day and the date said from recorded word waves.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech core: the one place through which the system makes a sound.
 #pragma once
 

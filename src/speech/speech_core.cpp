@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing and speaking texts. The built-in voice cuts a text into word
 // groups (to the translator and the diphone voice), digit runs (recorded
 // number words) and single characters (their recorded waves).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file and speech start-up: the speed level picks one numbered
 // set of synthesizer keys; the diphone voice must open or the program ends.
 #include "speech/startup.h"

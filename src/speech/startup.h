@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings lookup (KORAVI.INI with the "@" program-directory marker) and
 // speech start-up and shut-down.
 #pragma once

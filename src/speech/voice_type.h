@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of system voice, and the number that names each in the
 // settings ([SERVFALA] TIPOSAPI) and in SystemVoiceType and SynthType.
 #pragma once

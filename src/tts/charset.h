@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Character classes and case mapping of the engine. Texts are Windows-1252
 // bytes; upper- and lower-casing follow the Windows rules for that code page
 // (accented letters included).

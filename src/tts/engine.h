@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's outer layer: its settings and data files, opening the
 // synthesis library, speaking a text through wave playback or into a wave
 // file, and the adapter the synthesizer dispatch drives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's letter-to-sound data: context rules keyed by their first
 // match character, word exceptions, and the stress finder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tts/mbrola_binding.h"
 
 #include "platform/cp1252.h"

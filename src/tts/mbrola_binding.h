@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diphone synthesis library, loaded while the program runs: the engine
 // hands it phoneme lines and takes back 16-bit samples at 16000 Hz.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text normalisation: numbers, abbreviations, consonant-only words and
 // symbols become Portuguese words before the text is transcribed.
 #pragma once

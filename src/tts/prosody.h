@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prosody: phoneme durations, word keys, intonation patterns and the pitch
 // table from the prosody file; the diphone list of the voice; and the
 // stages that make the synthesizer's phoneme lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the engine's data files: whole text files, line by line.
 #pragma once
 

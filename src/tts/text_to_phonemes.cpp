@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tts/text_to_phonemes.h"
 
 #include "tts/charset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text side of the engine as one call: a text becomes the phoneme lines
 // handed to the synthesizer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Word transcription: token lines (pattern|text) become the phoneme list
 // that the prosody turns into synthesizer lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drill items from the most-missed keys. The choice is random in look but
 // seeded from the tallies themselves, so a history always gives the same
 // drill and a test can check it.

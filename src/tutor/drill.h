@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drill of the difficult keys: items made of the keys the learner
 // misses most, in short groups that can be said, as the lessons have them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard exploration. While it runs, Alt combinations, F10 and
 // Ctrl+Break reach it as keys; Esc ends it. Every key is written and named:
 // characters spelled, named keys by their catalog message, and keys that

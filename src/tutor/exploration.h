@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard exploration: the user presses keys freely until Esc and hears
 // each one named; lock changes and held keys that give no character are
 // announced too. Also the suite's extended key reader.

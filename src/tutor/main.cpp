@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // teclora: the talking typing tutor. Without arguments it opens its window
 // on the desktop; --headless runs it from a key file (for tests and CI).
 #include "console/settings.h"

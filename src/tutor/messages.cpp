@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard-test messages of the suite's catalog. The suite's other
 // programs have their own messages; this one carries only what it says, and
 // the two rows that are empty on purpose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message catalog: fixed messages by key, written on the console and
 // said, a recording of the message preferred over the voice.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scoring a phase while it is typed, and what is said at its end.
 #include "tutor/progress.h"
 

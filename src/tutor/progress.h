@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The learner's progress, kept only when [TECLORA] PROGRESSO is on: the
 // score of each phase while it is typed, the spoken summary at its end and
 // its row in the history. Off, every operation here does nothing at all (it

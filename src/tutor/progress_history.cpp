@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history in SQLite. Texts are kept in UTF-8 there, so that the file
 // reads right in any SQLite tool; they are Windows-1252 everywhere else.
 #include "tutor/progress_history.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of the phases typed, one SQLite file per user:
 // $XDG_DATA_HOME/teclora/progresso.sqlite (~/.local/share/teclora/ by
 // default; %APPDATA%\teclora\ on Windows). Each operation opens the file,

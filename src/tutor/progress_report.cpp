@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history for the terminal and for the teacher's page.
 #include "tutor/progress_report.h"
 

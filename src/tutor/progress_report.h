@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history shown outside the course: a table on the terminal
 // (teclora --progress) and a page for the teacher (teclora --report).
 #pragma once

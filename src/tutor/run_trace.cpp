@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tutor/run_trace.h"
 
 #include "console/screen.h"

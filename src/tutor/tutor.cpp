@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tutor's one fixed course. Every line it gives is written and spoken.
 #include "tutor/tutor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tutor's course: greeting, keyboard exploration, finger placement, the
 // phase menu and the dictation phases.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One interface over the system voices: the start chooses a voice by its
 // type number and every later call is forwarded to it.
 #pragma once

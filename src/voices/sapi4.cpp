@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "voices/sapi4.h"
 
 #include "console/keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version-4 system voice: the N-th installed voice, whole texts spoken in
 // the background, progress followed through two notification sinks.

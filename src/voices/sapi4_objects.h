@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version-4 speech service as the adapter sees it: reference-counted
 // objects with the members the adapter calls (audio destination, engine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version-4 speech service's objects, with two providers behind them:
 // the installed espeak-ng voices (speech made on the service's own thread)
 // and a double for tests. Notifications reach the adapter's sinks on the

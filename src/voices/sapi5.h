@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version-5 system voice: an installed voice by number (one named
 // Raquel when the number does not fit), texts spoken asynchronously, the end

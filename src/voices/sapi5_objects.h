@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version-5 speech service as the adapter sees it: the voice object and
 // its voice tokens, with the members the adapter calls. The real provider

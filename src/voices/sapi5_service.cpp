@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version-5 speech service's voice object and tokens, with two
 // providers: the desktop's speech service through libspeechd (it plays the
 // sound itself; its end-of-speech events set the completion event from its

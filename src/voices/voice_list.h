@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The voices each system speech service offers, numbered as the VOZ setting
 // counts them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "voices/voice_player.h"
 
 #include "console/keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Utterances of a system voice played one after another through wave
 // playback, on the program's thread. The voice learns when each one starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a voice that makes its own samples (the diphone voice) sends them:
 // a wave image to play to its end, and whether the sound still goes on
 // before the next image is made. The speech core passes its own, which also

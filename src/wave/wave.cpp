@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wave playback: one wave-out device fed through four rotating blocks that
 // are allocated once and reused for the whole run.
 #include "wave/wave.h"

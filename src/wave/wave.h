@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wave playback on the wave-out device: files, images in memory, four
 // rotating blocks, stop on a key, the fast rate and period cutting.
 #pragma once

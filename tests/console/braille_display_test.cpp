@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Braille display on its headless double: what a 40-cell display shows
 // outside a field, in a field, in the review mode, on a line longer than
 // the display, and the cursor's cell; the setting, the focus and a missing

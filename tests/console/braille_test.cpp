@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Braille chord keyboard: chords from key-downs and key-ups, the cell
 // table, mode 2's signs, the mode keys and their tones.
 #include "console_fixture.h"

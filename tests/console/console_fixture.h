@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh console on the headless backend for each test; the program's end
 // becomes an exception carrying the exit code.
 #pragma once

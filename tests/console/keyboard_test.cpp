@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key codes from keyboard messages, the 64-code queue, line input and the
 // ways the console ends the program.
 #include "console_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's keys in the settings file, read when the window is made.
 #include "console_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file we ship: every key the program reads is there with a
 // comment that explains it, and its values are the defaults.
 #include "console_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The square-wave tone image, the player hand-over, and the pause.
 #include "console/tones.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window: its size, painting in colour runs, scrolling and its message
 // table.
 #include "console_fixture.h"

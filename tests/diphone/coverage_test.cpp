@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped voice: every text the program says, and general Portuguese
 // words, are spoken without a unit falling to noise or being lost.
 #include "platform/cp1252.h"

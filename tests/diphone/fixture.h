@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A throw-away diphone voice on disk: settings file, letters directory,
 // diphone directory with a database written from a table, rule files.
 #pragma once

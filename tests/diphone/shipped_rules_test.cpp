@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules and exceptions we ship, on words whose sound is well known.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diphone synthesizer on a tiny database written by the test.
 #include "fixture.h"
 

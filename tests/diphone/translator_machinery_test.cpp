@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <unistd.h>
 // The translator's machinery against small rule files written by each test.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped databases' units, sample by sample: a unit that ends in a
 // vowel must end in that vowel, not in silence, or every join after it is a
 // hole inside the word.

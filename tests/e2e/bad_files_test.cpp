@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file the program reads, spoiled the ways a user's copy can be (a
 // folder in its place, empty, garbage, cut short, a link to nothing, a
 // pipe), through the real program run headless: it never aborts or hangs,

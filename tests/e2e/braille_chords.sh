@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in its window under Xvfb with [BRAILLE] MODO=1, heard
 # through SDL's disk audio driver: the mode's two tones (800 Hz, 1600 Hz)
 # sound when the window opens; in the dictation field, F held (long enough

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in its window under Xvfb, its sound written by SDL's disk
 # driver: the greeting's "Versão 1.0" is heard as its recorded number and
 # sign waves ("um", the period, "zero"), in that order and back to back;

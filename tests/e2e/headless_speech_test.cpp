@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program run headless, heard from outside: its recorded timeline
 // is searched for each word and sign of a line, rendered on its own by
 // teclora-say or taken from its recorded wave. A line that "sounds" has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same keys give the same sound: two headless runs of one key file
 // write the same WAV, byte for byte, clicks included (their noise is made
 // from a fixed seed).

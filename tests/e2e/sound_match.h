@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding known sounds in a recording: a reference (a recorded wave or a
 // rendered word) is located by normalised cross-correlation, first on short
 // RMS frames to find candidates cheaply, then sample by sample. Everything

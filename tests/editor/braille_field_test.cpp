@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field editor and the review mode with a Braille display (its
 // headless double): every key updates the display, a routing key moves the
 // field's cursor, the review mode shows the review row.

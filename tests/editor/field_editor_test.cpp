@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaking field editor: what each key does to the text and what the
 // user hears for it.
 #include "speech/speech_fixture.h"

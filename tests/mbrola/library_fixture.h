@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library opened on the synthetic voice, and helpers that feed it lines
 // the way the engine does and collect every sample.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library on a synthetic voice whose pitch and timing are known exactly.
 #include <cmath>
 #include <cstring>

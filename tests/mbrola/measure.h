@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measurements of synthesized sound: pitch by normalised autocorrelation,
 // and the level of short frames.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared library the engine loads at run time: it exports the C names
 // and nothing of its insides, and works on the generated voice by itself.
 #include <dlfcn.h>

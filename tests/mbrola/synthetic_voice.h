@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small voice made of signals whose pitch and timing are known exactly:
 // "a", "i" and "m" are pulse trains through one resonance each, "s" is
 // noise and "_" silence. Every pair is a diphone unless left out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database format's checks, and the database the build generates.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code page every text of the program is in: its table beyond ASCII,
 // conversions both ways, and how a text file's bytes are taken.
 #include "platform/cp1252.h"

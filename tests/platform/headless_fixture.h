@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clean headless platform for each test, with plat::Exit turned into an
 // exception so that runs ending with an exit code can be checked.
 #pragma once

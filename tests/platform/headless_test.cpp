@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless backend's clock, sound device, tone player, recorded audio,
 // screen grid and the ways a run ends.
 #include "platform/wave_image.h"

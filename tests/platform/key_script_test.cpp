@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key file: what each kind of line delivers, and the lines it refuses.
 #include "headless_fixture.h"
 

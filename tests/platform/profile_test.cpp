@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files and Windows paths as the common half of the platform
 // layer reads them.
 #include "headless_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen review mode: where each key takes the review cursor and what
 // the user hears on the way, read from a screen laid out for the case.
 #include "speech/speech_fixture.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under Xvfb with the Brazilian ABNT2 layout and the X
 # server's own Ctrl+Alt+Fn handling left on (those keys switch virtual
 # terminals and never reach a program), every key typed through the server

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a real window under Xvfb with a Braille display: a
 # private brltty (no system service) drives its Virtual driver, whose
 # display is sdl_braille_probe (40 cells, logging each line it is shown),

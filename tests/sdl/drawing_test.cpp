@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing on the desktop backend with SDL's off-screen video driver.
 #include "platform/backend.h"
 #include "platform/cp1252.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The keyboard exploration in the real window under Xvfb, keys typed through
 # the X server: a letter, Enter, Shift alone and held over a letter, Caps
 # Lock on and off, Num Lock (on before the program started, so its first

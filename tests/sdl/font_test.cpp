@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console font on the desktop backend: face, cell width, height and
 // weight as the settings ask for them, with SDL's off-screen video driver.
 #include "platform/platform.h"

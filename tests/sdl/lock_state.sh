@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop backend starts with the lock keys as the X server has them,
 # not with both off: Caps Lock and Num Lock are turned on at the server
 # before the program starts, and both must read as on.

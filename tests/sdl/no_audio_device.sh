@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Without any audio device the backend still runs: it says once which
 # drivers it tried, the wave device reports "no driver" and tones are silent;
 # the sound library's own error lines are not printed with ours.

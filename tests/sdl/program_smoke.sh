@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a real window under Xvfb.
 #   program_smoke.sh BUILD esc     the greeting and the first prompt are drawn;
 #                                  Esc at the prompt ends it with code 0

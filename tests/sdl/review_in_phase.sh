@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a real window under Xvfb, its sound written by SDL's
 # disk driver: the course is brought to the first dictation phase, "77" is
 # typed into the answer field, Ctrl+Alt+F9 enters the screen review and "il"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under Xvfb with other colours and a larger font in its
 # settings: TABCORES shows colour 1 as red, CORFUNDO=1 and CORLETRA=14 make
 # yellow letters on that red, LARGURALETRA=14 and ALTURALETRA=30 make the

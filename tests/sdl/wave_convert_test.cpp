@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <cmath>
 #include "platform/sdl/sdl_audio.h"
 #include "platform/wave_image.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A real window under Xvfb: text is drawn where it belongs, and keys typed
 # through the X server arrive as the right key and character messages.
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program's window under Xvfb (1280 x 1024) keeps to its cells and
 # to the screen. With the shipped font it opens at 80 x 25 cells and, made
 # larger from outside, comes back to that size. With cells of 18 x 40

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the window tests: a private virtual X server for one test.
 # Sourced; sets DISPLAY and stops the server when the test ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program on the headless backend: the greeting is heard, and a
 // key pressed in the middle of it silences it at once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers, time and date from recorded words: which waves, and how they are
 // joined into one sound.
 #include "speech_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: where it is found, "@" expansion, numbers, and the
 // numbered synthesizer keys of a speed level.
 #include "diphone/diphone.h"

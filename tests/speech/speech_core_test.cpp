@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the built-in voice cuts a text, what it plays for each piece, and how
 // a key silences it.
 #include "speech_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh console, wave device and speech state on the headless backend for
 // each test, with fixture waves in a temporary letters directory and every
 // sound the core asks for recorded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speech start-up and shut-down: opening the diphone voice, the two error
 // lines, the directories, the system voice, and a restart at another level.
 #include "speech_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wave images, piece sizes, block padding and period cutting: the parts of
 // wave playback that need no device.
 #include "wave/wave.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wave playback on the headless device: what reaches the device, in which
 // pieces and format, and how a key, a busy device and broken files are met.
 #include "speech_fixture.h"

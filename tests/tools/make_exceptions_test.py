@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the exception generator keeps true, on a small word list of ours
 (the frequency lists themselves are never needed here).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // teclora-say renders a level as the program plays it: RAPIDINHO (level 5
 // of the shipped settings) raises the rate by half, the samples the same.
 #include <gtest/gtest.h>

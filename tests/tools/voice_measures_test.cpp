@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice scorer's measures on signals whose answer is known: a figure
 // we tune the voice against is only as good as these.
 #include "measures.h"

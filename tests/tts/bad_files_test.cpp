@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's five data files, each spoiled the ways a user's copy can
 // be: the loaders fail with the stage the engine names, the prosody loader
 // says its message, and nothing aborts or waits.

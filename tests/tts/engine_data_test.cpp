@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped engine data, as the build lays it out, and teclora-tts on it.
 #include <gtest/gtest.h>
 

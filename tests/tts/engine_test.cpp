@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's outer layer against a stand-in synthesis library: the
 // binding, the settings and registry, opening and its error texts, how
 // samples reach the device or a wave file, and the adapter.

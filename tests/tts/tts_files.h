@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small data files written for one test, in Windows-1252.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole course typed on the Braille chord keyboard: the mode comes from
 // the settings and every answer of phase 1 is entered as chords.
 #include <unistd.h>

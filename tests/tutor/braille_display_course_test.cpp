@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The course with a Braille display asked for and no server to drive it:
 // said once, on the screen and by voice, then the course goes on.
 #include <unistd.h>

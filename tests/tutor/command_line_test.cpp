@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: help and version on standard output, a bad
 // flag named on one line of standard error with exit code 2, and
 // --settings pointing at another settings file.

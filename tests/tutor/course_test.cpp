@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program run headless from key files: what the course shows,
 // which tones it sounds and how it ends.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drill's items: made of the missed keys only, short enough for the
 // field, in groups that can be said, and the same for the same history.
 #include "platform/cp1252.h"

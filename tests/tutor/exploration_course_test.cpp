@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program, headless, with the built voice and recordings: from the
 // greeting through an exploration of every kind of key to the farewell.
 // Each key's written name is on the screen (recorded by the key file's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard exploration, run in process on the headless backend: what it
 // writes, what it says, and when.
 #include "console/keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's guide against the program: every settings key and section the
 // sources read is explained in docs/guia.txt, the parts its index lists are
 // there, and Linux paths stay in the Linux part (the Windows zip ships the

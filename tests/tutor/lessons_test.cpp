@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped lessons can all be typed, and the lesson reader never hands
 // the course an item that no answer could match.
 #include <unistd.h>

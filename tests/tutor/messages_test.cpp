@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message catalog: its texts, how a message is written and said, and
 // which recordings it prefers.
 #include "console/screen.h"

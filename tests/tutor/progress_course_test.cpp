@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress option in the whole program, run headless: the summary said
 // at the end of a phase with the numbers of the keys typed, the row in the
 // history, the drill, --progress, --report read by a browser, and, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history file: runs written and read back whole, and a file that is
 // not a sound history set aside without losing a byte of it. A build
 // without SQLite keeps no history and has nothing here to test.

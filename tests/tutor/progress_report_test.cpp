@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history shown: the terminal's table and the teacher's page.
 #include "platform/cp1252.h"
 #include "tutor/progress_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scoring a phase: which keys a wrong answer blames, the numbers of the
 // summary and the lines it is said in.
 #include "platform/cp1252.h"

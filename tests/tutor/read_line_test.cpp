@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line reader every answer comes through.
 #include <unistd.h>
 #include "console/keyboard.h"

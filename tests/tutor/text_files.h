@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading what a headless run of the program left behind: its screen, its
 // events, the files it was given.
 #pragma once

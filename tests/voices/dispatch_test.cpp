@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dispatch: which voice each type starts, the idle wait after a start,
 // pumping before every busy query, forwarding, and the engine behind the
 // speech core when the settings choose it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, headless, with the engine chosen in the shipped
 // settings: a whole course is spoken through wave playback at 16000 Hz,
 // 16 bits, and a key silences it at once. Run with the stand-in library,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A speech service on a socket of its own that speaks the desktop speech
 // service's text protocol just far enough for its client library: it lists
 // voices, takes texts, reports their start and end, and can break the ways a

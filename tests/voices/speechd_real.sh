@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts a private speech-dispatcher that plays into a null audio driver,
 # runs a command against it (the real version-5 voice tests, a benchmark),
 # and stops it.  Usage: speechd_real.sh COMMAND [ARG...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, headless, with a system voice chosen in the settings:
 // every line goes whole to that voice, and a key silences it. Version 4 is
 // the real espeak-ng service; version 5 the real speech-dispatcher, where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two system-voice adapters over their doubles on the virtual clock:
 // which voice a number picks, what is handed over, how busy and stop
 // behave, and every way a start can fail.

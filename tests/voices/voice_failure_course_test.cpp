@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, headless, with each system voice chosen and broken the
 // ways a user's machine breaks it: the service missing, its data missing,
 // the service dying part way through the course. The built-in voice always

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech fixture with the engine's data of the build, the stand-in
 // synthesis library and an empty diphone voice that opens, so that speech
 // start-up can choose a system voice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the waves the build recorded: every name the program plays is
 // there, in the one format it reads, trimmed, audible, and right.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces make-waves is built from: tables, wave parsing, trimming, the
 // tones, and the tool's handling of bad input.
 #include <gtest/gtest.h>

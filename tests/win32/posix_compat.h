@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few POSIX calls the test fixtures make, for the Windows build of the
 // tests (included before everything else there).
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program in its real window under Wine and Xvfb: the greeting
 # and the first prompt drawn white on black, Enter opens the exploration on
 # its red background, a letter is named, Esc ends the exploration, Enter

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the Windows tests: a private Wine prefix in the build folder,
 # made once (wineboot takes some seconds), its temporary folder short (paths
 # in settings are cut at 79 characters), sound through ALSA into a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the program's corpus files, in Windows-1252.
 #pragma once
 

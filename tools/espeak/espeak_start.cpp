@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "espeak_start.h"
 
 int StartPortugueseEspeak(t_espeak_callback* callback) {

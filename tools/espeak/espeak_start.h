@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // espeak-ng started the way every tool renders with it: synchronous output
 // with phoneme events, the Brazilian Portuguese voice (else European), and
 // the tool's callback. Each tool then sets its own rate and pitch.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Agreement of both rule sets with espeak-ng pt-br on the words people meet.
 
   tools/freq-agree/freq_agree.py [--build build] [--part check|tune|all]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The frequency-ranked Brazilian Portuguese word lists and their split.
 
 The lists come from the npm package @zxcvbn-ts/language-pt-br (MIT):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Word-by-word agreement of the two rule sets with espeak-ng pt-br.
 
 The translator (built-in voice) is compared as translator-agree's agree.py

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Exception entries for the frequent words whose rules disagree with espeak-ng.
 
   tools/freq-agree/make_exceptions.py translator|engine [--build build]

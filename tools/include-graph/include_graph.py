@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The include graph of src/ by folder, and the edges that run up.
 
 Usage: include_graph.py [--src DIR] [--check] [--dot]

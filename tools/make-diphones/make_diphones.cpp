@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-diphones: builds the diphone voice's database (.IND + .DIF).
 //
 // The inventory is planned by running our own translator and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-mbrola-voice: builds our synthesizer's voice database from espeak-ng's
 // Brazilian Portuguese voice, and the diphone list the engine reads.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the espeak-ng program for one text, without a shell, and collects the
 // wave it writes to its standard output.
 #pragma once

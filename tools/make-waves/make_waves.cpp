@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-waves: records the program's wave data with espeak-ng.
 //
 //   make-waves [--espeak PROG] [--voice NAME] [--jobs N]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sample work for the recorded waves: reading a synthesizer's PCM output,
 // turning it into the 11025 Hz 8-bit mono form the program plays, trimming
 // silence, and the few sounds we build from sines and noise.

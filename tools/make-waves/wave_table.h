@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tables of texts to record: UTF-8, one "name<TAB>text" a line. Blank
 // lines and lines starting with '#' are skipped; "@pitch<TAB>n" and
 // "@speed<TAB>n" set the voice for the rows that follow in the same file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // teclora-say: speaks a text with the built-in diphone voice.
 //
 //   teclora-say [--level N] [--wav FILE] [--trace] [--phonetic] TEXT...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // teclora-tts: runs the engine on a text. --pho prints the phoneme lines the
 // synthesis library would receive, one per line; --wav writes what the
 // engine says into a wave file (16000 Hz, 16 bits, mono).

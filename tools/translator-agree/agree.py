@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Word-level agreement of the translator with espeak-ng's pt-br phonemes.
 
 Both transcriptions are brought to one coarse notation: no stress, a and

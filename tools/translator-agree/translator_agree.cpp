@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads UTF-8 words, one a line, and prints each with its phonetic string:
 //   word TAB segments
 // translator-agree RULES EXCEPTIONS < words

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The engine's intonation, pauses and level beside espeak-ng pt-br's.
 
   tools/tts-agree/prosody.py [BUILD_DIR] [--sentences FILE] [--part tune|check|all]

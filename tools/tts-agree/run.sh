@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the engine's agreement with espeak-ng pt-br on a fixed sample of
 # 10 000 words of the Brazilian word list.
 #   tools/tts-agree/run.sh [BUILD_DIR] [WORK_DIR] [tune|check|all]

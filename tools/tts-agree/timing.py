@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How long the engine's prosody makes a sentence against espeak-ng pt-br.
 
 For each sentence of the file (split once by a hash of the line, as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tts-agree: compares the engine's transcription of single words with
 // espeak-ng's Brazilian Portuguese, mapped to the engine's phoneme names.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tts-durations: measures phoneme durations of espeak-ng's Brazilian
 // Portuguese voice from its phoneme events while it synthesizes words.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a listener hears in one rendering of a sentence, measured the same
 // way for our voice and for espeak-ng: pitch movement, rhythm, joins, level.
 #pragma once

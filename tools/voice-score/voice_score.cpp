@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // voice-score: how close the built-in voice comes to the voice it was cut
 // from. Each word and sentence is spoken by our diphone voice (in process,
 // with the settings of one speed level) and by espeak-ng pt-br at its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless backend: virtual clock, scripted keys, cell-grid screen and
 // recorded sound. Everything runs on the caller's thread.
 #include "platform/headless/headless.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless backend: a virtual clock, keys from a script, a readable
 // screen and a record of every sound. Used by the program when it runs
 // without a display (StartOptions.backend = Backend::Headless) and by tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key file parsing and the simulated Brazilian (ABNT2-like) layout.
 #include "platform/headless/key_script.h"
 

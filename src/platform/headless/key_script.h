@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key file of the headless backend: parsing, and the keyboard layout
 // that turns keys into characters and characters into keys.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mixes what the headless backend recorded into one track on the virtual
 // timeline.
 #include "platform/headless/mixdown.h"

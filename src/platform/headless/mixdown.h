@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound helpers of the headless backend: estimating a tone's pitch, and the
 // mixdown (RenderAudio in headless.h) in pieces, so that a long run can mix
 // each sound once it is final and write the track out as it goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound of the desktop backend: one SDL audio device that mixes the looping
 // tone, a short beep and the wave-out queue. The device stays open for the
 // whole program so that a sound starts within one device buffer (256

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop backend: SDL2 events, time, window, sound and the desktop
 // services (clipboard, opening documents, message boxes).
 #include "platform/backend.h"

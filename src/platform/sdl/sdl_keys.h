@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop key codes to the virtual keys and characters the console reads.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window, its off-screen canvas and the fonts of the desktop backend.
 // Drawing goes to the canvas; Present() shows it with the caret on top.
 #pragma once

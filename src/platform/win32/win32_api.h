@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real Windows headers, with the macros that would rename our own
 // platform calls (CreateWindow, PostMessage, DrawText, ...) taken away:
 // the backend calls the A functions by their full names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows backend: the window class "KvWinCrt" and its message loop,
 // GDI text into a back buffer, the wave-out device with MM_WOM_DONE, the
 // simple sound player, the clipboard, ShellExecuteA and message boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating system's own services that the common part of the platform
 // layer uses on Windows: libraries, the program's file, the registry,
 // private-profile settings and the real Windows folder.

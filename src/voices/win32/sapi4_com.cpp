@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version-4 service on Windows: the system's own objects through COM,
 // behind the adapter's interfaces. Each object of ours holds one of the
 // system's and forwards to it; the adapter's two sinks reach the engine as

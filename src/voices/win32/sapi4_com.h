@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version-4 speech service's COM interfaces, in their narrow-text (A)
 // forms, as this program and its test server use them. mingw-w64 ships no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version-5 voice object on Windows: the system's own speech service
 // through COM (ISpVoice and its voice tokens, as mingw-w64's sapi.h declares
 // them). The voice plays the sound itself; its completion handle is watched

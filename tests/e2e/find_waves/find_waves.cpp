@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds recorded waves, in order, in what SDL's disk audio driver wrote.
 //   find_waves RAW RATE MAXGAP_MS WAVE...
 // RAW holds signed 16-bit mono samples at RATE (a multiple of 11025). Each

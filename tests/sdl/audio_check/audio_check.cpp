@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays sounds through the desktop backend into the disk audio driver's file
 // and checks what came out.
 //   audio_check tone FILE     the 1000 Hz loop: cycles per loop, levels, stop

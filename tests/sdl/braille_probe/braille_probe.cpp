@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 40-cell display for brltty's Virtual driver, for the window tests:
 // connects to the driver's socket, logs every line the driver shows as
 // "text|cursor" (UTF-8 without trailing blanks; the cursor is the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The magnifier on the desktop backend, driven only by mouse messages and
 // the console's message pump: the right button magnifies, letting it go
 // brings the normal screen back, and the next press magnifies the normal

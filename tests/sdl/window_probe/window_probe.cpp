@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real window on the desktop backend: draws two rows of text and writes
 // the lock keys' state at start and every key and character message it
 // receives to standard output, so a script can type with xdotool and

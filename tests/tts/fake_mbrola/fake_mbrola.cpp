@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the diphone synthesis library: every phoneme line becomes
 // its duration of sine at the line's pitch (silence for "_" and "#"), and
 // every call is logged so tests can see what the engine asked. Built twice:

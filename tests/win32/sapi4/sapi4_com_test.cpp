@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version-4 voice through the system's COM runtime: the adapter against
 // our test server, registered under the service's class identifiers, with
 // its notifications coming through the program's message pump; and the

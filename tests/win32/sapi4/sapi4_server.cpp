@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A version-4 speech service of our own, for the tests under Wine where no
 // real one is installed: an in-process COM server with the audio
 // destination, an enumerator of three voices and a speech central. The
