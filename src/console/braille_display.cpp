@@ -10,7 +10,6 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/cp1252.h"
-#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -136,7 +135,7 @@ void DoubleShow(const std::string& cells, int cursor) {
   // A headless run's events file shows what the display showed: the cells
   // between bars, the cursor's cell after them.
   if (plat::VirtualClock())
-    plat::headless::Note("braille |" + cp1252::ToUtf8(cells) + "| " + std::to_string(cursor));
+    plat::TraceEvent("braille |" + cp1252::ToUtf8(cells) + "| " + std::to_string(cursor));
 }
 
 const TBrailleDriver DoubleDriver = {"double", DoubleOpen, DoubleClose, DoubleTake, DoubleGive, DoubleShow};

@@ -228,8 +228,6 @@ bool ForeignHeader(const std::string& path) {
   return got != sizeof header || std::string(header, sizeof header) != std::string("SQLite format 3\0", 16);
 }
 
-std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
-
 // The log line on standard error; the sentence (UTF-8) for the user.
 void Report(THistoryResult& r, const std::string& log, const std::string& said) {
   std::fprintf(stderr, "teclora: %s\n", log.c_str());

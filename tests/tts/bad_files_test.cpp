@@ -133,9 +133,13 @@ TEST(EngineDataFiles, SpoiledFilesFailTheirStage) {
       ASSERT_EQ(Told.size(), 1u);
       EXPECT_EQ(Told[0].rfind(W(c.message), 0), 0u) << Told[0];
     }
-    if (!Told.empty()) EXPECT_NE(Told.back().find(c.file), std::string::npos) << Told.back();
+    if (!Told.empty()) {
+      EXPECT_NE(Told.back().find(c.file), std::string::npos) << Told.back();
+    }
     // The engine's reason names the file too.
-    if (c.result != R::Ok) EXPECT_NE(TextFileProblem.find(c.file), std::string::npos) << TextFileProblem;
+    if (c.result != R::Ok) {
+      EXPECT_NE(TextFileProblem.find(c.file), std::string::npos) << TextFileProblem;
+    }
   }
   SetProsodyMessageSink(nullptr);
   fs::remove_all(dir);

@@ -145,7 +145,9 @@ TEST(TecloraTts, FirstSoundComesAtOnce) {
     }
     std::istringstream(line) >> name >> ms;
     // The text's opening pause is no longer than the 30 ms a key's echo may wait.
-    if (name == "_") EXPECT_LE(ms, 30) << text;
+    if (name == "_") {
+      EXPECT_LE(ms, 30) << text;
+    }
   }
   // And in the sound: the first sample 40 dB under full scale comes within
   // 30 ms (a word that opens with a sound, not with the silence of a stop).

@@ -155,7 +155,7 @@ TEST_F(Prosody, IntonationFirstFitAndCarriedDigit) {
 
 TEST_F(Prosody, TextEndIsTheLastTokensNextKey) {
   ASSERT_TRUE(LoadProsody(WriteFile("end.pro", "[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\n"
-                                               "||%%=541\n||??=489\n||..=531\n||=575\n")));
+                                               "||%%=541\n||?" "?=489\n||..=531\n||=575\n")));
   const std::pair<const char*, const char*> cases[] = {
       {"mesa casa", "541|casa"},   // no closing punctuation: ends as a statement
       {"mesa casa?", "489|casa"},  // a question still rises

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The course with a Braille display asked for and no server to drive it:
 // said once, on the screen and by voice, then the course goes on.
+#include <filesystem>
 #include <unistd.h>
 
 #include "tutor/text_files.h"
@@ -54,7 +55,8 @@ TEST(BrailleDisplayCourse, NoServerIsSaidOnceAndTheCourseGoesOn) {
   EXPECT_NE(std::find(screen.begin(), screen.end(), "Vexilor agradece!"), screen.end());
   // What failed is named for whoever helps the user.
   EXPECT_NE(ReadFile(err).find("teclora: Braille display (BrlAPI): "), std::string::npos) << ReadFile(err);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -183,7 +183,9 @@ TEST_F(History, AFileThatIsNoSoundHistoryIsSetAsideAndANewOneMade) {
     ASSERT_EQ(aside.size(), c.journal ? 2u : 1u);
     std::sort(aside.begin(), aside.end());
     EXPECT_EQ(Bytes(aside[0]), c.bytes);
-    if (c.journal) EXPECT_EQ(aside[1].string(), aside[0].string() + "-wal");
+    if (c.journal) {
+      EXPECT_EQ(aside[1].string(), aside[0].string() + "-wal");
+    }
     EXPECT_FALSE(fs::exists(file_.string() + "-wal") && Bytes(file_.string() + "-wal") == "old journal");
     std::vector<TPhaseRun> runs;
     ASSERT_TRUE(HistoryRead(runs).ok);

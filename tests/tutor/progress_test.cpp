@@ -100,7 +100,7 @@ TEST(ProgressSummary, LinesSayTheNumbersInShortSentences) {
   drill.keys = 90;
   drill.ms = 44600;
   drill.typingMs = 30000;
-  drill.tallies = {{W("ç")[0], {30, 5}}};
+  drill.tallies = {{static_cast<unsigned char>(W("ç")[0]), {30, 5}}};
   const Case cases[] = {
       {three,
        {"Fim da fase 2.", "12 palavras, 9 certas na primeira vez.", "Tempo: 2 minutos e 5 segundos.",

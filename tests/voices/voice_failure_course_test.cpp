@@ -146,7 +146,9 @@ TEST_P(VoiceFailureCourse, TheBuiltInVoiceSpeaksOnAndTheFailureIsToldOnce) {
       break;
     default: FAIL() << "no such case";
   }
-  if (service) ASSERT_TRUE(service->Listening());
+  if (service) {
+    ASSERT_TRUE(service->Listening());
+  }
   Settings(c.type, engine);
   const Run run = Teclora(env);
   const std::string why = "stderr:\n" + run.err + "\nevents:\n" + run.events;
