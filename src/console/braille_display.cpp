@@ -166,7 +166,7 @@ void BrailleDisplayStart(const TBrailleDriver* driver) {
   std::string error;
   if (!driver->open(cells, error) || cells <= 0) {
     if (cells <= 0 && error.empty()) error = "the display has no cells";
-    std::fprintf(stderr, "teclora: Braille display (%s): %s\n", driver->name, error.c_str());
+    std::fprintf(stderr, "teclora: linha braille (%s): %s\n", driver->name, error.c_str());
     d.problem = W("Nenhuma linha braille foi encontrada.");
     return;
   }

@@ -52,14 +52,14 @@ const brlapi_keyCode_t OwnCommands[] = {BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWI
 void Lose(const char* what) {
   if (Server.lost) return;
   Server.lost = true;
-  std::fprintf(stderr, "teclora: Braille display: %s\n", what);
+  std::fprintf(stderr, "teclora: linha braille: %s\n", what);
 }
 
 // The library's default ends the process on a server's error report.
 void BRLAPI_STDCALL OnServerError(int error, brlapi_packetType_t type, const void* packet, size_t size) {
   char text[256];
   brlapi_strexception(text, sizeof text, error, type, packet, size);
-  std::fprintf(stderr, "teclora: Braille display: %s\n", text);
+  std::fprintf(stderr, "teclora: linha braille: %s\n", text);
 }
 
 void DoneReading() {

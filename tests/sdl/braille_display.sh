@@ -203,7 +203,7 @@ sleep 0.5
 xdotool key alt+F4
 wait_exit "$PROG_PID" 20
 PROG_PID=
-if [ "$EXIT_CODE" = 0 ] && grep -q "Braille display: " "$WORK/err"; then
+if [ "$EXIT_CODE" = 0 ] && grep -q "linha braille: " "$WORK/err"; then
   echo "ok: the course goes on when the server goes away"
 else
   echo "FAILED: exit code $EXIT_CODE after the server went away"; fail=1

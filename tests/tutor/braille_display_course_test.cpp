@@ -54,7 +54,7 @@ TEST(BrailleDisplayCourse, NoServerIsSaidOnceAndTheCourseGoesOn) {
   const std::vector<std::string> screen = Lines(ReadFile(out));
   EXPECT_NE(std::find(screen.begin(), screen.end(), "Vexilor agradece!"), screen.end());
   // What failed is named for whoever helps the user.
-  EXPECT_NE(ReadFile(err).find("teclora: Braille display (BrlAPI): "), std::string::npos) << ReadFile(err);
+  EXPECT_NE(ReadFile(err).find("teclora: linha braille (BrlAPI): "), std::string::npos) << ReadFile(err);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
