@@ -156,6 +156,26 @@ void DropGlideAfterNasalE(TTranscription& t) {
   }
 }
 
+// espeak writes lh and an l before an i glide alike (lj), so the two are one
+// sound here; and its l at a syllable's end is the vocalized l, our w.
+void MergeLateralGlide(TTranscription& t) {
+  for (size_t i = 0; i + 1 < t.phonemes.size(); ++i) {
+    if (t.phonemes[i] == "l" && t.phonemes[i + 1] == "y") {
+      t.phonemes[i] = "L";
+      t.phonemes.erase(t.phonemes.begin() + static_cast<long>(i) + 1);
+      if (t.stressed > static_cast<int>(i)) --t.stressed;
+    }
+  }
+}
+
+void VocalizeCodaL(TTranscription& t) {
+  for (size_t i = 0; i < t.phonemes.size(); ++i) {
+    if (t.phonemes[i] != "l") continue;
+    const bool beforeVowel = i + 1 < t.phonemes.size() && IsVowel(t.phonemes[i + 1]);
+    if (!beforeVowel) t.phonemes[i] = "w";
+  }
+}
+
 std::string Join(const std::vector<std::string>& v) {
   std::string s;
   for (const std::string& p : v) s += (s.empty() ? "" : " ") + p;
@@ -184,6 +204,9 @@ int main(int argc, char** argv) {
     TTranscription ours = FromEngine(word), theirs = FromEspeak(reference);
     DropGlideAfterNasalE(ours);
     DropGlideAfterNasalE(theirs);
+    MergeLateralGlide(ours);
+    MergeLateralGlide(theirs);
+    VocalizeCodaL(theirs);
     ++total;
     bool stressOk = StressFromEnd(ours) == StressFromEnd(theirs);
     bool phonemesOk = ours.phonemes == theirs.phonemes;
