@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 struct TWave {
@@ -18,7 +20,9 @@ struct TWave {
 };
 
 TWave Render(int level) {
-  const std::string out = ::testing::TempDir() + "say-level" + std::to_string(level) + ".wav";
+  // Named per process: the same test program may run twice at once.
+  const std::string out = ::testing::TempDir() + "say-level" + std::to_string(level) + "-" +
+                          std::to_string(getpid()) + ".wav";
   const std::string cmd = std::string("cd '") + TECLORA_BUILD_DIR + "' && ./teclora-say --level " +
                           std::to_string(level) + " --wav '" + out + "' 'uma casa amarela' >/dev/null";
   TWave w;

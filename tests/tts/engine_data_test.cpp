@@ -151,7 +151,8 @@ TEST(TecloraTts, FirstSoundComesAtOnce) {
   }
   // And in the sound: the first sample 40 dB under full scale comes within
   // 30 ms (a word that opens with a sound, not with the silence of a stop).
-  const std::string wav = ::testing::TempDir() + "first-sound.wav";
+  // Named per process: the same test program may run twice at once.
+  const std::string wav = ::testing::TempDir() + "first-sound-" + std::to_string(getpid()) + ".wav";
   RunTool("--wav " + wav + " mesa");
   FILE* f = std::fopen(wav.c_str(), "rb");
   ASSERT_NE(f, nullptr);
