@@ -36,8 +36,11 @@ uint32_t g_wakeEvent = 0;
 // Everything below is shared with the audio thread and guarded by g_mutex,
 // not by SDL's device lock: the device thread sleeps inside the callback
 // while nothing sounds, holding SDL's lock all that time.
-std::mutex g_mutex;
-std::condition_variable g_work;
+// Never destroyed: a program may end with the device still open and its
+// thread asleep on them, and destroying a condition variable something waits
+// on blocks the exit for ever.
+std::mutex& g_mutex = *new std::mutex;
+std::condition_variable& g_work = *new std::condition_variable;
 bool g_closing = false;
 bool g_asleep = false;
 // Device buffers of silence mixed since the last sound. A short tail of
