@@ -297,7 +297,6 @@ bool Available() { return g_device != 0; }
 void WakeMainThread() {
   if (g_wakeEvent) Wake();
 }
-uint32_t WakeEventType() { return g_wakeEvent; }
 
 bool PlayLoop(const uint8_t* wave, size_t size) {
   if (!g_device) return false;
@@ -397,10 +396,5 @@ bool Asleep() {
   return g_asleep;
 }
 uint64_t CallbackCount() { return g_callbacks; }
-
-size_t QueuedBlocks() {
-  Lock lock;
-  return g_queue.size();
-}
 
 }  // namespace sdlaudio
