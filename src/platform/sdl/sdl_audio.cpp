@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/sdl/sdl_audio.h"
+#include "platform/text_bytes.h"
 #include "platform/wave_image.h"
 
 #include "platform/backend.h"
@@ -151,7 +152,7 @@ void Mix(void*, Uint8* stream, int len) {
 
 float Sample(const uint8_t* p, int bits) {
   if (bits == 8) return (static_cast<int>(p[0]) - 128) / 128.0f;
-  int16_t v = static_cast<int16_t>(p[0] | (p[1] << 8));
+  int16_t v = static_cast<int16_t>(plat::Le16(p));
   return v / 32768.0f;
 }
 
