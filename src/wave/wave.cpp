@@ -109,25 +109,33 @@ bool QueueWaveBlock(const uint8_t* piece, uint32_t n) {
   return true;
 }
 
-// The whole file is read and parsed as an image; the player's rules on top
-// of the parser's: the fmt chunk right after the RIFF header, and a data
-// chunk cut short breaks the file as a whole (none of it is played).
+// Chunks before the samples are read whole and parsed as an image; a file
+// whose data chunk begins further in is no wave of ours.
+constexpr size_t WaveHeadLimit = 1 << 20;
+
+// The player's rules on top of the parser's: the fmt chunk right after the
+// RIFF header, and a data chunk cut short breaks the file as a whole (none
+// of it is played). The samples are read piece by piece as they play.
 int PlayWaveStream(std::FILE* f) {
-  std::vector<uint8_t> file;
-  uint8_t chunk[8192];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) file.insert(file.end(), chunk, chunk + got);
-  if (std::ferror(f)) return -1;
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(f);
+  if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) return -1;
+  const uint64_t fileSize = static_cast<uint64_t>(end);
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(fileSize, WaveHeadLimit)));
+  if (std::fread(head.data(), 1, head.size(), f) != head.size()) return -1;
   plat::WaveImage w;
-  if (!plat::ParseWaveImage(file.data(), file.size(), w) || !w.formatFirst || w.clamped) return -1;
-  const uint8_t* samples = w.data;
-  size_t remaining = w.bytes;
+  if (!plat::ParseWaveImage(head.data(), head.size(), w) || !w.formatFirst) return -1;
+  if (w.dataOffset + static_cast<uint64_t>(w.declared) > fileSize) return -1;
+  if (std::fseek(f, static_cast<long>(w.dataOffset), SEEK_SET) != 0) return -1;
+  uint32_t remaining = w.declared;
   while (remaining > 0) {
-    uint32_t piece = WavePieceSize(static_cast<uint32_t>(remaining));
-    std::memcpy(ReadBuffer, samples, piece);
-    unsigned r = PlaySamples(ReadBuffer, piece, w.format.samplesPerSec, w.format.bitsPerSample, w.format.channels);
+    uint32_t piece = WavePieceSize(remaining);
+    size_t got = std::fread(ReadBuffer, 1, piece, f);
+    if (got == 0) return -1;
+    unsigned r = PlaySamples(ReadBuffer, static_cast<uint32_t>(got), w.format.samplesPerSec,
+                             w.format.bitsPerSample, w.format.channels);
     if (r != 0) return static_cast<int>(r);
-    samples += piece;
-    remaining -= piece;
+    remaining -= static_cast<uint32_t>(got);
     if (KeyAvailable()) break;
   }
   return 0;
