@@ -74,5 +74,3 @@ void PlayerReset() {
   for (TUtterance& u : dropped)
     if (u.ended) u.ended(u.owner);
 }
-
-bool PlayerBusy() { return Sounding || !Waiting.empty(); }

@@ -16,5 +16,3 @@ struct TUtterance {
 
 void PlayerQueue(TUtterance u);
 void PlayerReset();
-// True while an utterance sounds or waits to.
-bool PlayerBusy();
