@@ -4,6 +4,7 @@
 #include "platform/headless/mixdown.h"
 
 #include "platform/headless/headless.h"
+#include "platform/system.h"
 
 #ifndef TECLORA_NO_SOXR
 #include <soxr.h>
@@ -17,11 +18,6 @@
 #include <cstring>
 #include <filesystem>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace plat::headless {
 
@@ -194,14 +190,6 @@ void Failed(TrackFile& out) {
 }
 
 }  // namespace
-
-long ProcessNumber() {
-#ifdef _WIN32
-  return static_cast<long>(_getpid());
-#else
-  return static_cast<long>(::getpid());
-#endif
-}
 
 bool OpenTrackFile(TrackFile& out, const std::string& path) {
   out = TrackFile{};
