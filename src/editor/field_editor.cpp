@@ -20,10 +20,14 @@
 #include <string>
 #include <vector>
 
-bool EchoTyping = true;
-TScreenReviewProc ScreenReviewProc = ScreenReview;
+namespace field_editor {
+TState State;
+void Reset() { State = TState(); }
+}  // namespace field_editor
 
 namespace {
+
+field_editor::TState& S = field_editor::State;
 
 constexpr int MaxFieldLength = 2048;
 
@@ -109,10 +113,10 @@ void Draw(TField& f) {
   const int lo = std::max(from, f.firstVisible), hi = std::min(to, shownEnd);
   if (from > 0 && lo < hi) {
     ConsoleWrite(visible.substr(0, lo - f.firstVisible));
-    const uint8_t attribute = CurrentAttribute;
+    const uint8_t attribute = screen::State.CurrentAttribute;
     SetBackgroundColor(8);
     ConsoleWrite(visible.substr(lo - f.firstVisible, hi - lo));
-    CurrentAttribute = attribute;
+    screen::State.CurrentAttribute = attribute;
     ConsoleWrite(visible.substr(hi - f.firstVisible));
   } else {
     ConsoleWrite(visible);
@@ -137,7 +141,7 @@ void InsertAtCursor(TField& f, uint8_t ch) {
     MoveCursor(f.column + f.cursor - f.firstVisible, f.row);
     ConsoleWrite(Printable(std::string(1, static_cast<char>(ch))));
   }
-  if (EchoTyping) SpeakChar(ch);
+  if (S.EchoTyping) SpeakChar(ch);
   ++f.cursor;
 }
 
@@ -349,8 +353,8 @@ void ExtendedKey(TField& f, uint8_t code, bool shift) {
       }
       break;
     case 62:  // F4
-      EchoTyping = !EchoTyping;
-      PlayWord(EchoTyping ? "_FALACI" : "_FALDLG");
+      S.EchoTyping = !S.EchoTyping;
+      PlayWord(S.EchoTyping ? "_FALACI" : "_FALDLG");
       break;
     case 66: SpeakCurrentTime(); break;   // F8
     case 70: OpenWordAtCursor(f); break;  // F12
@@ -387,7 +391,7 @@ void ExtendedKey(TField& f, uint8_t code, bool shift) {
     case 101: SpeakCurrentDate(); break;           // Ctrl+F8
     case 102:                                      // Ctrl+F9
       if (alt) {
-        if (ScreenReviewProc) ScreenReviewProc();
+        if (S.ScreenReviewProc) S.ScreenReviewProc();
       } else {
         f.lastCode = 102;
         f.done = true;

@@ -146,8 +146,8 @@ bool AnnounceHeldKeys() {
     SpeakMessage(held.key, 0);
     WaitForSilence();
     if (held.restoreWindow) {
-      plat::ShowWindow(ConsoleWindow, plat::ShowMinimized);
-      plat::ShowWindow(ConsoleWindow, plat::ShowNormal);
+      plat::ShowWindow(window::State.ConsoleWindow, plat::ShowMinimized);
+      plat::ShowWindow(window::State.ConsoleWindow, plat::ShowNormal);
     }
     announced = true;
   }
@@ -161,7 +161,7 @@ void KeyboardExploration() {
   SetBackgroundColor(0);
   ConsoleWriteLn("");
   int locks = LockState();  // the state found at the start is not announced
-  SystemKeysToWindows = false;
+  keyboard::State.SystemKeysToWindows = false;
   for (;;) {
     if (!KeyAvailable()) {
       Pause(IdlePoll);
@@ -180,7 +180,7 @@ void KeyboardExploration() {
     if (code != 13) ConsoleWrite(" ");
     if (code == 27) break;
   }
-  SystemKeysToWindows = true;
+  keyboard::State.SystemKeysToWindows = true;
   ConsoleWriteLn("");
   SetBackgroundColor(4);
   SpeakMessage("KVFIMTST", 0);

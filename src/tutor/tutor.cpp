@@ -128,7 +128,7 @@ std::string LessonProblem(const std::string& name) {
   Say("Tecle enter.");
   while (ReadPromptKey() != 13) {
   }
-  RunTimeError = true;
+  settings::State.RunTimeError = true;
   plat::Exit(2);
 }
 

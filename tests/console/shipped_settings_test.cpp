@@ -3,6 +3,7 @@
 // comment that explains it, and its values are the defaults.
 #include "console_fixture.h"
 
+#include "console/braille.h"
 #include "console/braille_display.h"
 
 #include <fstream>
@@ -79,11 +80,11 @@ TEST_F(ShippedSettings, TheConsoleKeysHoldTheDefaults) {
   // The shipped file and no file at all give the same console.
   auto state = [] {
     std::ostringstream s;
-    s << int(CurrentAttribute) << " " << ColorsFixed << ScrollByCopy << StartMaximized << " "
-      << BrailleMode << BrailleDisplay.wanted << " " << MagnifierZoom << " " << ConsoleFontSettings.face << " "
-      << ConsoleFontSettings.width << "x" << ConsoleFontSettings.height << " "
-      << ConsoleFontSettings.weight << " " << ConsoleWindowWidth << "x" << ConsoleWindowHeight;
-    for (uint8_t c : ColorTable) s << " " << int(c);
+    s << int(screen::State.CurrentAttribute) << " " << settings::State.ColorsFixed << settings::State.ScrollByCopy << settings::State.StartMaximized << " "
+      << braille::State.BrailleMode << BrailleDisplay.wanted << " " << settings::State.MagnifierZoom << " " << settings::State.ConsoleFontSettings.face << " "
+      << settings::State.ConsoleFontSettings.width << "x" << settings::State.ConsoleFontSettings.height << " "
+      << settings::State.ConsoleFontSettings.weight << " " << window::State.ConsoleWindowWidth << "x" << window::State.ConsoleWindowHeight;
+    for (uint8_t c : settings::State.ColorTable) s << " " << int(c);
     return s.str();
   };
   EnsureConsoleWindow();
