@@ -149,7 +149,7 @@ void ReadWholeLine() { ReadRange(S.ReviewRow, 1, S.ReviewRow, ScreenColumns, tru
 uint8_t ReadKey(bool& extended) {
   uint8_t code = ReadKeyCode();
   StopSpeech();
-  extended = code == 0;
+  extended = code == KeyExtended;
   if (extended) code = ReadKeyCode();
   return code;
 }
@@ -285,9 +285,9 @@ void Search() {
       PlayBeep();
       continue;
     }
-    if (code == 27) return;
-    if (code == 13) break;
-    if (code == 8) {
+    if (code == KeyEsc) return;
+    if (code == KeyEnter) break;
+    if (code == KeyBackspace) {
       if (!S.ReviewSearchText.empty()) {
         PlayWord("_DEL");
         SpeakChar(static_cast<uint8_t>(S.ReviewSearchText.back()));
@@ -321,22 +321,22 @@ void GoToRowAndColumn() {
 
 void CharacterKey(uint8_t code) {
   switch (code) {
-    case 13:
+    case KeyEnter:
       ++S.ReviewRow;
       S.ReviewColumn = 1;
       PlayClick();
       break;
-    case 32: ReadWholeLine(); break;
-    case 8:
+    case KeySpace: ReadWholeLine(); break;
+    case KeyBackspace:
       if (S.ReviewColumn < 2)
         PlayBeep();
       else
         SpeakChar(ReviewChar(S.ReviewRow, S.ReviewColumn - 1));
       --S.ReviewColumn;
       break;
-    case 9: NextField(); break;
-    case 11: case 12: SpeakPosition(); break;  // Ctrl+K, Ctrl+L
-    case 3: CopyScreen(); break;              // Ctrl+C
+    case KeyTab: NextField(); break;
+    case KeyCtrlK: case KeyCtrlL: SpeakPosition(); break;
+    case KeyCtrlC: CopyScreen(); break;
     default:
       if (IsAsciiLetter(code))
         ReadingCommand(code);
@@ -348,17 +348,17 @@ void CharacterKey(uint8_t code) {
 
 void ExtendedKey(uint8_t code) {
   switch (code) {
-    case 75:  // Left
-      CharacterKey(8);
+    case KeyLeft:
+      CharacterKey(KeyBackspace);
       break;
-    case 77:  // Right
+    case KeyRight:
       if (S.ReviewColumn > ScreenColumns + 1)
         PlayBeep();
       else
         SpeakChar(ReviewChar(S.ReviewRow, S.ReviewColumn));
       ++S.ReviewColumn;
       break;
-    case 72:  // Up
+    case KeyUp:
       --S.ReviewRow;
       S.ReviewColumn = 1;
       if (S.ReviewRow < 1) {
@@ -368,7 +368,7 @@ void ExtendedKey(uint8_t code) {
         ReadWholeLine();
       }
       break;
-    case 80:  // Down
+    case KeyDown:
       ++S.ReviewRow;
       S.ReviewColumn = 1;
       PlayClick();
@@ -379,38 +379,38 @@ void ExtendedKey(uint8_t code) {
         ReadWholeLine();
       }
       break;
-    case 71: S.ReviewColumn = 1; break;  // Home
-    case 79: GoToEndOfRowText(); break;  // End
-    case 73:  // PgUp
+    case KeyHome: S.ReviewColumn = 1; break;
+    case KeyEnd: GoToEndOfRowText(); break;
+    case KeyPgUp:
       S.ReviewRow = 1;
       S.ReviewColumn = 1;
       ReadWholeLine();
       break;
-    case 81:  // PgDn
+    case KeyPgDn:
       S.ReviewRow = ScreenRows;
       S.ReviewColumn = 1;
       ReadWholeLine();
       break;
-    case 132: GoToLetter(true); break;   // Ctrl+PgUp
-    case 118: GoToLetter(false); break;  // Ctrl+PgDn
-    case 115: PreviousWord(); break;     // Ctrl+Left
-    case 116: NextWord(); break;         // Ctrl+Right
-    case 59:                             // F1
+    case KeyCtrlPgUp: GoToLetter(true); break;
+    case KeyCtrlPgDn: GoToLetter(false); break;
+    case KeyCtrlLeft: PreviousWord(); break;
+    case KeyCtrlRight: NextWord(); break;
+    case KeyF1:
       if (!(SystemVoiceActive && KeyAvailable())) ReadWordAtReviewColumn();
       if (S.ReviewColumn > ScreenColumns - 1) {
         PlayClick();
         GoToEndOfRowText();
       }
       break;
-    case 94: {  // Ctrl+F1
+    case KeyCtrlF1: {
       int s = 0, e = 0;
       FieldAt(S.ReviewColumn, s, e);
       ReadRange(S.ReviewRow, s, S.ReviewRow, e, true);
       break;
     }
-    case 63: Search(); break;            // F5
-    case 98: SearchAgain(); break;       // Ctrl+F5
-    case 64: GoToRowAndColumn(); break;  // F6
+    case KeyF5: Search(); break;
+    case KeyCtrlF5: SearchAgain(); break;
+    case KeyF6: GoToRowAndColumn(); break;
     default: ErrorSignal(); break;
   }
 }
@@ -442,7 +442,7 @@ void ScreenReview() {
     BrailleReviewShow(S.ReviewRow, S.ReviewColumn);
     bool extended = false;
     const uint8_t code = ReadKey(extended);
-    if (!extended && code == 27) break;
+    if (!extended && code == KeyEsc) break;
     if (extended)
       ExtendedKey(code);
     else

@@ -82,7 +82,7 @@ void SayW(const char* utf8) { Say(W(utf8)); }
 // ";" into the exploration or the first answer).
 uint8_t ReadPromptKey() {
   const uint8_t code = ReadKeyCode();
-  if (code == 0) ReadKeyCode();
+  if (code == KeyExtended) ReadKeyCode();
   return code;
 }
 
@@ -126,7 +126,7 @@ std::string LessonProblem(const std::string& name) {
     std::fprintf(stderr, "teclora:   %s\n", (dir + "/" + file.name).c_str());
   Say(report);
   Say("Tecle enter.");
-  while (ReadPromptKey() != 13) {
+  while (ReadPromptKey() != KeyEnter) {
   }
   settings::State.RunTimeError = true;
   plat::Exit(2);
@@ -315,7 +315,7 @@ void TutorMain() {
   ClearScreen();
   Say("Para reconhecer e treinar o teclado, tecle enter.");
   Say("Para sair, tecle Esc");
-  if (ReadPromptKey() == 27) Farewell();
+  if (ReadPromptKey() == KeyEsc) Farewell();
   ReadySignal();
   KeyboardExploration();
   SayW("Agora que você já reconheceu o teclado,");
@@ -323,7 +323,7 @@ void TutorMain() {
     FingerInstructions();
     uint8_t key = ReadPromptKey();
     if (key == 'r' || key == 'R') continue;
-    if (key == 27) Farewell();
+    if (key == KeyEsc) Farewell();
     break;
   }
   for (;;) {
@@ -333,7 +333,7 @@ void TutorMain() {
     if (ProgressOn()) SayW("Tecle 6 para treinar as teclas difíceis");
     SayW("Tecle Esc para sair.");
     uint8_t key = ReadPromptKey();
-    if (key == 27) Farewell();
+    if (key == KeyEsc) Farewell();
     if (key == '6' && ProgressOn()) {
       DrillPhase();
       continue;
