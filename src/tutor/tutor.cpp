@@ -19,9 +19,19 @@
 #include <cstdio>
 #include <filesystem>
 
+namespace tutor {
+namespace {
+struct TState {
+  TLessonFile LessonFiles[5];
+};
+TState State;
+}  // namespace
+void Reset() { State = TState(); }
+}  // namespace tutor
+
 namespace {
 
-TLessonFile LessonFiles[5];
+tutor::TState& S = tutor::State;
 
 struct TBlock {
   const char* lines[5];
@@ -157,7 +167,7 @@ void DictationPhase(int n) {
   Say(" escreva as palavras que eu falar:");
   Say("PARA REPETIR A PALAVRA, TECLE enter.");
   ReadySignal();
-  TLessonFile& file = LessonFiles[n - 1];
+  TLessonFile& file = S.LessonFiles[n - 1];
   if (!OpenLesson(file)) LessonFileError(file);
   ProgressPhaseStart(n, file.name);
   while (!LessonAtEnd(file)) {
@@ -306,7 +316,7 @@ void CloseLesson(TLessonFile& file) {
 }
 
 void TutorMain() {
-  for (int i = 0; i < 5; ++i) LessonFiles[i].name = "DIGITA" + std::to_string(i + 1) + ".DAT";
+  for (int i = 0; i < 5; ++i) S.LessonFiles[i].name = "DIGITA" + std::to_string(i + 1) + ".DAT";
   TutorStart();
   ProgressStart();
   Say("TECLORA,");
