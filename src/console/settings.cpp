@@ -153,7 +153,7 @@ void ConsoleStartup() {
   keyboard::Reset();
   settings::Reset();
   braille::Reset();
-  ResetBrailleDisplay();
+  braille_display::Reset();
   tones::Reset();
   // The system names files in UTF-8; the window shows Windows-1252 text.
   window::State.ConsoleTitle = cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79);

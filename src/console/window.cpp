@@ -28,7 +28,10 @@ const plat::Rgb Palette[16] = {
 
 window::TState& S = window::State;
 
-plat::FontHandle DrawingFont() { return settings::State.ConsoleFont != 0 ? settings::State.ConsoleFont : plat::FixedFont; }
+plat::FontHandle DrawingFont() {
+  const plat::FontHandle font = settings::State.ConsoleFont;
+  return font != 0 ? font : plat::FixedFont;
+}
 
 void MinMaxMessage(plat::MinMaxInfo* info) {
   plat::FontMetrics fm = plat::GetFontMetrics(DrawingFont());

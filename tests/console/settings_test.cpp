@@ -90,7 +90,8 @@ TEST_F(Settings, KeysAndTheirDefaults) {
     EXPECT_EQ(settings::State.ConsoleFontSettings.weight, c.want.weight);
     // The window holds 80 x 25 cells of the font made from those values
     // (the headless frame is 4 pixels, its caption 20).
-    const plat::FontMetrics fm = plat::GetFontMetrics(settings::State.ConsoleFont != 0 ? settings::State.ConsoleFont : plat::FixedFont);
+    const plat::FontHandle font = settings::State.ConsoleFont;
+    const plat::FontMetrics fm = plat::GetFontMetrics(font != 0 ? font : plat::FixedFont);
     if (!c.want.face.empty()) {
       EXPECT_EQ(fm.avgCharWidth, c.want.width);
       EXPECT_EQ(fm.height, c.want.height);

@@ -80,11 +80,13 @@ TEST_F(ShippedSettings, TheConsoleKeysHoldTheDefaults) {
   // The shipped file and no file at all give the same console.
   auto state = [] {
     std::ostringstream s;
-    s << int(screen::State.CurrentAttribute) << " " << settings::State.ColorsFixed << settings::State.ScrollByCopy << settings::State.StartMaximized << " "
-      << braille::State.BrailleMode << BrailleDisplay.wanted << " " << settings::State.MagnifierZoom << " " << settings::State.ConsoleFontSettings.face << " "
-      << settings::State.ConsoleFontSettings.width << "x" << settings::State.ConsoleFontSettings.height << " "
-      << settings::State.ConsoleFontSettings.weight << " " << window::State.ConsoleWindowWidth << "x" << window::State.ConsoleWindowHeight;
-    for (uint8_t c : settings::State.ColorTable) s << " " << int(c);
+    const settings::TState& set = settings::State;
+    const TConsoleFont& font = set.ConsoleFontSettings;
+    s << int(screen::State.CurrentAttribute) << " " << set.ColorsFixed << set.ScrollByCopy << set.StartMaximized << " "
+      << braille::State.BrailleMode << braille_display::State.wanted << " " << set.MagnifierZoom << " " << font.face << " "
+      << font.width << "x" << font.height << " "
+      << font.weight << " " << window::State.ConsoleWindowWidth << "x" << window::State.ConsoleWindowHeight;
+    for (uint8_t c : set.ColorTable) s << " " << int(c);
     return s.str();
   };
   EnsureConsoleWindow();

@@ -19,7 +19,8 @@ TEST_F(Window, ClientAreaHoldsExactly80By25Cells) {
   plat::GetClientSize(window::State.ConsoleWindow, w, h);
   EXPECT_EQ(w, 80 * window::State.CellWidth);
   EXPECT_EQ(h, 25 * window::State.CellHeight);
-  EXPECT_EQ(plat::GetWindowTitle(window::State.ConsoleWindow), cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79));
+  EXPECT_EQ(plat::GetWindowTitle(window::State.ConsoleWindow),
+            cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79));
 }
 
 // The program file's path is UTF-8 on this system; the title, like every

@@ -24,7 +24,7 @@ class BrailleField : public SpeechTest {
     BrailleDisplayFocus(true);
   }
   void TearDown() override {
-    ResetBrailleDisplay();
+    braille_display::Reset();
     SetBrailleDriver(nullptr);
     field_editor::State.ScreenReviewProc = nullptr;
     SpeechTest::TearDown();
