@@ -3,6 +3,7 @@
 #include "console_fixture.h"
 
 #include "console/braille.h"
+#include "console/tones.h"
 
 namespace {
 
@@ -122,6 +123,30 @@ TEST_F(Settings, StartValuesHoldUntilTheWindowIsMade) {
   EXPECT_TRUE(settings::State.ColorsFixed);
   EXPECT_TRUE(settings::State.StartMaximized);
   settings::State.ColorsFixed = false;
+}
+
+// A start forgets what the console was left with: tests and the program
+// both rely on it to begin from nothing.
+TEST_F(Settings, StartForgetsTheKeysTheChordTheToneAndTheExitCode) {
+  EnsureConsoleWindow();
+  MoveCursor(10, 5);
+  QueueKeyCode('x');
+  keyboard::State.ExitCode = 3;
+  SetBrailleMode(1);
+  ChordKeyDown('F');
+  StartTone(440);
+  ConsoleStartup();
+  EXPECT_EQ(QueuedKeyCount(), 0);
+  EXPECT_EQ(keyboard::State.ExitCode, 0);
+  EXPECT_EQ(braille::State.BrailleMode, 0);
+  EXPECT_EQ(ToneBufferData(), nullptr);
+  EXPECT_FALSE(window::State.Created);
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 1);
+  // The dot key that went down before the start types no cell when let go.
+  SetBrailleMode(1);
+  EXPECT_TRUE(ChordKeyUp('F'));
+  EXPECT_EQ(QueuedKeyCount(), 0);
 }
 
 TEST_F(Settings, ABrailleModeInTheSettingsTakesTheLetterKeys) {
