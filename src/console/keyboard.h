@@ -28,10 +28,11 @@ constexpr uint8_t KeyCtrlBackspace = 127;
 // a code that is ignored.
 constexpr uint8_t KeyReadAll = 222;
 constexpr uint8_t KeyIgnored = 223;
-// Second codes (after KeyExtended). F1..F10 run from 59, Ctrl+F1..Ctrl+F12
+// Second codes (after KeyExtended). F1..F12 run from 59, Ctrl+F1..Ctrl+F12
 // from 94.
 constexpr uint8_t KeyAltQ = 16, KeyAltW = 17, KeyAltE = 18;
-constexpr uint8_t KeyF1 = 59, KeyF4 = 62, KeyF5 = 63, KeyF6 = 64, KeyF7 = 65, KeyF8 = 66, KeyF9 = 67;
+constexpr uint8_t KeyF1 = 59, KeyF2 = 60, KeyF3 = 61, KeyF4 = 62, KeyF5 = 63, KeyF6 = 64;
+constexpr uint8_t KeyF7 = 65, KeyF8 = 66, KeyF9 = 67;
 constexpr uint8_t KeyF10 = 68, KeyF11 = 69, KeyF12 = 70;
 constexpr uint8_t KeyHome = 71, KeyUp = 72, KeyPgUp = 73, KeyLeft = 75, KeyRight = 77;
 constexpr uint8_t KeyEnd = 79, KeyDown = 80, KeyPgDn = 81, KeyInsert = 82, KeyDelete = 83;
