@@ -344,7 +344,7 @@ void StopSpeech() {
   if (SystemVoiceActive && SystemVoice && SystemVoice->stop &&
       (SystemVoiceSpeaking() || VoiceTypeOf(SystemVoiceType) == TVoiceType::Engine))
     SystemVoice->stop();
-  plat::PostMessage(ConsoleWindow, plat::MsgSpeechWake, 0, 0);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgSpeechWake, 0, 0);
 }
 
 uint8_t ReadKeyAndSpeak() {

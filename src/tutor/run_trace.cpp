@@ -28,5 +28,5 @@ void NoteScreen() {
 
 void TraceRunToEvents() {
   SpeechTrace = NoteSpeech;
-  ClearScreenTrace = NoteScreen;
+  screen::State.ClearScreenTrace = NoteScreen;
 }

@@ -52,10 +52,10 @@ unsigned OpenWaveDevice() {
   // must exist before the device is told about it.
   EnsureConsoleWindow();
   InstallWaveDoneHandler(WaveDoneHandler);
-  unsigned result = plat::WaveOutOpen(Device, format, ConsoleWindow);
+  unsigned result = plat::WaveOutOpen(Device, format, window::State.ConsoleWindow);
   for (int tries = 1; result == plat::WaveAllocated && tries < 100; ++tries) {
     Pause(100);
-    result = plat::WaveOutOpen(Device, format, ConsoleWindow);
+    result = plat::WaveOutOpen(Device, format, window::State.ConsoleWindow);
   }
   if (result != plat::WaveOk) Device = 0;
   return result;

@@ -51,7 +51,7 @@ void CopyText(char (&to)[To], const char (&from)[From]) {
   to[n] = '\0';
 }
 
-void WakeTheWindow() { plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0); }
+void WakeTheWindow() { plat::PostMessage(window::State.ConsoleWindow, plat::MsgVoiceWake, 0, 0); }
 
 // ------------------------------------------------------------ our sinks, as the engine sees them
 
