@@ -460,6 +460,8 @@ const BackendOps* SdlBackend(const StartOptions&) {
   // GL context, and a software GL one costs a tenth of a second and tens of
   // megabytes. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The font configuration is read beside SDL's own start.
+  sdlvideo::StartFonts();
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "teclora: não consigo iniciar o SDL: %s\n", SDL_GetError());
     return nullptr;
