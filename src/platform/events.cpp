@@ -8,20 +8,62 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace plat {
 
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 struct EventState {
   bool signalled = false;
   bool realTime = false;
+  // WakeOnSignal: the message posted when the event is next signalled, or
+  // at wakeBy when checkBy is set.
+  bool wakeArmed = false;
+  WindowHandle wakeWindow = NoWindow;
+  uint32_t wakeMessage = 0;
+  bool checkBy = false;
+  SteadyClock::time_point wakeBy{};
 };
 
-std::mutex g_mutex;
-std::condition_variable g_changed;
-std::map<EventHandle, EventState> g_events;
+// Never destroyed: the watcher thread may still wait on them as the program
+// ends, and destroying what a thread waits on blocks the exit.
+std::mutex& g_mutex = *new std::mutex;
+std::condition_variable& g_changed = *new std::condition_variable;
+std::map<EventHandle, EventState>& g_events = *new std::map<EventHandle, EventState>;
 EventHandle g_next = 1;
+bool g_watching = false;
+
+Message WakeMessage(EventState& s) {
+  s.wakeArmed = false;
+  s.checkBy = false;
+  return Message{s.wakeWindow, s.wakeMessage, 0, 0};
+}
+
+// Posts the wake-ups whose time has come; sleeps while none is due.
+void Watch() {
+  std::unique_lock<std::mutex> lock(g_mutex);
+  for (;;) {
+    auto next = SteadyClock::time_point::max();
+    for (auto& [handle, s] : g_events)
+      if (s.wakeArmed && s.checkBy) next = std::min(next, s.wakeBy);
+    if (next == SteadyClock::time_point::max())
+      g_changed.wait(lock);
+    else
+      g_changed.wait_until(lock, next);
+    const auto now = SteadyClock::now();
+    std::vector<Message> due;
+    for (auto& [handle, s] : g_events)
+      if (s.wakeArmed && s.checkBy && now >= s.wakeBy) due.push_back(WakeMessage(s));
+    if (due.empty()) continue;
+    lock.unlock();
+    for (const Message& m : due) PushMessage(m);
+    lock.lock();
+  }
+}
 
 }  // namespace
 
@@ -38,13 +80,45 @@ EventHandle CreateEvent(bool signalled, bool realTime) {
 }
 
 void SetEvent(EventHandle e) {
+  bool wake = false;
+  Message m;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_events.find(e);
     if (it == g_events.end()) return;
     it->second.signalled = true;
+    if (it->second.wakeArmed) {
+      m = WakeMessage(it->second);
+      wake = true;
+    }
   }
   g_changed.notify_all();
+  if (wake) PushMessage(m);
+}
+
+EventWake WakeOnSignal(EventHandle e, WindowHandle w, uint32_t message, unsigned checkMs) {
+  const bool virtualClock = VirtualClock();
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_events.find(e);
+    if (it == g_events.end()) return EventWake::Unable;
+    EventState& s = it->second;
+    if (s.signalled) return EventWake::Signalled;
+    if (virtualClock && s.realTime) return EventWake::Unable;
+    s.wakeArmed = true;
+    s.wakeWindow = w;
+    s.wakeMessage = message;
+    s.checkBy = checkMs > 0 && !virtualClock;
+    if (s.checkBy) {
+      s.wakeBy = SteadyClock::now() + std::chrono::milliseconds(checkMs);
+      if (!g_watching) {
+        g_watching = true;
+        std::thread(Watch).detach();
+      }
+    }
+  }
+  g_changed.notify_all();
+  return EventWake::Armed;
 }
 
 void ResetEvent(EventHandle e) {
