@@ -370,6 +370,14 @@ void ResetEvent(EventHandle e);
 // True when the event is signalled within ms (virtual ms on a virtual clock).
 bool WaitForEvent(EventHandle e, unsigned ms);
 void CloseEvent(EventHandle e);
+// Instead of waiting: the message is posted to the window once the event is
+// signalled, so the program's own wait for messages ends at whichever comes
+// first, a key or the event. In real time it is also posted after checkMs
+// at the latest (0: never), for a service that may die without a word.
+// Signalled: it already is (nothing posted). Unable: a real-time event on
+// the virtual clock, whose signal no virtual wait can see coming.
+enum class EventWake { Signalled, Armed, Unable };
+EventWake WakeOnSignal(EventHandle e, WindowHandle w, uint32_t message, unsigned checkMs);
 // True when time is the headless backend's virtual clock.
 bool VirtualClock();
 

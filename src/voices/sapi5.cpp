@@ -90,6 +90,18 @@ void Sapi5Speak(const std::string& text) {
 
 bool Sapi5Busy() {
   if (!Voice || ServiceGone()) return false;
+  // No wait here: the voice's end posts the wake-up, so the caller's wait
+  // for messages ends at once at a key or at that end. A service that dies
+  // says nothing, so twice a second it is asked again.
+  switch (plat::WakeOnSignal(SapiDoneEvent, window::State.ConsoleWindow, plat::MsgVoiceWake, 500)) {
+    case plat::EventWake::Signalled:
+      return false;
+    case plat::EventWake::Armed:
+      return true;
+    case plat::EventWake::Unable:
+      break;
+  }
+  // A real service under the virtual clock: looked at every 20 ms.
   if (plat::WaitForEvent(SapiDoneEvent, 20)) return false;
   plat::PostMessage(window::State.ConsoleWindow, plat::MsgVoiceWake, 0, 0);
   return true;

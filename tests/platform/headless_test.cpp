@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -684,6 +685,32 @@ TEST_F(Desktop, ClipboardShellAndMessageBox) {
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"shell open c:\\help.htm", "shell open x",
                                                      "message box Prosodia: não achei",
                                                      "message beep"}));
+}
+
+// A wait that is a message: the wake-up comes once, when the event is set
+// (from any thread), and never for an event already set.
+TEST_F(HeadlessTest, AnEventAskedForAWakeUpPostsItOnceWhenSet) {
+  const plat::EventHandle e = plat::CreateEvent(false);
+  plat::Message m;
+  while (plat::PeekMessage(m)) {
+  }
+  EXPECT_EQ(plat::WakeOnSignal(e, plat::NoWindow, plat::MsgVoiceWake, 500), plat::EventWake::Armed);
+  EXPECT_FALSE(plat::PeekMessage(m)) << "posted before the event was set";
+  std::thread([e] { plat::SetEvent(e); }).join();
+  ASSERT_TRUE(plat::PeekMessage(m));
+  EXPECT_EQ(m.id, plat::MsgVoiceWake);
+  plat::ResetEvent(e);
+  plat::SetEvent(e);
+  EXPECT_FALSE(plat::PeekMessage(m)) << "a second wake-up without being asked";
+  EXPECT_EQ(plat::WakeOnSignal(e, plat::NoWindow, plat::MsgVoiceWake, 500), plat::EventWake::Signalled);
+  EXPECT_FALSE(plat::PeekMessage(m));
+  plat::CloseEvent(e);
+  EXPECT_EQ(plat::WakeOnSignal(e, plat::NoWindow, plat::MsgVoiceWake, 500), plat::EventWake::Unable);
+  // A real-time service's signal cannot end a virtual wait: the caller
+  // is told so and looks for itself.
+  const plat::EventHandle service = plat::CreateEvent(false, true);
+  EXPECT_EQ(plat::WakeOnSignal(service, plat::NoWindow, plat::MsgVoiceWake, 500), plat::EventWake::Unable);
+  plat::CloseEvent(service);
 }
 
 }  // namespace

@@ -345,7 +345,9 @@ TEST_F(Sapi5Test, TextsAreSpokenAsynchronouslyAndAnEmptyOneAsABlank) {
   EXPECT_EQ(Log5(), (std::vector<std::string>{"Speak \" \" 17", "Speak \"Bom dia\" 17"}));
 }
 
-TEST_F(Sapi5Test, BusyWaitsTwentyMillisecondsAndPostsTheWakeUp) {
+// Busy never waits: the voice's end posts the wake-up that ends the
+// caller's wait, and a key ends it as soon as it comes.
+TEST_F(Sapi5Test, BusyAnswersAtOnceAndTheVoicesEndPostsTheWakeUp) {
   ASSERT_TRUE(Sapi5Start(1, 0));
   Sapi5Speak("abcde");  // 300 ms
   plat::Message drained;
@@ -353,16 +355,25 @@ TEST_F(Sapi5Test, BusyWaitsTwentyMillisecondsAndPostsTheWakeUp) {
   }
   const uint64_t before = plat::TickCount();
   EXPECT_TRUE(Sapi5Busy());
-  EXPECT_EQ(plat::TickCount() - before, 20u);
-  plat::Message m;
-  bool woke = false;
-  while (plat::PeekMessage(m))
-    if (m.id == plat::MsgVoiceWake && m.window == window::State.ConsoleWindow && m.wParam == 0 && m.lParam == 0)
-      woke = true;
-  EXPECT_TRUE(woke);
+  EXPECT_EQ(plat::TickCount() - before, 0u);
+  auto woken = [] {
+    plat::Message m;
+    bool woke = false;
+    while (plat::PeekMessage(m))
+      if (m.id == plat::MsgVoiceWake && m.window == window::State.ConsoleWindow && m.wParam == 0 && m.lParam == 0) woke = true;
+    return woke;
+  };
+  EXPECT_FALSE(woken()) << "posted while the voice still speaks";
   const uint64_t took = RunUntilQuiet([] { return Sapi5Busy(); });
-  EXPECT_NEAR(static_cast<double>(took), 280, 40);
+  EXPECT_NEAR(static_cast<double>(took), 300, 30);
   EXPECT_FALSE(Sapi5Busy());
+
+  Sapi5Speak("abcdefghij");  // 600 ms
+  Script("wait 100\n\"x\"\n");
+  const uint64_t start = plat::TickCount();
+  while (Sapi5Busy() && !KeyAvailable()) plat::WaitMessage();
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(plat::TickCount() - start, 100u) << "the key ends the wait when it comes";
 }
 
 TEST_F(Sapi5Test, StopPurgesWithABlankThenPauses) {

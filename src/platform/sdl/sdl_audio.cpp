@@ -272,6 +272,12 @@ bool Open() {
                  "o programa segue sem som\n", tried.empty() ? "nenhum" : tried.c_str(), why.c_str());
     return false;
   }
+  // The device thread starts asleep: the first sound queued is mixed at
+  // once instead of at the next buffer of silence.
+  {
+    Lock lock;
+    g_silentBuffers = kTailBuffers;
+  }
   SDL_PauseAudioDevice(g_device, 0);
   return true;
 }

@@ -26,13 +26,26 @@ namespace plat {
 
 namespace {
 
-uint64_t g_startTicks = 0;
-bool g_scrollLock = false;
-bool g_paintQueued = false;
-// AltGr is held, and with it the left Ctrl it stands for.
-bool g_altGrDown = false;
-// Keys seen down whose "previous state" bit the next key-down reports.
-bool g_wasDown[256] = {};
+// The backend's state, one record; a start begins from an empty one.
+struct TBackendState {
+  uint64_t startTicks = 0;
+  bool scrollLock = false;
+  bool paintQueued = false;
+  // AltGr is held, and with it the left Ctrl it stands for.
+  bool altGrDown = false;
+  // Keys seen down whose "previous state" bit the next key-down reports.
+  bool wasDown[256] = {};
+  // The lock keys' states come from the display: read once it has opened.
+  bool togglesRead = false;
+  BackendOps ops;
+  bool started = false;
+};
+TBackendState S;
+
+void ResetBackendState() {
+  S = TBackendState();
+  sdlkeys::Reset();
+}
 
 // Alt held without Ctrl: such keys are system keys and give no characters.
 bool PlainAlt() { return KeyDown(VkMenu) && !KeyDown(VkControl); }
@@ -41,17 +54,14 @@ void UpdateToggles() {
   SDL_Keymod mod = SDL_GetModState();
   SetKeyToggle(VkCapital, (mod & KMOD_CAPS) != 0);
   SetKeyToggle(VkNumLock, (mod & KMOD_NUM) != 0);
-  SetKeyToggle(VkScroll, g_scrollLock || (mod & KMOD_SCROLL) != 0);
+  SetKeyToggle(VkScroll, S.scrollLock || (mod & KMOD_SCROLL) != 0);
 }
-
-// The lock keys' states come from the display: read once it has opened.
-bool g_togglesRead = false;
 
 bool DisplayOpen(bool wait) {
   if (!wait && !sdlvideo::DisplayAnswered()) return false;
   const bool open = sdlvideo::EnsureDisplay();
-  if (open && !g_togglesRead) {
-    g_togglesRead = true;
+  if (open && !S.togglesRead) {
+    S.togglesRead = true;
     UpdateToggles();
     // The X key events tell which key is AltGr (sdlkeys::IsAltGr); asked
     // for before any key is read.
@@ -61,13 +71,13 @@ bool DisplayOpen(bool wait) {
 }
 
 void SyncKeys() {
-  if (!g_togglesRead) DisplayOpen(true);
+  if (!S.togglesRead) DisplayOpen(true);
 }
 
 void QueuePaint() {
   InvalidateAll();
-  if (g_paintQueued || TheWindow() == NoWindow) return;
-  g_paintQueued = true;
+  if (S.paintQueued || TheWindow() == NoWindow) return;
+  S.paintQueued = true;
   PushMessage(Message{TheWindow(), MsgPaint, 0, 0});
 }
 
@@ -92,25 +102,25 @@ void KeyEvent(const SDL_KeyboardEvent& k) {
   const int side = sdlkeys::SideKey(k.keysym.scancode);
   // The key-up of an AltGr that went down releases its Ctrl whatever the
   // up says (SDL makes key-ups of its own when the focus goes).
-  const bool altGr = down ? sdlkeys::IsAltGr(k.keysym) : g_altGrDown && side == VkRMenu;
+  const bool altGr = down ? sdlkeys::IsAltGr(k.keysym) : S.altGrDown && side == VkRMenu;
   const bool altHeldBefore = KeyDown(VkMenu);
   if (side) {
     SetKeyDown(side, down);
     // A layout's AltGr key is Ctrl+Alt, as the console expects of it.
     if (altGr) {
       SetKeyDown(VkLControl, down);
-      g_altGrDown = down;
+      S.altGrDown = down;
     }
   } else {
     SetKeyDown(vk, down);
   }
-  if (vk == VkScroll && down && !k.repeat) g_scrollLock = !g_scrollLock;
+  if (vk == VkScroll && down && !k.repeat) S.scrollLock = !S.scrollLock;
   UpdateToggles();
 
   uint32_t lParam = 1u | (static_cast<uint32_t>(k.keysym.scancode & 0xFF) << 16);
-  if (down && g_wasDown[vk]) lParam |= 1u << 30;
+  if (down && S.wasDown[vk]) lParam |= 1u << 30;
   if (!down) lParam |= (1u << 30) | (1u << 31);
-  g_wasDown[vk] = down;
+  S.wasDown[vk] = down;
 
   const bool ctrl = KeyDown(VkControl);
   WindowHandle w = TheWindow();
@@ -231,7 +241,7 @@ void WakeWaiter() { sdlaudio::WakeMainThread(); }
 
 void SleepMs(unsigned ms) { SDL_Delay(ms); }
 
-uint64_t Ticks() { return SDL_GetTicks64() - g_startTicks; }
+uint64_t Ticks() { return SDL_GetTicks64() - S.startTicks; }
 
 LocalTime Local() {
   LocalTime t;
@@ -252,7 +262,7 @@ LocalTime Local() {
 }
 
 void Present() {
-  g_paintQueued = false;
+  S.paintQueued = false;
   sdlvideo::Present();
   screendump::Write();
 }
@@ -447,19 +457,19 @@ BackendOps MakeOps() {
   return o;
 }
 
-BackendOps g_ops;
-bool g_started = false;
-
 }  // namespace
 
 const BackendOps* SdlBackend(const StartOptions&) {
-  if (g_started) return &g_ops;
+  if (S.started) return &S.ops;
+  ResetBackendState();
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window is a plain pixel canvas: copying it to the screen needs no
   // GL context, and a software GL one costs a tenth of a second and tens of
   // megabytes. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The font configuration is read beside SDL's own start.
+  sdlvideo::StartFonts();
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "teclora: não consigo iniciar o SDL: %s\n", SDL_GetError());
     return nullptr;
@@ -473,12 +483,12 @@ const BackendOps* SdlBackend(const StartOptions&) {
     SDL_Quit();
     return nullptr;
   }
-  g_startTicks = SDL_GetTicks64();
+  S.startTicks = SDL_GetTicks64();
   screendump::Start();
   UpdateToggles();
-  g_ops = MakeOps();
-  g_started = true;
-  return &g_ops;
+  S.ops = MakeOps();
+  S.started = true;
+  return &S.ops;
 }
 
 namespace {

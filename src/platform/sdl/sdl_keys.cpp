@@ -73,10 +73,16 @@ constexpr PadKey kPad[] = {
     {SDL_SCANCODE_KP_PERIOD, VkDecimal, VkDelete},
 };
 
-// The latest X key event was of a key bound to a third-level shift.
-bool g_levelThreeKey = false;
+// The module's state, one record.
+struct TKeysState {
+  // The latest X key event was of a key bound to a third-level shift.
+  bool levelThreeKey = false;
+};
+TKeysState S;
 
 }  // namespace
+
+void Reset() { S = TKeysState(); }
 
 int VirtualKey(SDL_Scancode sc, SDL_Keycode kc, bool numLock, bool ctrl) {
   if (sc == SDL_SCANCODE_PAUSE) return ctrl ? VkCancel : VkPause;
@@ -134,7 +140,7 @@ void NoteSystemEvent(const SDL_SysWMmsg* msg) {
   const XEvent& e = msg->msg.x11.event;
   if (e.type != KeyPress && e.type != KeyRelease) return;
   const KeySym sym = XkbKeycodeToKeysym(e.xkey.display, static_cast<KeyCode>(e.xkey.keycode), 0, 0);
-  g_levelThreeKey = sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch;
+  S.levelThreeKey = sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch;
 #else
   (void)msg;
 #endif
@@ -142,7 +148,7 @@ void NoteSystemEvent(const SDL_SysWMmsg* msg) {
 
 bool IsAltGr(const SDL_Keysym& key) {
   if (key.sym == SDLK_MODE) return true;
-  return g_levelThreeKey && (key.scancode == SDL_SCANCODE_RALT || key.scancode == SDL_SCANCODE_MODE);
+  return S.levelThreeKey && (key.scancode == SDL_SCANCODE_RALT || key.scancode == SDL_SCANCODE_MODE);
 }
 
 }  // namespace sdlkeys

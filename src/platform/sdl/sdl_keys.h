@@ -29,6 +29,9 @@ int ControlChar(int vk, SDL_Keycode kc, bool ctrl, bool alt);
 // notes whether the latest key event's key is the layout's AltGr.
 void NoteSystemEvent(const SDL_SysWMmsg* msg);
 
+// Forgets the key events seen (a new start of the backend).
+void Reset();
+
 // Whether the key of this event is AltGr: SDL's own mode key, or on X the
 // key the keymap binds to ISO_Level3_Shift or Mode_switch (the right Alt of
 // the ABNT2 layout), which SDL reports as a plain right Alt.

@@ -67,10 +67,13 @@ struct FontWish {
   int widthClass = 0;
 };
 
+void AwaitFonts();
+
 // Asks fontconfig for a face. With exact set only a font of that very
 // family counts (fontconfig otherwise always offers something).
 bool MatchFont(const std::string& family, const FontWish& wish, bool mono, bool exact,
                FontFileMatch& out) {
+  AwaitFonts();
   FcPattern* p = FcPatternCreate();
   if (!p) return false;
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -291,6 +294,18 @@ struct TJoinedThread : std::thread {
   }
 };
 TJoinedThread g_displayThread;
+TJoinedThread g_fontThread;
+
+void StartFonts() {
+  if (g_fontThread.joinable()) return;
+  g_fontThread = std::thread([] { FcInit(); });
+}
+
+namespace {
+void AwaitFonts() {
+  if (g_fontThread.joinable()) g_fontThread.join();
+}
+}  // namespace
 std::atomic<bool> g_displayDone{false};
 bool g_displayOk = false;
 bool g_displayJoined = false;
@@ -324,8 +339,8 @@ bool Init() {
     if (!g_displayOk) g_displayError = SDL_GetError();
     g_displayDone = true;
   });
-  // Reading the font configuration overlaps the display's start.
-  FcInit();
+  // Started by the backend before SDL itself; here for callers that did not.
+  StartFonts();
   return true;
 }
 
@@ -358,6 +373,7 @@ bool EnsureDisplay() {
 
 void Quit() {
   if (g_displayThread.joinable()) g_displayThread.join();
+  AwaitFonts();
   g_displayJoined = true;
   DestroyWindow();
   for (Font*& f : g_fonts) {

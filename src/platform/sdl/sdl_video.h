@@ -11,6 +11,10 @@
 
 namespace sdlvideo {
 
+// Reads the font configuration on a thread of its own (it takes longer than
+// the rest of the start before the first sound); the first font looked up
+// waits for it. Init starts it when nobody did.
+void StartFonts();
 // The font renderer, and the display opening in the background; false (with
 // a message) when either is unavailable.
 bool Init();

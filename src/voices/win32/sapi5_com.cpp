@@ -2,7 +2,8 @@
 // The version-5 voice object on Windows: the system's own speech service
 // through COM (ISpVoice and its voice tokens, as mingw-w64's sapi.h declares
 // them). The voice plays the sound itself; its completion handle is watched
-// on a thread of ours that sets the program's event.
+// on a thread of ours that sets the program's event. The thread sleeps until
+// a text is handed over and then until the voice is done: it never polls.
 #include <windows.h>
 #include <initguid.h>
 #include <sapi.h>
@@ -11,8 +12,6 @@
 
 #include "voices/sapi5_objects.h"
 
-#include <atomic>
-#include <memory>
 #include <thread>
 
 namespace sapi5 {
@@ -116,16 +115,21 @@ class ComVoice final : public ISpeechVoice {
     if (!done_) {
       HANDLE h = voice_->SpeakCompleteEvent();
       if (!h) return Fail;
+      spoken_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+      quit_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      if (!spoken_ || !quit_) return Fail;
       done_ = plat::CreateEvent(true, true);
-      watching_ = std::make_shared<std::atomic<bool>>(true);
-      auto on = watching_;
-      plat::EventHandle e = done_;
-      std::thread([h, e, on] {
-        while (*on) {
-          if (WaitForSingleObject(h, 10) == WAIT_OBJECT_0) plat::SetEvent(e);
-          else plat::ResetEvent(e);
+      watcher_ = std::thread([h, e = done_, spoken = spoken_, quit = quit_] {
+        for (;;) {
+          // The completion handle stays set while the voice is idle: it is
+          // looked at only after a text went to the voice.
+          HANDLE start[2] = {spoken, quit};
+          if (WaitForMultipleObjects(2, start, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+          HANDLE end[2] = {h, quit};
+          if (WaitForMultipleObjects(2, end, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+          plat::SetEvent(e);
         }
-      }).detach();
+      });
     }
     event = done_;
     return Ok;
@@ -135,18 +139,28 @@ class ComVoice final : public ISpeechVoice {
     if (done_) plat::ResetEvent(done_);
     HRESULT r = voice_->Speak(Wide(text).c_str(), static_cast<DWORD>(flags), &n);
     stream = n;
+    // Also after a failure: the watcher then finds the voice idle and says so.
+    if (spoken_) ::SetEvent(spoken_);
     return r;
   }
   void Release() override {
-    if (watching_) *watching_ = false;
+    if (watcher_.joinable()) {
+      ::SetEvent(quit_);
+      watcher_.join();
+    }
+    if (spoken_) CloseHandle(spoken_);
+    if (quit_) CloseHandle(quit_);
     voice_->Release();
+    if (done_) plat::CloseEvent(done_);
     delete this;
   }
 
  private:
   ISpVoice* voice_;
   plat::EventHandle done_ = 0;
-  std::shared_ptr<std::atomic<bool>> watching_;
+  HANDLE spoken_ = nullptr;
+  HANDLE quit_ = nullptr;
+  std::thread watcher_;
 };
 
 HResult ComCreate(ISpeechVoice*& voice) {
