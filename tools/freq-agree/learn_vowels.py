@@ -211,6 +211,8 @@ def learn(samples, vowel):
 
 
 def tuning_words():
+    """The words of the tuning parts: both lists' and the dictionary sample's
+    (each word counts once: the rules are for the words not yet met)."""
     words = {w for w, _ in make_exceptions.tuning_words()}
     words |= set(judge.agree.sample_words("/usr/share/dict/brazilian", 20000, part="tune"))
     return sorted(words)
