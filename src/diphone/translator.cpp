@@ -216,11 +216,27 @@ bool LeftContextHolds(const std::string& ctx, size_t p) {
   return true;
 }
 
-bool RightContextHolds(const std::string& ctx, size_t start) {
+// The word's stress lies outside the match at p..end-1: a vowel outside it is
+// marked stressed, or written with an accent. A word of one vowel, which
+// carries no mark, has its stress nowhere else.
+bool StressOutside(size_t p, size_t end) {
+  for (size_t k = 1; k <= WordLength; ++k) {
+    if (k >= p && k < end) continue;
+    const char c = Word[k];
+    if (In(Vowels, c) && c >= 'A' && c <= 'Z') return true;
+    if ((k < p || k > end) && (c == '\'' || c == '^' || c == '`' || c == '~')) return true;
+  }
+  return false;
+}
+
+bool RightContextHolds(const std::string& ctx, size_t p, size_t start) {
   size_t q = start;  // character just after the match
   const size_t n = WordLength;
   for (char s : ctx) {
     switch (s) {
+      case '!':
+        if (!StressOutside(p, start)) return false;
+        break;
       case '#':
         if (q > n || !In(VowelsOrMarks, Word[q])) return false;
         while (q <= n && In(VowelsOrMarks, Word[q])) ++q;
@@ -414,7 +430,7 @@ std::string ApplyRules() {
     if (k >= FirstKey && k < FirstKey + KeyCount) {
       for (const TTranslationRule* r = RuleLists[k - FirstKey]; r; r = r->next) {
         if (MatchFits(r->match, p) && LeftContextHolds(r->left, p) &&
-            RightContextHolds(r->right, p + r->match.size())) {
+            RightContextHolds(r->right, p, p + r->match.size())) {
           segment = r->output;
           step = r->match.size();
           break;

@@ -129,6 +129,19 @@ TEST_F(ShippedRules, StressedEAndOAreOpenOrClosedAsInBrazil) {
       {"bicicleta", "[b/i/s/i/k/l/E/t/a]"},
       {"guerra", "[g/E/rr/a]"},
       {"velho", "[v/E/lh/u]"},
+      // an unstressed e or o is closed, whatever the letters after it
+      {"número", "[n/U/m/e^/r/u]"},
+      {"sequestro", "[s/e^/kw/E/s/t/r/u]"},
+  };
+  for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
+}
+
+TEST_F(ShippedRules, NamesAndLoansAsEspeakReadsThem) {
+  // doubled consonants are one, a final ll is vocalized, ck is k, sh is x
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"jack", "[j/a/k]"},      {"bell", "[b/E/w]"},          {"flash", "[f/l/a/x]"},
+      {"kevin", "[k/e^/v/In]"}, {"hífen", "[/I/f/e~y]"},      {"aguentar", "[a/gw/e~/t/A/r]"},
+      {"pinguim", "[p/i~/gw/I~]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
 }

@@ -281,6 +281,25 @@ TEST_F(Translator, ContextSymbols) {
   }
 }
 
+TEST_F(Translator, BangHoldsWhereTheStressLiesOutsideTheMatch) {
+  // (E)! takes an unstressed e; a stressed one, an accented one and the one
+  // vowel of a word that the stress finder leaves unmarked go on to (E).
+  std::string rules = "(E)!=1|\n(E)=0|\n";
+  for (char c = 'A'; c <= 'Z'; ++c)
+    if (c != 'E') rules += std::string("(") + c + ")=" + static_cast<char>(c + 32) + "|\n";
+  ASSERT_TRUE(LoadRules(rules));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"peteca", "[p/1/t/0/c/a]"},        // petEca
+      {"ele", "[0/l/1]"},                 // Ele
+      {"dez", "[d/0/z]"},                 // one vowel, no mark
+      {"mel", "[m/0/l]"},                 // one vowel and final l: mEl
+      {W("café"), "[c/a/f/0/ /_']"},      // the accent on the matched e itself
+      {W("pêssego"), "[p/0/ /_^/s/s/1/g/o]"},  // the accent on another e
+      {W("número"), "[n/u/ /_'/m/1/r/o]"},
+  };
+  for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(word), expected) << word;
+}
+
 TEST_F(Translator, StressedVowelPassesUpperCaseToItsSegment) {
   ASSERT_TRUE(LoadRules("(C)=k|\n(A)=yxa|\n(S)=s|\n(O)=w|\n"));
   EXPECT_EQ(TranslateText("casa"), "[k/yxA/s/yxa]");

@@ -4,6 +4,7 @@
 
   tools/freq-agree/freq_agree.py [--build build] [--part check|tune|all]
                                  [--dictionary] [--show N] [--failures DIR]
+                                 [--keep-spelled]
 
 For each frequency list (subtitles, wikipedia) it reports, on one part
 (the check part by default), agreement by word (each word once) and by use
@@ -70,6 +71,8 @@ def main():
     ap.add_argument("--dictionary", action="store_true")
     ap.add_argument("--show", type=int, default=0, help="list the N most used disagreeing words")
     ap.add_argument("--failures", help="write each list's disagreeing words into this folder")
+    ap.add_argument("--keep-spelled", action="store_true",
+                    help="keep the words espeak-ng reads letter by letter (dropped by default)")
     args = ap.parse_args()
     exc = args.exceptions or os.path.join(args.build, "drive_c", "kvsys", "som", "difones",
                                           "portug.exc")
@@ -80,7 +83,7 @@ def main():
     print("|---|" + "---|---|" * len(freqlists.LISTS) + ("---|" if args.dictionary else ""))
     sizes = []
     for name in freqlists.LISTS:
-        entries = freqlists.part(freqlists.load(name), args.part)
+        entries = freqlists.part(freqlists.load(name, keep_spelled=args.keep_spelled), args.part)
         sizes.append(f"{name} {len(entries)} words")
         figures, tr, en = measure(args.build, entries, exc, args.engine_exceptions)
         for k, v in figures.items():

@@ -48,12 +48,27 @@ def in_check_part(word):
     return zlib.crc32(word.encode("utf-8")) % 3 == 0
 
 
-def load(name, cache=None):
+def spelled(words):
+    """The words espeak-ng pt-br reads letter by letter (eua, fbi, usb): its
+    transcription gives each letter its own stress, so it holds at least as
+    many stress marks as the word has letters.  Such a reading is the
+    letters' names, not a pronunciation of the word to measure against."""
+    out = subprocess.run(["espeak-ng", "-v", "pt-br", "-q", "--ipa"],
+                         input="".join(w + ".\n" for w in words),
+                         capture_output=True, text=True, check=True).stdout.splitlines()
+    out = [l.strip() for l in out if l.strip()]
+    if len(out) != len(words):
+        raise RuntimeError(f"espeak-ng gave {len(out)} lines for {len(words)} words")
+    return {w for w, t in zip(words, out) if t.count("\u02c8") + t.count("\u02cc") >= len(w)}
+
+
+def load(name, cache=None, keep_spelled=False):
     """[(word, rank)] of one list, rank counted from 1 in the list's own order.
 
     Only lower-case words of letters with a vowel and more than one letter
     are kept (a consonant run is an abbreviation, spelled out; a single
-    letter is read as its name in isolation); the ranks stay those of the
+    letter is read as its name in isolation), and, unless keep_spelled,
+    none that espeak-ng spells (see spelled); the ranks stay those of the
     whole list."""
     with tarfile.open(fetch(cache)) as tar:
         words = json.load(tar.extractfile(LISTS[name]))
@@ -62,6 +77,9 @@ def load(name, cache=None):
         if len(w) > 1 and WORD.fullmatch(w) and VOWEL.search(w) and w not in seen:
             seen.add(w)
             out.append((w, rank))
+    if not keep_spelled:
+        drop = spelled([w for w, _ in out])
+        out = [(w, r) for w, r in out if w not in drop]
     return out
 
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The stressed-vowel learner: it must find the vowel the translator marks,
+and the rules it writes must give each context its majority, the narrowest
+context first (no frequency list is needed here).
+
+  learn_vowels_test.py BUILD_DIR"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tools", "freq-agree"))
+import learn_vowels  # noqa: E402
+
+BUILD = None
+
+
+def translate(rules, words):
+    d = tempfile.mkdtemp(prefix="learn-vowels-test-")
+    try:
+        r, e = os.path.join(d, "r.rgr"), os.path.join(d, "e.exc")
+        with open(r, "w") as f:
+            f.write(rules)
+        with open(e, "w") as f:
+            f.write("qqqq=qqqq\n")
+        out = subprocess.run([os.path.join(BUILD, "translator-agree"), r, e],
+                             input="".join(w + "\n" for w in words),
+                             capture_output=True, text=True, check=True).stdout.splitlines()
+        return dict(l.split("\t", 1) for l in out)
+    finally:
+        shutil.rmtree(d)
+
+
+class Learner(unittest.TestCase):
+    def test_finds_the_vowel_the_translator_marks(self):
+        identity = "".join(f"({c})={c.lower()}|\n" for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+        words = ["casa", "papel", "sol", "mar", "ele", "ainda", "aqui", "rainha", "cadeira", "falam",
+                 "bombom", "lapis", "tatu", "rainhas", "saia", "aguentar", "guia", "bairro",
+                 "moinho", "saiba", "janela", "escola", "famosos", "querem", "melhor", "item"]
+        ours = translate(identity, words)
+        for w in words:
+            with self.subTest(w):
+                seg = ours[w].strip("[]").split("/")
+                marked = next((k for k, s in enumerate(seg) if s.isupper()), None)
+                self.assertEqual(learn_vowels.stressed_at(w), marked)
+
+    def test_rules_give_each_context_its_majority(self):
+        # made-up words: -ela open, but closed after tr, and -elo closed
+        samples = [(w, w.rindex("e"), q) for w, q in (
+            ("janela", "open"), ("panela", "open"), ("capela", "open"), ("favela", "open"),
+            ("estrela", "closed"), ("atrela", "closed"), ("potrela", "closed"),
+            ("cabelo", "closed"), ("martelo", "closed"), ("gelo", "closed"))]
+        lines = learn_vowels.learn(samples, "E")
+        self.assertEqual(lines[-1].split("|")[0], "(E)=e^")
+        rules = "(E)!=e^|\n" + "".join(l + "\n" for l in lines) + "".join(
+            f"({c})={c.lower()}|\n" for c in "ABCDFGHIJKLMNOPQRSTUVWXYZ")
+        cases = {"janela": "E", "sequela": "E", "estrela": "E^", "mitrela": "E^",
+                 "cabelo": "E^", "modelos": "E^", "janelas": "E"}
+        ours = translate(rules, list(cases))
+        for w, vowel in cases.items():
+            with self.subTest(w):
+                self.assertIn("/" + vowel + "/", ours[w])
+        # unchanged input, unchanged lines
+        self.assertEqual(lines, learn_vowels.learn(list(reversed(samples)), "E"))
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
