@@ -280,7 +280,7 @@ void ChangeSpeed() {
     code = ReadKeyAndSpeak();
   } while (KeyAvailable());
   if (code == 27 || code == 13) return;
-  const std::string wordsDir = WordsDir;
+  const std::string wordsDir = speech_core::State.WordsDir;
   SpeechEnd();
   SpeechStart(static_cast<int>(code) - 48, wordsDir);
 }

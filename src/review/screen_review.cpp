@@ -116,7 +116,7 @@ void ReadRange(int firstRow, int firstColumn, int lastRow, int lastColumn, bool 
   for (int row = firstRow; row <= lastRow; ++row) {
     ReviewRow = row;
     const int endColumn = row == lastRow ? lastColumn : ScreenColumns;
-    if (SystemVoiceActive) {
+    if (speech_core::State.SystemVoiceActive) {
       std::string text;
       for (int c = ReviewColumn; c <= endColumn; ++c) text.push_back(static_cast<char>(ReviewChar(row, c)));
       if (!text.empty()) SpeakText(text);
@@ -393,7 +393,7 @@ void ExtendedKey(uint8_t code) {
     case 115: PreviousWord(); break;     // Ctrl+Left
     case 116: NextWord(); break;         // Ctrl+Right
     case 59:                             // F1
-      if (!(SystemVoiceActive && KeyAvailable())) ReadWordAtReviewColumn();
+      if (!(speech_core::State.SystemVoiceActive && KeyAvailable())) ReadWordAtReviewColumn();
       if (ReviewColumn > ScreenColumns - 1) {
         PlayClick();
         GoToEndOfRowText();

@@ -55,7 +55,8 @@ bool SettingsInWindowsDirectory() { return IsFile(plat::ProfileFilePath("KORAVI.
 std::string ShippedSettings() { return plat::DataDirectory() + "/drive_c/windows/KORAVI.INI"; }
 
 std::string SettingsFile() {
-  return SettingsInWindowsDirectory() ? std::string("KORAVI.INI") : StartupDirectory + "\\KORAVI.INI";
+  return SettingsInWindowsDirectory() ? std::string("KORAVI.INI")
+                                      : speech_startup::State.StartupDirectory + "\\KORAVI.INI";
 }
 
 std::string RawSetting(const std::string& section, const std::string& key, const std::string& file) {
@@ -66,7 +67,7 @@ std::string RawSetting(const std::string& section, const std::string& key, const
 
 std::string ProgramDirectory(const std::string& file) {
   std::string dir = RawSetting("KORAVI", "PGMKORAVI", file);
-  if (dir.empty() || dir[0] == '@') return StartupDirectory;
+  if (dir.empty() || dir[0] == '@') return speech_startup::State.StartupDirectory;
   return dir;
 }
 
@@ -185,8 +186,9 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
   } else {
     lines.push_back({W("Nenhum arquivo de configurações encontrado. Procurado em:"), ""});
     std::vector<std::string> tried;
+    const std::string started = speech_startup::State.StartupDirectory;
     for (const std::string& p : {plat::ProfileFilePath("KORAVI.INI"),
-                                 plat::ProfileFilePath(StartupDirectory + "\\KORAVI.INI"), ShippedSettings()})
+                                 plat::ProfileFilePath(started + "\\KORAVI.INI"), ShippedSettings()})
       if (std::find(tried.begin(), tried.end(), p) == tried.end()) tried.push_back(p);
     for (const std::string& p : tried) lines.push_back({"  ", p});
   }
@@ -219,7 +221,7 @@ bool OpenAnyVoice() {
       DiphoneBaseName = base;
       if (DiphoneOpenFrom(letterDir, dir) == 0) {
         DiphoneBaseName = wanted;
-        LettersDir = WithSeparator(letterDir);
+        speech_core::State.LettersDir = WithSeparator(letterDir);
         return true;
       }
       DiphoneClose();
@@ -263,7 +265,18 @@ bool OpenAnyVoice() {
 
 }  // namespace
 
-std::string StartupDirectory = WithoutTrailingSeparator(plat::CurrentDirectory());
+namespace speech_startup {
+
+namespace {
+// Where the program started, for Reset.
+const std::string StartedIn = WithoutTrailingSeparator(plat::CurrentDirectory());
+}  // namespace
+
+TState State{StartedIn};
+
+void Reset() { State = TState{StartedIn}; }
+
+}  // namespace speech_startup
 
 bool WholeNumber(const std::string& text, int& value) {
   int v = 0;
@@ -327,9 +340,9 @@ void ReadSynthesizerSettings(int level) {
   WordGap = samples("INTERPAL" + n, NumberSetting(s, "INTERPAL" + n, 0));
   PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
   FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
-  PeriodPause = pause("PAUSAPONTO" + n, 250);
-  CommaPause = pause("PAUSAVIRG" + n, 150);
-  ColonPause = pause("PAUSADOISPONTOS" + n, 200);
+  speech_core::State.PeriodPause = pause("PAUSAPONTO" + n, 250);
+  speech_core::State.CommaPause = pause("PAUSAVIRG" + n, 150);
+  speech_core::State.ColonPause = pause("PAUSADOISPONTOS" + n, 200);
 }
 
 void SpeechStart(int level, const std::string& wordsDir) {
@@ -343,10 +356,11 @@ void SpeechStart(int level, const std::string& wordsDir) {
     VoiceFailure(result, level);
   }
 
-  WordsDir = WithSeparator(wordsDir);
-  LettersDir = WithSeparator(DirectSetting("DIRLETRAS", "c:\\kvsys\\som\\letras\\", ValueLength));
+  speech_core::TState& speech = speech_core::State;
+  speech.WordsDir = WithSeparator(wordsDir);
+  speech.LettersDir = WithSeparator(DirectSetting("DIRLETRAS", "c:\\kvsys\\som\\letras\\", ValueLength));
 
-  SystemVoiceActive = false;
+  speech.SystemVoiceActive = false;
   if (YesSetting(ReadSetting("TRADUTOR", "SAPI"))) {
     const std::string f = "SERVFALA";
     const int type = LeadingSetting(f, "TIPOSAPI");
@@ -357,7 +371,8 @@ void SpeechStart(int level, const std::string& wordsDir) {
     // Only what each voice can take: a pitch the engine's library refuses,
     // or a rate beyond a service's scale, would silence it.
     int pitch = LeadingSetting(f, "TOM");
-    switch (VoiceTypeOf(type)) {
+    const TVoiceType kind = VoiceTypeOf(type);
+    switch (kind) {
       case TVoiceType::Engine:
         speed = Bounded(f, "VELOCIDADE", speed, 0, 10);
         pitch = Bounded(f, "TOM", pitch, -10, 11);
@@ -375,19 +390,22 @@ void SpeechStart(int level, const std::string& wordsDir) {
 #endif
         break;
     }
-    SystemVoiceType = type;
-    SystemVoiceActive = SystemVoice && SystemVoice->start && SystemVoice->start(voice, speed, pitch, type);
+    speech.SystemVoiceSetting = type;
+    speech.SystemVoiceType = kind;
+    const TSystemVoice* system = speech.SystemVoice;
+    speech.SystemVoiceActive = system && system->start && system->start(voice, speed, pitch, kind);
     // The built-in voice speaks instead, and says so.
-    if (!SystemVoiceActive && SystemVoice && SystemVoice->start) SystemVoiceFailed(false);
+    if (!speech.SystemVoiceActive && system && system->start) SystemVoiceFailed(false);
   }
 }
 
 void SpeechEnd() {
   WaitWhileSpeechBusy();
   StopSpeech();
-  if (SystemVoiceActive) {
-    if (SystemVoice && SystemVoice->end) SystemVoice->end();
-    SystemVoiceActive = false;
+  speech_core::TState& speech = speech_core::State;
+  if (speech.SystemVoiceActive) {
+    if (speech.SystemVoice && speech.SystemVoice->end) speech.SystemVoice->end();
+    speech.SystemVoiceActive = false;
   }
   DiphoneClose();
 }

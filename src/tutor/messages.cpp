@@ -85,11 +85,11 @@ bool PlayRecording(const std::string& name) {
     return true;
   }
   if (CatalogState.shippedDir.empty()) return false;
-  const std::string wordsDir = WordsDir;
-  WordsDir = CatalogState.shippedDir;
+  const std::string wordsDir = speech_core::State.WordsDir;
+  speech_core::State.WordsDir = CatalogState.shippedDir;
   const bool found = WordExists(name);
   if (found) PlayWord(name);
-  WordsDir = wordsDir;
+  speech_core::State.WordsDir = wordsDir;
   return found;
 }
 

@@ -35,13 +35,13 @@ class SettingsFile : public ::testing::Test {
     hadConfig = old != nullptr;
     if (old) oldConfig = old;
     setenv("TECLORA_CONFIG_DIR", windows.c_str(), 1);
-    oldStartup = StartupDirectory;
-    StartupDirectory = startup.string();
+    oldStartup = speech_startup::State.StartupDirectory;
+    speech_startup::State.StartupDirectory = startup.string();
   }
   void TearDown() override {
     if (hadConfig) setenv("TECLORA_CONFIG_DIR", oldConfig.c_str(), 1);
     else unsetenv("TECLORA_CONFIG_DIR");
-    StartupDirectory = oldStartup;
+    speech_startup::State.StartupDirectory = oldStartup;
     fs::remove_all(root);
   }
   static void Write(const fs::path& file, const std::string& text) {
@@ -173,13 +173,13 @@ TEST_F(SettingsFile, TheNumberedSynthesizerKeysOfALevel) {
   EXPECT_EQ(WordGap, 0);
   EXPECT_TRUE(PeriodCutOn);
   EXPECT_FALSE(FastRateOn);
-  EXPECT_EQ(PeriodPause, 250);
-  EXPECT_EQ(CommaPause, 90);
-  EXPECT_EQ(ColonPause, 200);
+  EXPECT_EQ(speech_core::State.PeriodPause, 250);
+  EXPECT_EQ(speech_core::State.CommaPause, 90);
+  EXPECT_EQ(speech_core::State.ColonPause, 200);
 
   Write(windows / "KORAVI.INI", "[SINTETIZADOR]\nPAUSAPONTO1=300\nRAPIDINHO1=sim\n");
   ReadSynthesizerSettings(1);
-  EXPECT_EQ(PeriodPause, 300);
+  EXPECT_EQ(speech_core::State.PeriodPause, 300);
   EXPECT_EQ(DiphoneBaseName, "");
   EXPECT_FALSE(PeriodCutOn);
   EXPECT_TRUE(FastRateOn);
@@ -211,9 +211,9 @@ TEST_F(SettingsFile, LengthsAreKeptInBounds) {
     EXPECT_EQ(DiphoneCut, c.samples) << c.value;
     EXPECT_EQ(DiphoneMinimum, c.samples) << c.value;
     EXPECT_EQ(WordGap, c.samples) << c.value;
-    EXPECT_EQ(PeriodPause, c.ms) << c.value;
-    EXPECT_EQ(CommaPause, c.ms) << c.value;
-    EXPECT_EQ(ColonPause, c.ms) << c.value;
+    EXPECT_EQ(speech_core::State.PeriodPause, c.ms) << c.value;
+    EXPECT_EQ(speech_core::State.CommaPause, c.ms) << c.value;
+    EXPECT_EQ(speech_core::State.ColonPause, c.ms) << c.value;
   }
   FastRateOn = PeriodCutOn = false;
 }
@@ -229,8 +229,8 @@ TEST_F(SettingsFile, EveryNumberIsBoundedAndOnlyABoundIsTold) {
     int forText;  // what a value that is no number gives
   };
   const Key keys[] = {{"CORTEFON3", &DiphoneCut, 11025, 0},   {"SOBRAFON3", &DiphoneMinimum, 11025, 0},
-                      {"INTERPAL3", &WordGap, 11025, 0},      {"PAUSAPONTO3", &PeriodPause, 3000, 250},
-                      {"PAUSAVIRG3", &CommaPause, 3000, 150}, {"PAUSADOISPONTOS3", &ColonPause, 3000, 200}};
+                      {"INTERPAL3", &WordGap, 11025, 0},      {"PAUSAPONTO3", &speech_core::State.PeriodPause, 3000, 250},
+                      {"PAUSAVIRG3", &speech_core::State.CommaPause, 3000, 150}, {"PAUSADOISPONTOS3", &speech_core::State.ColonPause, 3000, 200}};
   struct Value {
     const char* text;
     int bounded;  // -2: the key's bound; -3: the key's text default

@@ -167,7 +167,7 @@ TEST_F(Sapi4Test, StopResetsTheAudioAfterItsPausesAndClearsTheCounts) {
 // The speech core as the tutor drives it: lines handed to the voice, a key
 // while the first sounds. The core cuts the device at once; the second line
 // must not follow once the key has been read.
-bool CoreStart4(int v, int s, int p, int) { return Sapi4Start(v, s, p); }
+bool CoreStart4(int v, int s, int p, TVoiceType) { return Sapi4Start(v, s, p); }
 bool CoreBusy4(int mode) {
   PumpMessages();
   return Sapi4Busy(mode);
@@ -176,8 +176,8 @@ const TSystemVoice kCoreVoice4{CoreStart4, Sapi4End, Sapi4Speak, CoreBusy4, Sapi
 
 TEST_F(Sapi4Test, AKeySilencesEveryLineHandedOver) {
   ASSERT_TRUE(Sapi4Start(1, 0, 0));
-  SystemVoice = &kCoreVoice4;
-  SystemVoiceActive = true;
+  speech_core::State.SystemVoice = &kCoreVoice4;
+  speech_core::State.SystemVoiceActive = true;
   Script("wait 100\n\"x\"\n");
   SpeakText("the first line, long enough to be cut");
   SpeakText("a second line");
@@ -191,7 +191,7 @@ TEST_F(Sapi4Test, AKeySilencesEveryLineHandedOver) {
   PumpMessages();
   EXPECT_EQ(plat::headless::Waves().size(), blocks);
   EXPECT_FALSE(Sapi4Busy(0));
-  SystemVoiceActive = false;
+  speech_core::State.SystemVoiceActive = false;
 }
 
 TEST_F(Sapi4Test, EveryFailedStepFailsTheStartAndLeavesNothingToSpeakWith) {

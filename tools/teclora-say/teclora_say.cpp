@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
   // times as fast) and CORTAFALA (silences shortened) included.
   level = SpeechLevel(level);
   ReadSynthesizerSettings(level);
-  const int periodPause = PeriodPause, commaPause = CommaPause, colonPause = ColonPause;
+  const speech_core::TState& speech = speech_core::State;
+  const int periodPause = speech.PeriodPause, commaPause = speech.CommaPause, colonPause = speech.ColonPause;
 
   int r = DiphoneOpen();
   if (r != 0) {
