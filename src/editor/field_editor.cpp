@@ -591,8 +591,8 @@ void OpenLink(const std::string& link) {
 }
 
 void PlayDialTones(const std::string& text) {
-  const bool fast = FastRateOn;
-  FastRateOn = false;
+  const bool fast = wave::State.FastRateOn;
+  wave::State.FastRateOn = false;
   for (char ch : UpperCaseText(text)) {
     // A key stops the dialling as it stops any other sound.
     if (KeyAvailable()) break;
@@ -611,5 +611,5 @@ void PlayDialTones(const std::string& text) {
     WaitWhileSpeechBusy();
     Pause(100);
   }
-  FastRateOn = fast;
+  wave::State.FastRateOn = fast;
 }

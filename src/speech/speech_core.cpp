@@ -316,11 +316,11 @@ void PlayBeep() {
 void PlayClick() {
   WaitForSystemVoice();
   TraceSpeech("click");
-  const bool cut = PeriodCutOn;
-  PeriodCutOn = false;
+  const bool cut = wave::State.PeriodCutOn;
+  wave::State.PeriodCutOn = false;
   PlayWaveBuffer(State.ClickBuffer);
   WaitWhileSpeechBusy();
-  PeriodCutOn = cut;
+  wave::State.PeriodCutOn = cut;
 }
 
 bool SpeechBusy() {

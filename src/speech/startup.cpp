@@ -338,8 +338,8 @@ void ReadSynthesizerSettings(int level) {
   DiphoneCut = samples("CORTEFON" + n, LeadingSetting(s, "CORTEFON" + n));
   DiphoneMinimum = samples("SOBRAFON" + n, NumberSetting(s, "SOBRAFON" + n, 0));
   WordGap = samples("INTERPAL" + n, NumberSetting(s, "INTERPAL" + n, 0));
-  PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
-  FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
+  wave::State.PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
+  wave::State.FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
   speech_core::State.PeriodPause = pause("PAUSAPONTO" + n, 250);
   speech_core::State.CommaPause = pause("PAUSAVIRG" + n, 150);
   speech_core::State.ColonPause = pause("PAUSADOISPONTOS" + n, 200);

@@ -241,8 +241,8 @@ bool EngineSpeak(const std::string& text) {
   if (!MbrolaBound()) return false;
   const std::vector<std::string> lines = TextToPhonemeLines(text, PitchFactor, DurationFactor);
 
-  const bool fast = FastRateOn, cut = PeriodCutOn;
-  FastRateOn = PeriodCutOn = false;
+  const bool fast = wave::State.FastRateOn, cut = wave::State.PeriodCutOn;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
   bool ok = true;
   Mbrola.reset_MBR();
   PlayBytes = 0;
@@ -268,8 +268,8 @@ bool EngineSpeak(const std::string& text) {
     }
     PlayHeld();
   }
-  FastRateOn = fast;
-  PeriodCutOn = cut;
+  wave::State.FastRateOn = fast;
+  wave::State.PeriodCutOn = cut;
   return ok;
 }
 

@@ -4,6 +4,7 @@
 // playback, on the program's thread. The voice learns when each one starts
 // and ends sounding; a reset drops them all and silences the device.
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 struct TUtterance {
@@ -18,3 +19,17 @@ void PlayerQueue(TUtterance u);
 void PlayerReset();
 // True while an utterance sounds or waits to.
 bool PlayerBusy();
+
+namespace voice_player {
+
+struct TState {
+  std::deque<TUtterance> Waiting;
+  TUtterance Current;
+  bool Sounding = false;
+  bool Feeding = false;  // samples are being handed to the device
+};
+extern TState State;
+// Forgets every utterance without telling its voice (PlayerReset tells).
+void Reset();
+
+}  // namespace voice_player

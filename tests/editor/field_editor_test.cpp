@@ -512,10 +512,10 @@ TEST_F(FieldEditor, DialTonesPlayTheirFilesAtTheNormalRate) {
   WriteFile("letras/dtmf_1.wav", ToneWave(400));
   WriteFile("letras/dtmf_X.wav", ToneWave(600));
   WriteFile("letras/dtmf_#.wav", ToneWave(800));
-  FastRateOn = true;
+  wave::State.FastRateOn = true;
   const uint64_t start = plat::headless::Now();
   PlayDialTones("1*#a,1");
-  EXPECT_TRUE(FastRateOn);
+  EXPECT_TRUE(wave::State.FastRateOn);
   EXPECT_EQ(WaveLengths(), (std::vector<uint32_t>{400, 600, 800, 400}));
   for (const auto& w : plat::headless::Waves()) EXPECT_EQ(w.format.samplesPerSec, 11025u);
   // Four 100 ms gaps and the comma's second.

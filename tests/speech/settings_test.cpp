@@ -171,8 +171,8 @@ TEST_F(SettingsFile, TheNumberedSynthesizerKeysOfALevel) {
   EXPECT_EQ(DiphoneCut, 300);
   EXPECT_EQ(DiphoneMinimum, 120);
   EXPECT_EQ(WordGap, 0);
-  EXPECT_TRUE(PeriodCutOn);
-  EXPECT_FALSE(FastRateOn);
+  EXPECT_TRUE(wave::State.PeriodCutOn);
+  EXPECT_FALSE(wave::State.FastRateOn);
   EXPECT_EQ(speech_core::State.PeriodPause, 250);
   EXPECT_EQ(speech_core::State.CommaPause, 90);
   EXPECT_EQ(speech_core::State.ColonPause, 200);
@@ -181,9 +181,9 @@ TEST_F(SettingsFile, TheNumberedSynthesizerKeysOfALevel) {
   ReadSynthesizerSettings(1);
   EXPECT_EQ(speech_core::State.PeriodPause, 300);
   EXPECT_EQ(DiphoneBaseName, "");
-  EXPECT_FALSE(PeriodCutOn);
-  EXPECT_TRUE(FastRateOn);
-  FastRateOn = PeriodCutOn = false;
+  EXPECT_FALSE(wave::State.PeriodCutOn);
+  EXPECT_TRUE(wave::State.FastRateOn);
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 }
 
 // A mistyped length must not make a word gap of hours or a pause that never
@@ -215,7 +215,7 @@ TEST_F(SettingsFile, LengthsAreKeptInBounds) {
     EXPECT_EQ(speech_core::State.CommaPause, c.ms) << c.value;
     EXPECT_EQ(speech_core::State.ColonPause, c.ms) << c.value;
   }
-  FastRateOn = PeriodCutOn = false;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 }
 
 // Every numeric key of the synthesizer at the values a user mistypes: each
@@ -248,7 +248,7 @@ TEST_F(SettingsFile, EveryNumberIsBoundedAndOnlyABoundIsTold) {
       EXPECT_EQ(*k.value, v.bounded == -2 ? k.high : v.bounded == -3 ? k.forText : v.bounded);
       EXPECT_EQ(err.find(k.name) != std::string::npos, v.told) << err;
     }
-  FastRateOn = PeriodCutOn = false;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 }
 
 }  // namespace

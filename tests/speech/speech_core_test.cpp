@@ -162,9 +162,9 @@ TEST_F(SpeechCore, TheClickIsNeverCutAndLeavesTheOptionAsItWas) {
   for (bool cut : {true, false}) {
     plat::headless::Reset();
     ConsoleStartup();
-    PeriodCutOn = cut;
+    wave::State.PeriodCutOn = cut;
     PlayClick();
-    EXPECT_EQ(PeriodCutOn, cut);
+    EXPECT_EQ(wave::State.PeriodCutOn, cut);
     ASSERT_EQ(plat::headless::Waves().size(), 1u);
     const auto& b = plat::headless::Waves()[0].bytes;
     ASSERT_EQ(b.size(), 256u);
@@ -174,7 +174,7 @@ TEST_F(SpeechCore, TheClickIsNeverCutAndLeavesTheOptionAsItWas) {
     }
     for (int i = 64; i < 256; ++i) ASSERT_EQ(b[i], 128) << i;
   }
-  PeriodCutOn = false;
+  wave::State.PeriodCutOn = false;
 }
 
 TEST_F(SpeechCore, ReadKeyAndSpeakSpeaksTheCodeItReturns) {

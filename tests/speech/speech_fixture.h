@@ -60,7 +60,7 @@ class SpeechTest : public ::testing::Test {
     plat::SetExitHook([](int code) { throw SpeechEnded{code}; });
     ConsoleStartup();
     StopWave();  // forget a device the reset closed under us
-    FastRateOn = PeriodCutOn = false;
+    wave::Reset();
     speech_core::Reset();
     speech_core::State.LettersDir = SynthLettersDir = (root_ / "letras").string() + "/";
     speech_core::State.WordsDir = (root_ / "palavras").string() + "/";
@@ -75,7 +75,7 @@ class SpeechTest : public ::testing::Test {
     speech_core::Reset();
     DiphoneSampleSink = nullptr;
     DiphoneLookup = nullptr;
-    FastRateOn = PeriodCutOn = false;
+    wave::State.FastRateOn = wave::State.PeriodCutOn = false;
     plat::SetExitHook(nullptr);
     std::filesystem::remove_all(root_);
   }

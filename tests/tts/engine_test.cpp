@@ -274,11 +274,11 @@ TEST_F(Engine, BlanksOnlyMakeNoLibraryCall) {
 TEST_F(Engine, AnUtteranceIsResetWrittenLineByLineFlushedAndPlayedInPieces) {
   ASSERT_EQ(Open(), 1);
   Fake::Clear();
-  FastRateOn = PeriodCutOn = true;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = true;
   const std::string text = W("Tecle enter após a digitação. Você está pronto para começar?");
   EXPECT_TRUE(EngineSpeak(text));
-  EXPECT_TRUE(FastRateOn && PeriodCutOn);
-  FastRateOn = PeriodCutOn = false;
+  EXPECT_TRUE(wave::State.FastRateOn && wave::State.PeriodCutOn);
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 
   const Lines log = Fake::Log();
   ASSERT_GE(log.size(), 3u);

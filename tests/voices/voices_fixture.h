@@ -8,6 +8,7 @@
 #include "tts/engine.h"
 #include "tts/mbrola_binding.h"
 #include "voices/dispatch.h"
+#include "voices/voice_player.h"
 
 #include <cmath>
 #include <numeric>
@@ -20,6 +21,7 @@ class VoicesTest : public SpeechTest {
     SpeechTest::SetUp();
     unsetenv("TECLORA_MBROLA_LIB");
     dispatch::Reset();
+    voice_player::Reset();
     std::filesystem::create_directories(root_ / "difones");
     WriteSilentVoice("VOZ");
     WriteSmallRules();

@@ -58,7 +58,7 @@ void AppendLetterWave(uint8_t code) {
 // once whole: a full disk leaves no cut file claiming more than it holds.
 bool WriteWave(const std::string& path) {
   std::string bytes(44, '\0');
-  if (!PeriodCutOn) {
+  if (!wave::State.PeriodCutOn) {
     bytes.append(Sound.begin(), Sound.end());
   } else {
     std::vector<uint8_t> block;
@@ -69,7 +69,7 @@ bool WriteWave(const std::string& path) {
       bytes.append(block.begin(), block.end());
     }
   }
-  const uint32_t rate = FastRateOn ? 11025 * 3 / 2 : 11025;
+  const uint32_t rate = wave::State.FastRateOn ? 11025 * 3 / 2 : 11025;
   FillWaveHeader(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size() - 44), rate, 8, 1);
   std::string error;
   return plat::WriteFileSafely(plat::MapPath(path), bytes, error);

@@ -130,10 +130,10 @@ std::vector<float> SayOurs(const std::string& text) {
   std::string lastName;
   DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
     raw.insert(raw.end(), p, p + n);
-    uint32_t rate = FastRateOn ? Rate * 3 / 2 : Rate;
+    uint32_t rate = wave::State.FastRateOn ? Rate * 3 / 2 : Rate;
     for (size_t at = 0; at < n; at += WaveBlockSize) {
       std::vector<uint8_t> block(p + at, p + std::min(n, at + WaveBlockSize));
-      int m = PeriodCutOn ? CompressSpeech(block.data(), static_cast<int>(block.size()), 8, rate)
+      int m = wave::State.PeriodCutOn ? CompressSpeech(block.data(), static_cast<int>(block.size()), 8, rate)
                           : static_cast<int>(block.size());
       all.insert(all.end(), block.begin(), block.begin() + m);
     }
@@ -155,7 +155,7 @@ std::vector<float> SayOurs(const std::string& text) {
   OurRaw = ToFloat(raw);
 
   std::vector<float> f = ToFloat(all);
-  return FastRateOn ? Resample(f, Rate * 1.5, Rate) : f;
+  return wave::State.FastRateOn ? Resample(f, Rate * 1.5, Rate) : f;
 }
 
 // ------------------------------------------------------------ espeak-ng
@@ -498,8 +498,8 @@ int UseLevel(int level) {
   DiphoneMinimum = std::atoi(Setting("SOBRAFON", level).c_str());
   WordGap = std::atoi(Setting("INTERPAL", level).c_str());
   auto yes = [](const std::string& v) { return !v.empty() && v[0] != 'N' && v[0] != 'n'; };
-  PeriodCutOn = yes(Setting("CORTAFALA", level));
-  FastRateOn = yes(Setting("RAPIDINHO", level));
+  wave::State.PeriodCutOn = yes(Setting("CORTAFALA", level));
+  wave::State.FastRateOn = yes(Setting("RAPIDINHO", level));
   int r = DiphoneOpen();
   if (r == 0) {
     Edges.clear();
@@ -688,7 +688,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("level %d: %s cut %d minimum %d gap %d%s%s\n", o.level, DiphoneBaseName.c_str(), DiphoneCut,
-              DiphoneMinimum, WordGap, PeriodCutOn ? " period-cut" : "", FastRateOn ? " fast" : "");
+              DiphoneMinimum, WordGap, wave::State.PeriodCutOn ? " period-cut" : "", wave::State.FastRateOn ? " fast" : "");
   sw.Print("words");
   sl.Print("word list");
   ss.Print("sentences");
