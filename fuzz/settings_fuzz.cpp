@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(level >= 1 && level <= 5, "speed level 1..5");
   for (int n = 1; n <= 5; ++n) {
     ReadSynthesizerSettings(n);
-    fuzz::Require(DiphoneBaseName.size() <= 8, "base name of 8");
-    for (int samples : {DiphoneCut, DiphoneMinimum, WordGap})
+    fuzz::Require(diphone::State.DiphoneBaseName.size() <= 8, "base name of 8");
+    for (int samples : {diphone::State.DiphoneCut, diphone::State.DiphoneMinimum, diphone::State.WordGap})
       fuzz::Require(samples >= 0 && samples <= MaxSettingSamples, "samples in bounds");
     for (int ms : {speech_core::State.PeriodPause, speech_core::State.CommaPause, speech_core::State.ColonPause})
       fuzz::Require(ms >= 0 && ms <= MaxSettingPauseMs, "pause in bounds");

@@ -607,7 +607,7 @@ void PlayDialTones(const std::string& text) {
     } else {
       continue;
     }
-    PlayWaveFile(SynthLettersDir + "dtmf_" + key + ".wav");
+    PlayWaveFile(diphone::State.SynthLettersDir + "dtmf_" + key + ".wav");
     WaitWhileSpeechBusy();
     Pause(100);
   }

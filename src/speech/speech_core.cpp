@@ -268,7 +268,7 @@ void SpeakWriteLn(const std::string& text) {
 void SpeakChar(uint8_t code) {
   WaitForSystemVoice();
   TraceSpeech("char " + std::to_string(code));
-  PlayWaveFile(SynthLettersDir + "_" + std::to_string(code) + ".wav");
+  PlayWaveFile(diphone::State.SynthLettersDir + "_" + std::to_string(code) + ".wav");
 }
 
 void SpeakLetters(const std::string& text) {

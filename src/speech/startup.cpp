@@ -163,17 +163,17 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
   const std::string settings = plat::ProfileFilePath(SettingsFile());
   std::error_code ec;
   const bool tooLarge = IsFile(settings) && std::filesystem::file_size(settings, ec) > plat::MaxProfileFile;
-  if (DiphoneBaseName.empty() && !tooLarge) {
+  if (diphone::State.DiphoneBaseName.empty() && !tooLarge) {
     lines.push_back({W("Nenhum banco de dados de voz na chave DIFONES") + std::to_string(level) +
                          W(" da seção SINTETIZADOR."),
                      ""});
   } else if (IsFolder(dir)) {
     for (const char* ext : {".IND", ".DIF"}) {
-      const std::string file = plat::MapPath(dir + "\\" + DiphoneBaseName + ext);
+      const std::string file = plat::MapPath(dir + "\\" + diphone::State.DiphoneBaseName + ext);
       need(IsFile(file), "Falta o arquivo: ", file);
     }
   }
-  if (!DiphoneDamage.empty()) lines.push_back({DiphoneDamage, ""});
+  if (!diphone::State.DiphoneDamage.empty()) lines.push_back({diphone::State.DiphoneDamage, ""});
   if (IsFolder(dir))
     for (const char* name : {"regras.rgr", "portug.exc"}) {
       const std::string file = plat::MapPath(dir + "\\" + name);
@@ -217,15 +217,15 @@ bool OpenAnyVoice() {
     }
     std::sort(bases.begin(), bases.end());
     for (const std::string& base : bases) {
-      const std::string wanted = DiphoneBaseName;
-      DiphoneBaseName = base;
+      const std::string wanted = diphone::State.DiphoneBaseName;
+      diphone::State.DiphoneBaseName = base;
       if (DiphoneOpenFrom(letterDir, dir) == 0) {
-        DiphoneBaseName = wanted;
+        diphone::State.DiphoneBaseName = wanted;
         speech_core::State.LettersDir = WithSeparator(letterDir);
         return true;
       }
       DiphoneClose();
-      DiphoneBaseName = wanted;
+      diphone::State.DiphoneBaseName = wanted;
     }
   }
   return false;
@@ -236,7 +236,7 @@ bool OpenAnyVoice() {
 [[noreturn]] void VoiceFailure(int result, int level) {
   const std::vector<TReportLine> report = MissingVoiceReport(level);
   const std::string first = W("Erro de inicialização: ") + std::to_string(result);
-  const std::string second = "Banco de dados de voz: " + DiphoneBaseName;
+  const std::string second = "Banco de dados de voz: " + diphone::State.DiphoneBaseName;
   ConsoleWriteLn(first);
   ConsoleWriteLn(second);
   std::fprintf(stderr, "teclora: %s\nteclora: %s\n", cp1252::ToUtf8(first).c_str(),
@@ -248,10 +248,10 @@ bool OpenAnyVoice() {
   ConsoleWriteLn("Tecle enter.");
   DiphoneClose();
   if (OpenAnyVoice()) {
-    const bool unnamed = DiphoneBaseName.empty();
+    const bool unnamed = diphone::State.DiphoneBaseName.empty();
     SpeakText(first + ". " +
               (unnamed ? W("Nenhum banco de dados de voz foi escolhido.")
-                       : W("Faltam arquivos da voz ") + DiphoneBaseName + ".") +
+                       : W("Faltam arquivos da voz ") + diphone::State.DiphoneBaseName + ".") +
               W(" Veja a tela. Tecle enter."));
     DiphoneClose();
   }
@@ -328,16 +328,16 @@ int SpeechLevel(int level) {
 void ReadSynthesizerSettings(int level) {
   const std::string n = std::to_string(level);
   const std::string s = "SINTETIZADOR";
-  DiphoneBaseName = ReadSetting(s, "DIFONES" + n).substr(0, 8);
+  diphone::State.DiphoneBaseName = ReadSetting(s, "DIFONES" + n).substr(0, 8);
   // Every length is kept to what a listener could want: a mistyped value
   // must not make a word gap of hours or a pause that never ends.
   auto samples = [&](const std::string& key, int value) { return Bounded(s, key, value, 0, MaxSettingSamples); };
   auto pause = [&](const std::string& key, int deflt) {
     return Bounded(s, key, NumberSetting(s, key, deflt), 0, MaxSettingPauseMs);
   };
-  DiphoneCut = samples("CORTEFON" + n, LeadingSetting(s, "CORTEFON" + n));
-  DiphoneMinimum = samples("SOBRAFON" + n, NumberSetting(s, "SOBRAFON" + n, 0));
-  WordGap = samples("INTERPAL" + n, NumberSetting(s, "INTERPAL" + n, 0));
+  diphone::State.DiphoneCut = samples("CORTEFON" + n, LeadingSetting(s, "CORTEFON" + n));
+  diphone::State.DiphoneMinimum = samples("SOBRAFON" + n, NumberSetting(s, "SOBRAFON" + n, 0));
+  diphone::State.WordGap = samples("INTERPAL" + n, NumberSetting(s, "INTERPAL" + n, 0));
   wave::State.PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
   wave::State.FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
   speech_core::State.PeriodPause = pause("PAUSAPONTO" + n, 250);
@@ -351,8 +351,8 @@ void SpeechStart(int level, const std::string& wordsDir) {
 
   const int result = DiphoneOpen();
   if (result != 0) {
-    if (!DiphoneOpenProblem.empty())
-      std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(DiphoneOpenProblem).c_str());
+    if (!diphone::State.DiphoneOpenProblem.empty())
+      std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(diphone::State.DiphoneOpenProblem).c_str());
     VoiceFailure(result, level);
   }
 

@@ -443,13 +443,13 @@ TEST_F(SpeedChange, CtrlF4ThenAKeyRestartsSpeechAtThatLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     SpeechStart(4, Path("palavras"));
-    ASSERT_EQ(DiphoneBaseName, "VOZ4");
+    ASSERT_EQ(diphone::State.DiphoneBaseName, "VOZ4");
     const std::string wordsDir = speech_core::State.WordsDir;
     SpeechLog().clear();
     Edited e = Edit("ab", std::string("Ctrl+F4\n") + c.keys + "\nEnter\n");
     EXPECT_EQ(e.code, 13);
     EXPECT_EQ(e.text, "ab");
-    EXPECT_EQ(DiphoneBaseName, c.voice);
+    EXPECT_EQ(diphone::State.DiphoneBaseName, c.voice);
     EXPECT_EQ(speech_core::State.WordsDir, wordsDir);
     ASSERT_GE(Log().size(), 2u);
     EXPECT_EQ(Log()[0], "word _VELOC");

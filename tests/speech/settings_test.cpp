@@ -167,10 +167,10 @@ TEST_F(SettingsFile, TheNumberedSynthesizerKeysOfALevel) {
         "PAUSAVIRG5=90\n"
         "PAUSADOISPONTOS5=\n");
   ReadSynthesizerSettings(5);
-  EXPECT_EQ(DiphoneBaseName, "portugue");
-  EXPECT_EQ(DiphoneCut, 300);
-  EXPECT_EQ(DiphoneMinimum, 120);
-  EXPECT_EQ(WordGap, 0);
+  EXPECT_EQ(diphone::State.DiphoneBaseName, "portugue");
+  EXPECT_EQ(diphone::State.DiphoneCut, 300);
+  EXPECT_EQ(diphone::State.DiphoneMinimum, 120);
+  EXPECT_EQ(diphone::State.WordGap, 0);
   EXPECT_TRUE(wave::State.PeriodCutOn);
   EXPECT_FALSE(wave::State.FastRateOn);
   EXPECT_EQ(speech_core::State.PeriodPause, 250);
@@ -180,7 +180,7 @@ TEST_F(SettingsFile, TheNumberedSynthesizerKeysOfALevel) {
   Write(windows / "KORAVI.INI", "[SINTETIZADOR]\nPAUSAPONTO1=300\nRAPIDINHO1=sim\n");
   ReadSynthesizerSettings(1);
   EXPECT_EQ(speech_core::State.PeriodPause, 300);
-  EXPECT_EQ(DiphoneBaseName, "");
+  EXPECT_EQ(diphone::State.DiphoneBaseName, "");
   EXPECT_FALSE(wave::State.PeriodCutOn);
   EXPECT_TRUE(wave::State.FastRateOn);
   wave::State.FastRateOn = wave::State.PeriodCutOn = false;
@@ -208,9 +208,9 @@ TEST_F(SettingsFile, LengthsAreKeptInBounds) {
       ini += std::string(key) + "=" + c.value + "\n";
     Write(windows / "KORAVI.INI", ini);
     ReadSynthesizerSettings(3);
-    EXPECT_EQ(DiphoneCut, c.samples) << c.value;
-    EXPECT_EQ(DiphoneMinimum, c.samples) << c.value;
-    EXPECT_EQ(WordGap, c.samples) << c.value;
+    EXPECT_EQ(diphone::State.DiphoneCut, c.samples) << c.value;
+    EXPECT_EQ(diphone::State.DiphoneMinimum, c.samples) << c.value;
+    EXPECT_EQ(diphone::State.WordGap, c.samples) << c.value;
     EXPECT_EQ(speech_core::State.PeriodPause, c.ms) << c.value;
     EXPECT_EQ(speech_core::State.CommaPause, c.ms) << c.value;
     EXPECT_EQ(speech_core::State.ColonPause, c.ms) << c.value;
@@ -228,9 +228,11 @@ TEST_F(SettingsFile, EveryNumberIsBoundedAndOnlyABoundIsTold) {
     int high;
     int forText;  // what a value that is no number gives
   };
-  const Key keys[] = {{"CORTEFON3", &DiphoneCut, 11025, 0},   {"SOBRAFON3", &DiphoneMinimum, 11025, 0},
-                      {"INTERPAL3", &WordGap, 11025, 0},      {"PAUSAPONTO3", &speech_core::State.PeriodPause, 3000, 250},
-                      {"PAUSAVIRG3", &speech_core::State.CommaPause, 3000, 150}, {"PAUSADOISPONTOS3", &speech_core::State.ColonPause, 3000, 200}};
+  diphone::TState& voice = diphone::State;
+  speech_core::TState& speech = speech_core::State;
+  const Key keys[] = {{"CORTEFON3", &voice.DiphoneCut, 11025, 0},      {"SOBRAFON3", &voice.DiphoneMinimum, 11025, 0},
+                      {"INTERPAL3", &voice.WordGap, 11025, 0},         {"PAUSAPONTO3", &speech.PeriodPause, 3000, 250},
+                      {"PAUSAVIRG3", &speech.CommaPause, 3000, 150}, {"PAUSADOISPONTOS3", &speech.ColonPause, 3000, 200}};
   struct Value {
     const char* text;
     int bounded;  // -2: the key's bound; -3: the key's text default

@@ -62,19 +62,19 @@ class SpeechTest : public ::testing::Test {
     StopWave();  // forget a device the reset closed under us
     wave::Reset();
     speech_core::Reset();
-    speech_core::State.LettersDir = SynthLettersDir = (root_ / "letras").string() + "/";
+    diphone::Reset();
+    speech_core::State.LettersDir = diphone::State.SynthLettersDir = (root_ / "letras").string() + "/";
     speech_core::State.WordsDir = (root_ / "palavras").string() + "/";
     SpeechLog().clear();
     speech_core::State.SpeechTrace = [](const std::string& e) { SpeechLog().push_back(e); };
     // The diphone voice speaks into nothing: these tests look at what the
     // core hands it, not at its sound.
-    DiphoneSampleSink = [](const uint8_t*, size_t) {};
-    DiphoneLookup = [](const std::string&) { return true; };
+    diphone::State.DiphoneSampleSink = [](const uint8_t*, size_t) {};
+    diphone::State.DiphoneLookup = [](const std::string&) { return true; };
   }
   void TearDown() override {
     speech_core::Reset();
-    DiphoneSampleSink = nullptr;
-    DiphoneLookup = nullptr;
+    diphone::Reset();
     wave::State.FastRateOn = wave::State.PeriodCutOn = false;
     plat::SetExitHook(nullptr);
     std::filesystem::remove_all(root_);

@@ -77,7 +77,7 @@ TEST_F(SpeechStartup, MissingRulesAreError2) {
 TEST_F(VoiceFiles, StartSetsTheDirectoriesAndTheLevelsKeys) {
   WriteSettings(VoiceSettings(root_));
   SpeechStart(0, Path("palavras"));
-  EXPECT_EQ(DiphoneBaseName, "VOZ2");
+  EXPECT_EQ(diphone::State.DiphoneBaseName, "VOZ2");
   EXPECT_EQ(speech_core::State.PeriodPause, 200);
   EXPECT_EQ(speech_core::State.WordsDir, Path("palavras") + "\\");
   EXPECT_EQ(speech_core::State.LettersDir, Path("letras") + "\\");
@@ -93,11 +93,11 @@ TEST_F(VoiceFiles, ASpeedChangeRestartsAtTheNewLevel) {
   WriteSettings(VoiceSettings(root_));
   SpeechStart(0, "");
   EXPECT_EQ(speech_core::State.WordsDir, "");
-  EXPECT_EQ(DiphoneBaseName, "VOZ2");
+  EXPECT_EQ(diphone::State.DiphoneBaseName, "VOZ2");
   for (int level : {5, 1, 4}) {
     SpeechEnd();
     SpeechStart(level, "");
-    EXPECT_EQ(DiphoneBaseName, "VOZ" + std::to_string(level));
+    EXPECT_EQ(diphone::State.DiphoneBaseName, "VOZ" + std::to_string(level));
     EXPECT_EQ(speech_core::State.PeriodPause, 100 * level);
     // Still speaking after the restart.
     WriteFile("letras/_46.wav", ToneWave(300));

@@ -37,7 +37,8 @@ void AppendSilenceMs(int ms) { Sound.insert(Sound.end(), static_cast<size_t>(ms)
 
 // The data of a recorded wave, as the synthesizer would copy it.
 void AppendLetterWave(uint8_t code) {
-  std::ifstream in(plat::MapPath(SynthLettersDir + "_" + std::to_string(code) + ".wav"), std::ios::binary);
+  const std::string path = diphone::State.SynthLettersDir + "_" + std::to_string(code) + ".wav";
+  std::ifstream in(plat::MapPath(path), std::ios::binary);
   if (!in) return;
   std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t pos = 12;
@@ -103,15 +104,17 @@ int main(int argc, char** argv) {
   const int periodPause = speech.PeriodPause, commaPause = speech.CommaPause, colonPause = speech.ColonPause;
 
   int r = DiphoneOpen();
+  const diphone::TState& voice = diphone::State;
   if (r != 0) {
     std::cerr << "teclora-say: a voz de difones não pôde ser aberta (" << r << "), banco \""
-              << cp1252::ToUtf8(DiphoneBaseName) << "\" em " << cp1252::ToUtf8(DiphoneDir) << "\n";
-    if (!DiphoneOpenProblem.empty()) std::cerr << "teclora-say: " << cp1252::ToUtf8(DiphoneOpenProblem) << "\n";
+              << cp1252::ToUtf8(voice.DiphoneBaseName) << "\" em " << cp1252::ToUtf8(voice.DiphoneDir) << "\n";
+    if (!voice.DiphoneOpenProblem.empty())
+      std::cerr << "teclora-say: " << cp1252::ToUtf8(voice.DiphoneOpenProblem) << "\n";
     return 1;
   }
 
-  DiphoneSampleSink = [](const uint8_t* p, size_t count) { Sound.insert(Sound.end(), p, p + count); };
-  DiphoneUnitReport = [trace](const TUnitReport& u) {
+  diphone::State.DiphoneSampleSink = [](const uint8_t* p, size_t count) { Sound.insert(Sound.end(), p, p + count); };
+  diphone::State.DiphoneUnitReport = [trace](const TUnitReport& u) {
     ++Units;
     if (u.outcome == TUnitOutcome::Noise) ++Noise;
     if (u.outcome == TUnitOutcome::Lost) ++Lost;

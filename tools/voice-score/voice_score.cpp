@@ -128,7 +128,7 @@ std::vector<float> SayOurs(const std::string& text) {
   UnitLength.clear();
   size_t lastEnd = static_cast<size_t>(-1);
   std::string lastName;
-  DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
+  diphone::State.DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
     raw.insert(raw.end(), p, p + n);
     uint32_t rate = wave::State.FastRateOn ? Rate * 3 / 2 : Rate;
     for (size_t at = 0; at < n; at += WaveBlockSize) {
@@ -138,7 +138,7 @@ std::vector<float> SayOurs(const std::string& text) {
       all.insert(all.end(), block.begin(), block.begin() + m);
     }
   };
-  DiphoneUnitReport = [&](const TUnitReport& r) {
+  diphone::State.DiphoneUnitReport = [&](const TUnitReport& r) {
     if (r.outcome == TUnitOutcome::Found && r.to > r.from) {
       if (r.from == lastEnd) OurJoins.push_back(r.from), OurJoinNames.push_back(lastName + "|" + r.name);
       lastEnd = r.to;
@@ -150,8 +150,8 @@ std::vector<float> SayOurs(const std::string& text) {
     if (r.outcome == TUnitOutcome::Noise || r.outcome == TUnitOutcome::Lost) OurUnits.push_back("!" + r.name);
   };
   DiphoneSpeak(TranslateText(text));
-  DiphoneSampleSink = nullptr;
-  DiphoneUnitReport = nullptr;
+  diphone::State.DiphoneSampleSink = nullptr;
+  diphone::State.DiphoneUnitReport = nullptr;
   OurRaw = ToFloat(raw);
 
   std::vector<float> f = ToFloat(all);
@@ -493,17 +493,17 @@ int CutUnits() {
 // The speed level's settings, as the speech core applies them.
 int UseLevel(int level) {
   DiphoneClose();
-  DiphoneBaseName = Setting("DIFONES", level).substr(0, 8);
-  DiphoneCut = std::atoi(Setting("CORTEFON", level).c_str());
-  DiphoneMinimum = std::atoi(Setting("SOBRAFON", level).c_str());
-  WordGap = std::atoi(Setting("INTERPAL", level).c_str());
+  diphone::State.DiphoneBaseName = Setting("DIFONES", level).substr(0, 8);
+  diphone::State.DiphoneCut = std::atoi(Setting("CORTEFON", level).c_str());
+  diphone::State.DiphoneMinimum = std::atoi(Setting("SOBRAFON", level).c_str());
+  diphone::State.WordGap = std::atoi(Setting("INTERPAL", level).c_str());
   auto yes = [](const std::string& v) { return !v.empty() && v[0] != 'N' && v[0] != 'n'; };
   wave::State.PeriodCutOn = yes(Setting("CORTAFALA", level));
   wave::State.FastRateOn = yes(Setting("RAPIDINHO", level));
   int r = DiphoneOpen();
   if (r == 0) {
     Edges.clear();
-    LoadEdges(DiphoneDir, DiphoneBaseName);
+    LoadEdges(diphone::State.DiphoneDir, diphone::State.DiphoneBaseName);
   }
   return r;
 }
@@ -687,8 +687,10 @@ int main(int argc, char** argv) {
     sentenceWords += static_cast<int>(Words(t, 1).size());
   }
 
-  std::printf("level %d: %s cut %d minimum %d gap %d%s%s\n", o.level, DiphoneBaseName.c_str(), DiphoneCut,
-              DiphoneMinimum, WordGap, wave::State.PeriodCutOn ? " period-cut" : "", wave::State.FastRateOn ? " fast" : "");
+  const diphone::TState& voice = diphone::State;
+  std::printf("level %d: %s cut %d minimum %d gap %d%s%s\n", o.level, voice.DiphoneBaseName.c_str(), voice.DiphoneCut,
+              voice.DiphoneMinimum, voice.WordGap, wave::State.PeriodCutOn ? " period-cut" : "",
+              wave::State.FastRateOn ? " fast" : "");
   sw.Print("words");
   sl.Print("word list");
   ss.Print("sentences");
