@@ -35,7 +35,7 @@ std::string ProsodyFile;  // the file being loaded, as this machine names it
 
 // Every complaint names the file, on the box and in the engine's reason.
 void Tell(const std::string& text) {
-  TextFileProblem = W("o arquivo ") + ProsodyFile + ": " + text;
+  text_file::State.TextFileProblem = W("o arquivo ") + ProsodyFile + ": " + text;
   Sink(text + " (" + ProsodyFile + ")", "Lirafon");
 }
 
@@ -192,11 +192,11 @@ bool LoadProsody(const std::string& path) {
   std::vector<std::string> file, lines;
   ProsodyFile = plat::MapPath(path);
   if (!ReadTextLines(path, file)) {
-    const std::string why = TextFileProblem;
+    const std::string why = text_file::State.TextFileProblem;
     std::error_code ec;
     Tell(std::filesystem::is_regular_file(ProsodyFile, ec) ? W("Configuração da prosódia ilegível")
                                                             : W("Configuração da prosódia não foi achada"));
-    TextFileProblem = why;
+    text_file::State.TextFileProblem = why;
     return false;
   }
   if (!SectionLines(file, W("[DURAÇÃO]"), lines)) {

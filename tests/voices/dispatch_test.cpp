@@ -142,7 +142,7 @@ TEST_F(EngineDispatch, WithTheEngineChosenTheWholeTextGoesToIt) {
   SpeechStart(0, "");
   ASSERT_TRUE(speech_core::State.SystemVoiceActive);
   EXPECT_EQ(speech_core::State.SystemVoiceType, TVoiceType::Engine);
-  EXPECT_DOUBLE_EQ(DurationFactor, 0.8);
+  EXPECT_DOUBLE_EQ(engine::State.DurationFactor, 0.8);
   SpeakText(W("Tecle enter após a digitação, 12."));
   while (SpeechBusy()) plat::WaitMessage();
   // Nothing went to the built-in voice, and all that sounded is the engine's.
@@ -228,7 +228,7 @@ TEST_F(EngineDispatch, ServicesSpeakOrBuiltInDoes) {
   // A library that cannot be found: the engine fails to start too.
   WriteSettings("");
   Settings(3);
-  MbrolaLibraryName = Path("nowhere.so");
+  mbrola_binding::State.MbrolaLibraryName = Path("nowhere.so");
   SpeechStart(0, "");
   EXPECT_FALSE(speech_core::State.SystemVoiceActive);
   SpeechEnd();
