@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     }
     SpeakText(kLine);
     // Real time for the service's thread to hand the sound back.
-    for (int i = 0; i < 2000 && !SapiAudioPlaying; ++i) {
+    for (int i = 0; i < 2000 && !sapi4_adapter::State.SapiAudioPlaying; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       PumpMessages();
     }

@@ -7,46 +7,52 @@
 #include "platform/platform.h"
 #include "voices/sapi5_objects.h"
 
+namespace sapi5_adapter {
+
+TState State;
+
+void Reset() { State = TState{}; }
+
+}  // namespace sapi5_adapter
+
+using sapi5_adapter::State;
+
 namespace {
 
 using namespace sapi5;
 
-ISpeechVoice* Voice = nullptr;
-plat::EventHandle SapiDoneEvent = 0;
-std::string Problem;
-
 // The service is gone when the voice says so; the reason is kept.
 bool ServiceGone() {
-  if (!Problem.empty()) return true;
+  if (!State.Problem.empty()) return true;
   std::string why;
-  if (!Voice || !Failed(Voice->Health(why))) return false;
-  Problem = why.empty() ? W("o serviço de voz deixou de responder") : why;
+  if (!State.Voice || !Failed(State.Voice->Health(why))) return false;
+  State.Problem = why.empty() ? W("o serviço de voz deixou de responder") : why;
   return true;
 }
 
 void ReleaseVoice() {
-  if (Voice) Voice->Release();
-  Voice = nullptr;
-  SapiDoneEvent = 0;
+  if (State.Voice) State.Voice->Release();
+  State.Voice = nullptr;
+  State.SapiDoneEvent = 0;
 }
 
 }  // namespace
 
 bool Sapi5Start(int n, int speed) {
   ReleaseVoice();
-  Problem.clear();
-  if (Failed(CreateVoice(Voice)) || !Voice) {
-    Voice = nullptr;
-    Problem = ServiceProblem().empty() ? W("o serviço de voz não pôde ser contatado") : ServiceProblem();
+  State.Problem.clear();
+  if (Failed(CreateVoice(State.Voice)) || !State.Voice) {
+    State.Voice = nullptr;
+    State.Problem = ServiceProblem().empty() ? W("o serviço de voz não pôde ser contatado") : ServiceProblem();
     return false;
   }
-  Voice->SetEventInterests(SVEAllEvents);
+  State.Voice->SetEventInterests(SVEAllEvents);
   ISpeechObjectTokens* tokens = nullptr;
   long count = 0;
-  if (Failed(Voice->GetVoices("", "", tokens)) || !tokens || Failed(tokens->Count(count)) || count == 0) {
+  if (Failed(State.Voice->GetVoices("", "", tokens)) || !tokens || Failed(tokens->Count(count)) || count == 0) {
     if (tokens) tokens->Release();
     ReleaseVoice();
-    Problem = W("o serviço não tem nenhuma voz instalada");
+    State.Problem = W("o serviço não tem nenhuma voz instalada");
     return false;
   }
   if (n > count || n < 1) {
@@ -64,41 +70,41 @@ bool Sapi5Start(int n, int speed) {
     }
   }
   ISpeechObjectToken* chosen = nullptr;
-  bool ok = !Failed(tokens->Item(n < 1 ? 0 : n - 1, chosen)) && chosen && !Failed(Voice->SetVoice(chosen));
+  bool ok = !Failed(tokens->Item(n < 1 ? 0 : n - 1, chosen)) && chosen && !Failed(State.Voice->SetVoice(chosen));
   if (chosen) chosen->Release();
   tokens->Release();
   if (!ok) {
     ReleaseVoice();
-    Problem = W("a voz ") + std::to_string(n) + W(" não pôde ser escolhida");
+    State.Problem = W("a voz ") + std::to_string(n) + W(" não pôde ser escolhida");
     return false;
   }
-  Voice->SetRate(speed);  // a voice that refuses keeps its own rate
-  if (Failed(Voice->SpeakCompleteEvent(SapiDoneEvent))) {
+  State.Voice->SetRate(speed);  // a voice that refuses keeps its own rate
+  if (Failed(State.Voice->SpeakCompleteEvent(State.SapiDoneEvent))) {
     ReleaseVoice();
-    Problem = W("o serviço de voz não dá o aviso de fim da fala");
+    State.Problem = W("o serviço de voz não dá o aviso de fim da fala");
     return false;
   }
   return true;
 }
 
 void Sapi5Speak(const std::string& text) {
-  if (!Voice || ServiceGone()) return;
+  if (!State.Voice || ServiceGone()) return;
   unsigned long stream = 0;
-  if (Failed(Voice->Speak(text.empty() ? " " : text, SVSFlagsAsync | SVSFIsNotXML, stream)) && !ServiceGone())
+  if (Failed(State.Voice->Speak(text.empty() ? " " : text, SVSFlagsAsync | SVSFIsNotXML, stream)) && !ServiceGone())
     plat::MessageBeep();
 }
 
 bool Sapi5Busy() {
-  if (!Voice || ServiceGone()) return false;
-  if (plat::WaitForEvent(SapiDoneEvent, 20)) return false;
+  if (!State.Voice || ServiceGone()) return false;
+  if (plat::WaitForEvent(State.SapiDoneEvent, 20)) return false;
   plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0);
   return true;
 }
 
 void Sapi5Stop() {
-  if (!Voice || ServiceGone()) return;
+  if (!State.Voice || ServiceGone()) return;
   unsigned long stream = 0;
-  Voice->Speak(" ", SVSFPurgeBeforeSpeak, stream);
+  State.Voice->Speak(" ", SVSFPurgeBeforeSpeak, stream);
   Pause(50);
 }
 
@@ -115,4 +121,4 @@ void Sapi5End() {
   ReleaseVoice();
 }
 
-std::string Sapi5Problem() { return Problem; }
+std::string Sapi5Problem() { return State.Problem; }

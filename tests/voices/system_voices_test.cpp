@@ -55,8 +55,7 @@ class Sapi4Test : public SpeechTest {
   }
   void TearDown() override {
     Sapi4End();
-    SapiPendingTexts = 0;
-    SapiAudioPlaying = false;
+    sapi4_adapter::Reset();
     sapi4::UseProvider(nullptr);
     SpeechTest::TearDown();
   }
@@ -128,12 +127,12 @@ TEST_F(Sapi4Test, BusyFollowsTheSinksUntilTheTextHasSounded) {
   PumpMessages();
   EXPECT_TRUE(Sapi4Busy(1));
   EXPECT_TRUE(Sapi4Busy(0));
-  EXPECT_EQ(SapiPendingTexts, 1);
-  EXPECT_TRUE(SapiAudioPlaying);
+  EXPECT_EQ(sapi4_adapter::State.SapiPendingTexts, 1);
+  EXPECT_TRUE(sapi4_adapter::State.SapiAudioPlaying);
   const uint64_t took = RunUntilQuiet([] { return Sapi4Busy(0); });
   EXPECT_NEAR(static_cast<double>(took), 300, 40);
-  EXPECT_EQ(SapiPendingTexts, 0);
-  EXPECT_FALSE(SapiAudioPlaying);
+  EXPECT_EQ(sapi4_adapter::State.SapiPendingTexts, 0);
+  EXPECT_FALSE(sapi4_adapter::State.SapiAudioPlaying);
   ASSERT_FALSE(plat::headless::Waves().empty());
   EXPECT_EQ(plat::headless::Waves().back().format.samplesPerSec, 22050u);
   EXPECT_EQ(plat::headless::Waves().back().format.bitsPerSample, 16);
@@ -144,7 +143,7 @@ TEST_F(Sapi4Test, StopResetsTheAudioAfterItsPausesAndClearsTheCounts) {
   Sapi4Speak("a long text to be cut short");
   Sapi4Speak("and another after it");
   PumpMessages();
-  ASSERT_TRUE(SapiAudioPlaying);
+  ASSERT_TRUE(sapi4_adapter::State.SapiAudioPlaying);
   const uint64_t before = plat::TickCount();
   Log4().clear();
   Sapi4Stop();
@@ -315,8 +314,7 @@ TEST_F(Sapi5Test, TheListedNumberIsTheVoiceThatVozPicks) {
       Sapi5End();
     }
   }
-  SapiPendingTexts = 0;
-  SapiAudioPlaying = false;
+  sapi4_adapter::Reset();
   sapi4::UseProvider(nullptr);
 }
 
@@ -404,8 +402,7 @@ class RealVoices : public SpeechTest {
   void TearDown() override {
     Sapi4End();
     Sapi5End();
-    SapiPendingTexts = 0;
-    SapiAudioPlaying = false;
+    sapi4_adapter::Reset();
     SpeechTest::TearDown();
   }
   // The service works on its own thread in real time; the sound it hands
@@ -423,7 +420,7 @@ class RealVoices : public SpeechTest {
 TEST_F(RealVoices, EspeakVoiceSpeaksThroughOurWaveOut) {
   ASSERT_TRUE(Sapi4Start(1, 0, 0));
   Sapi4Speak("Bom dia, tudo bem?");
-  ASSERT_TRUE(WaitReal([] { return SapiAudioPlaying; }, 5000));
+  ASSERT_TRUE(WaitReal([] { return sapi4_adapter::State.SapiAudioPlaying; }, 5000));
   RunUntilQuiet([] { return Sapi4Busy(0); });
   EXPECT_FALSE(Sapi4Busy(0));
   double seconds = 0, energy = 0;
@@ -446,7 +443,7 @@ TEST_F(RealVoices, EspeakVoiceSpeaksThroughOurWaveOut) {
 TEST_F(RealVoices, EspeakVoiceFallsSilentOnStop) {
   ASSERT_TRUE(Sapi4Start(1, 0, 0));
   Sapi4Speak("Esta frase é longa o bastante para ser cortada no meio pelo usuário.");
-  ASSERT_TRUE(WaitReal([] { return SapiAudioPlaying; }, 5000));
+  ASSERT_TRUE(WaitReal([] { return sapi4_adapter::State.SapiAudioPlaying; }, 5000));
   plat::Sleep(300);
   PumpMessages();
   Sapi4Stop();
