@@ -138,7 +138,9 @@ bool Sapi4Start(int voice, int speed, int pitch) {
       if (ok && i == 0 && fetched == 0) StartFailed(W("o serviço não tem nenhuma voz instalada"));
     }
   }
-  if (ok) ok = !Failed(State.VoiceEnum->Select(State.SelectedMode.modeId, &State.Central, State.AudioDest)) && State.Central;
+  if (ok)
+    ok = !Failed(State.VoiceEnum->Select(State.SelectedMode.modeId, &State.Central, State.AudioDest)) &&
+         State.Central;
   if (ok) {
     State.BufSink = new TTSBufNotifySink;
     State.Sink = new TTSNotifySink;
