@@ -449,6 +449,7 @@ const Provider kEspeak{"espeak-ng", EspeakCreate};
 
 // ----------------------------------------------------------------- double
 
+constexpr int FakeMsPerChar = 60;  // how long each character of a text sounds
 std::vector<TMode> g_fakeModes;
 fake::Failures g_fakeFailures;
 std::vector<std::string> g_fakeLog;
@@ -467,7 +468,7 @@ void FakeMake(const std::string&, int, int, const std::string& text, uintptr_t p
     plat::PostCall(PostedDeliver, p);
     return;
   }
-  const size_t n = text.size() * static_cast<size_t>(fake::msPerChar) * 22050 / 1000;
+  const size_t n = text.size() * static_cast<size_t>(FakeMsPerChar) * 22050 / 1000;
   job->samples.resize(n);
   for (size_t i = 0; i < n; ++i)
     job->samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 220.0 * static_cast<double>(i) / 22050.0));
@@ -487,7 +488,6 @@ const Provider* EspeakProvider() { return &kEspeak; }
 #endif
 
 namespace fake {
-int msPerChar = 60;
 void Install(const std::vector<std::string>& voices) {
   g_fakeModes.clear();
   for (const std::string& v : voices) g_fakeModes.push_back(TMode{v, v, "pt-br"});

@@ -296,6 +296,7 @@ const Provider kDispatcher{"speech-dispatcher", DispatcherCreate};
 
 // ----------------------------------------------------------------- double
 
+constexpr int FakeMsPerChar = 60;  // how long each character of a text sounds
 std::vector<std::string> g_fakeVoices;
 bool g_fakeReachable = true;
 int g_fakeDiesAt = 0;
@@ -342,7 +343,7 @@ class FakeVoice final : public ISpeechVoice {
     plat::ResetEvent(done_);
     TUtterance u;
     u.rate = 22050;
-    const size_t n = text.size() * static_cast<size_t>(fake::msPerChar) * 22050 / 1000;
+    const size_t n = text.size() * static_cast<size_t>(FakeMsPerChar) * 22050 / 1000;
     u.samples.resize(n);
     for (size_t i = 0; i < n; ++i)
       u.samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 330.0 * static_cast<double>(i) / 22050.0));
@@ -408,7 +409,6 @@ const Provider* SpeechDispatcherProvider() { return &kDispatcher; }
 #endif
 
 namespace fake {
-int msPerChar = 60;
 void Install(const std::vector<std::string>& voices, bool reachable) {
   g_fakeVoices = voices;
   g_fakeReachable = reachable;
