@@ -75,7 +75,7 @@ class SpeechTest : public ::testing::Test {
   void TearDown() override {
     speech_core::Reset();
     diphone::Reset();
-    wave::State.FastRateOn = wave::State.PeriodCutOn = false;
+    wave::Reset();
     plat::SetExitHook(nullptr);
     std::filesystem::remove_all(root_);
   }
