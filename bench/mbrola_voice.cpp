@@ -27,6 +27,7 @@
 #include "../tests/mbrola/measure.h"
 #include "mbrola/mbrola.h"
 #include "platform/cp1252.h"
+#include "platform/wave_image.h"
 #include "tts/text_to_phonemes.h"
 
 extern char** environ;
@@ -284,11 +285,9 @@ double RunEspeak(const std::string& utf8, const std::string& wav) {
 void WriteWave(const std::string& path, const std::vector<short>& w) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
-  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  uint32_t bytes = static_cast<uint32_t>(w.size() * 2);
-  std::fwrite("RIFF", 1, 4, f), u32(36 + bytes), std::fwrite("WAVEfmt ", 1, 8, f), u32(16), u16(1), u16(1);
-  u32(16000), u32(32000), u16(2), u16(16), std::fwrite("data", 1, 4, f), u32(bytes);
+  uint8_t header[plat::kWaveHeaderSize];
+  plat::WriteWaveHeader(header, plat::PcmWaveFormat(16000, 16, 1), static_cast<uint32_t>(w.size() * 2));
+  std::fwrite(header, 1, sizeof header, f);
   std::fwrite(w.data(), 2, w.size(), f);
   std::fclose(f);
 }

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's diphone list, then a text spoken with it. Input: the file,
 // NUL, text.
-#include "fuzz_support.h"
-
-#include "tts/prosody.h"
-#include "tts/text_to_phonemes.h"
+#include "engine_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetProsodyMessageSink([](const std::string&, const std::string&) {});
-  fuzz::Require(LoadEngineData(fuzz::BuildDir() + "/drive_c/kvsys/lirafontts", "portug") == TEngineDataResult::Ok,
-                "the shipped engine data loads (build the data first)");
+  fuzz::LoadShippedEngineData();
   return 0;
 }
 

@@ -2,16 +2,12 @@
 // The engine's letter-to-sound rules and exceptions, then a text spoken with
 // them and the shipped abbreviations and prosody. Input: rules, NUL,
 // exceptions, NUL, text.
-#include "fuzz_support.h"
+#include "engine_support.h"
 
 #include "tts/letter_to_sound.h"
-#include "tts/prosody.h"
-#include "tts/text_to_phonemes.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetProsodyMessageSink([](const std::string&, const std::string&) {});
-  fuzz::Require(LoadEngineData(fuzz::BuildDir() + "/drive_c/kvsys/lirafontts", "portug") == TEngineDataResult::Ok,
-                "the shipped engine data loads (build the data first)");
+  fuzz::LoadShippedEngineData();
   return 0;
 }
 

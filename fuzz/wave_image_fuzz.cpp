@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A RIFF/WAVE image in memory: the platform's parser, the wave player's
-// chunk finder, the player itself, the tone player and the headless mixdown.
+// A RIFF/WAVE image in memory: the one wave parser, the wave player's rules
+// on top of it, the player itself, the tone player and the headless mixdown.
 #include "fuzz_support.h"
 
 #include "console/settings.h"
@@ -18,7 +18,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::WaveImage img;
   if (plat::ParseWaveImage(data, size, img)) {
-    fuzz::Require(img.data >= data && img.data + img.size <= data + size, "wave image inside the input");
+    fuzz::Require(img.data == data + img.dataOffset && img.dataOffset + img.bytes <= size,
+                  "wave image inside the input");
+    fuzz::Require(img.size <= img.bytes && img.size % img.format.blockAlign == 0, "whole frames");
+    fuzz::Require(img.format.samplesPerSec >= plat::kLowestWaveRate &&
+                      img.format.samplesPerSec <= plat::kHighestWaveRate,
+                  "a rate we play");
     plat::headless::EstimateToneHz(img);
   }
   TWaveChunks chunks;

@@ -5,8 +5,8 @@
 
 #include "console/keyboard.h"
 #include "platform/platform.h"
+#include "platform/wave_image.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -15,30 +15,6 @@ constexpr int ToneBufferSize = 11071;
 constexpr int HeaderSize = 44;
 constexpr int SampleRate = 11025;
 std::vector<uint8_t> ToneBuffer;  // empty: no tone
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void WriteHeader(uint8_t* h, uint32_t dataLength) {
-  std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, dataLength + 36);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 16);
-  Put16(h + 20, 1);
-  Put16(h + 22, 1);
-  Put32(h + 24, SampleRate);
-  Put32(h + 28, SampleRate);
-  Put16(h + 32, 1);
-  Put16(h + 34, 8);
-  std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, dataLength);
-}
 
 }  // namespace
 
@@ -59,7 +35,7 @@ void StartTone(unsigned frequency) {
     start = HeaderSize + static_cast<int>(static_cast<long>(n) * SampleRate / frequency);
   }
   b[start - 1] = 128;
-  WriteHeader(b, static_cast<uint32_t>(start - HeaderSize));
+  plat::WriteWaveHeader(b, plat::PcmWaveFormat(SampleRate, 8, 1), static_cast<uint32_t>(start - HeaderSize));
   plat::PlaySoundLoop(b, static_cast<size_t>(start));
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "platform/text_bytes.h"
+#include "platform/wave_image.h"
 #include "diphone/diphone_trace.h"
 #include "diphone/translator.h"
 #include "wave/wave.h"
@@ -53,12 +55,6 @@ bool EndsWith(const std::string& s, const char* tail) {
 }
 bool StartsWith(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
 
-std::string UpperAZ(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // A directory from the settings, with the separator its style uses.
 std::string WithSeparator(std::string dir) {
   if (dir.empty() || dir.back() == '\\' || dir.back() == '/') return dir;
@@ -95,9 +91,8 @@ bool LoadIndex(const std::string& path) {
     TIndexEntry& e = State.Index[i];
     e.nameLength = std::min<uint8_t>(p[0], 8);
     std::memcpy(e.name, p + 1, 8);
-    e.length = static_cast<uint16_t>(p[9] | (p[10] << 8));
-    e.offset = static_cast<uint32_t>(p[11] | (p[12] << 8) | (p[13] << 16)) |
-               (static_cast<uint32_t>(p[14]) << 24);
+    e.length = plat::Le16(p + 9);
+    e.offset = plat::Le32(p + 11);
   }
   return true;
 }
@@ -192,7 +187,7 @@ bool LetterExists(const std::string& name) {
 
 bool UnitExists(const std::string& name) {
   if (!name.empty() && name[0] == '_') return LetterExists(name);
-  std::string upper = UpperAZ(name);
+  std::string upper = plat::Upper(name);
   if (State.DiphoneLookup) return State.DiphoneLookup(upper);
   return FindEntry(upper) != nullptr;
 }
@@ -235,7 +230,7 @@ void AppendNoise() {
 }
 
 bool AppendDiphone(const std::string& name, int stress, double f) {
-  std::string upper = UpperAZ(name);
+  std::string upper = plat::Upper(name);
   if (State.DiphoneLookup) return State.DiphoneLookup(upper);
   const TIndexEntry* e = FindEntry(upper);
   if (!e || !State.DataFile) return false;
@@ -257,31 +252,19 @@ bool AppendDiphone(const std::string& name, int stress, double f) {
   return got > 0;
 }
 
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// The data chunk of a recorded letter, copied unchanged.
+// The data chunk of a recorded letter, copied unchanged: a WAVE whose fmt
+// chunk follows the RIFF header; a data chunk cut short gives what is there.
 bool AppendLetter(const std::string& name) {
   if (State.DiphoneLookup) return State.DiphoneLookup(name);
   std::string bytes;
   if (!plat::ReadRegularFile(LetterPath(name), bytes)) return false;
-  const std::vector<uint8_t> file(bytes.begin(), bytes.end());
-  if (file.size() < 20 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
-      std::memcmp(file.data() + 8, "WAVE", 4) != 0 || std::memcmp(file.data() + 12, "fmt ", 4) != 0)
+  plat::WaveImage w;
+  if (!plat::ParseWaveImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w) || !w.waveForm ||
+      !w.formatFirst)
     return false;
-  uint64_t pos = 20 + static_cast<uint64_t>(Le32(file.data() + 16));
-  while (pos + 8 <= file.size()) {
-    uint32_t size = Le32(file.data() + pos + 4);
-    if (std::memcmp(file.data() + pos, "data", 4) == 0) {
-      uint64_t available = file.size() - (pos + 8);
-      size_t n = static_cast<size_t>(std::min<uint64_t>({size, available, MaxUnitBytes}));
-      if (n > 0) std::memcpy(Reserve(n), file.data() + pos + 8, n);
-      return true;
-    }
-    pos += 8 + static_cast<uint64_t>(size);
-  }
-  return false;
+  size_t n = std::min<size_t>(w.bytes, MaxUnitBytes);
+  if (n > 0) std::memcpy(Reserve(n), w.data, n);
+  return true;
 }
 
 // ------------------------------------------------------------ fall-backs

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_bytes.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ const TCharSet VowelsOrMarks = Union(Vowels, AccentMarks);
 
 bool In(const TCharSet& set, char c) { return set[static_cast<unsigned char>(c)]; }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using plat::Lower;
+using plat::Upper;
 
 constexpr int FirstKey = 0x20;
 constexpr int KeyCount = 64;

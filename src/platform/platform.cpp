@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include "platform/cp1252.h"
+#include "platform/text_bytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -84,18 +85,6 @@ const BackendOps& Ops() {
 void ShowCaretNow() {
   if (g_ops && g_ops->caret)
     g_ops->caret(g_caret.exists && g_caret.shown, g_caret.x, g_caret.y, g_caret.w, g_caret.h);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-  return s.substr(b, e - b);
 }
 
 std::string ExeDir() {

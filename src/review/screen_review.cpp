@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "diphone/translator.h"
+#include "platform/text_bytes.h"
 #include "speech/speech.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ bool IsAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c 
 bool IsReviewWordChar(uint8_t c) {
   if ((c >= '0' && c <= '9') || IsAsciiLetter(c)) return true;
   static const std::string Accented = "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCD\xD1\xD3\xD4\xD5\xDA";
-  if (c >= 224) c = static_cast<uint8_t>(c - 32);
+  c = static_cast<uint8_t>(plat::UpperShift(static_cast<char>(c)));
   return c >= 192 && Accented.find(static_cast<char>(c)) != std::string::npos;
 }
 

@@ -10,6 +10,7 @@
 #include "console/window.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "platform/text_bytes.h"
 #include "diphone/diphone.h"
 #include "speech/numbers.h"
 #include "diphone/translator.h"
@@ -353,16 +354,7 @@ void DiscardKeys() {
   while (KeyAvailable()) ReadKeyCode();
 }
 
-std::string UpperCaseText(const std::string& text) {
-  std::string out = text;
-  for (char& ch : out) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
-    else if (c >= 224) c = static_cast<uint8_t>(c - 32);
-    ch = static_cast<char>(c);
-  }
-  return out;
-}
+std::string UpperCaseText(const std::string& text) { return plat::UpperShift(text); }
 
 void PunctuationPause(int ms) {
   int n = ms / 50;

@@ -3,6 +3,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "platform/text_bytes.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -59,10 +60,7 @@ bool ResolveAll(plat::LibraryHandle lib, TMbrolaFunctions& f) {
   return complete;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using plat::Lower;
 
 }  // namespace
 

@@ -346,6 +346,16 @@ THistoryResult Failed(TDatabase& d, THistoryResult& r, const char* what) {
   return r;
 }
 
+// Opens the history to read its runs: false when there is nothing to read,
+// r.ok telling a missing or empty history (true) from a failure.
+bool OpenWithRuns(TDatabase& d, THistoryResult& r) {
+  if (!OpenToRead(d, r)) return false;
+  r.ok = true;
+  if (!d.db) return false;
+  int version = 0, code = 0;
+  return QueryInt(d.db, "PRAGMA user_version", version, code) && version != 0;
+}
+
 }  // namespace
 
 bool HistoryAvailable() { return true; }
@@ -407,11 +417,7 @@ THistoryResult HistoryRead(std::vector<TPhaseRun>& runs) {
   runs.clear();
   THistoryResult r;
   TDatabase d;
-  if (!OpenToRead(d, r)) return r;
-  r.ok = true;
-  if (!d.db) return r;
-  int version = 0, code = 0;
-  if (!QueryInt(d.db, "PRAGMA user_version", version, code) || version == 0) return r;
+  if (!OpenWithRuns(d, r)) return r;
   std::map<int64_t, size_t> ids;  // run id -> its place in runs
   {
     TStatement s;
@@ -460,11 +466,7 @@ THistoryResult HistoryRecentTallies(int lastRuns, TKeyTallies& tallies) {
   tallies.clear();
   THistoryResult r;
   TDatabase d;
-  if (!OpenToRead(d, r)) return r;
-  r.ok = true;
-  if (!d.db) return r;
-  int version = 0, code = 0;
-  if (!QueryInt(d.db, "PRAGMA user_version", version, code) || version == 0) return r;
+  if (!OpenWithRuns(d, r)) return r;
   TStatement s;
   if (sqlite3_prepare_v2(d.db,
                          "SELECT key, sum(expected), sum(errors) FROM key_tallies WHERE run >="

@@ -77,5 +77,3 @@ void PlayerReset() {
   for (TUtterance& u : dropped)
     if (u.ended) u.ended(u.owner);
 }
-
-bool PlayerBusy() { return State.Sounding || !State.Waiting.empty(); }

@@ -17,8 +17,6 @@ struct TUtterance {
 
 void PlayerQueue(TUtterance u);
 void PlayerReset();
-// True while an utterance sounds or waits to.
-bool PlayerBusy();
 
 namespace voice_player {
 

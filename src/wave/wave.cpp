@@ -32,36 +32,6 @@ uint8_t ReadBuffer[WaveBlockSize];
 // Period cutting rewrites samples in place; the caller's data stays intact.
 uint8_t CutBuffer[WaveBlockSize];
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-bool SameId(const uint8_t* p, const char* id) {
-  for (int i = 0; i < 4; ++i) {
-    uint8_t a = p[i], b = static_cast<uint8_t>(id[i]);
-    if (a >= 'A' && a <= 'Z') a = static_cast<uint8_t>(a + 32);
-    if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
-// Formats the device and the block padding can take; anything else (a
-// header with 0 channels, 0 bits or a rate of 1 Hz) is treated as a broken file.
-bool PlayableFormat(uint32_t rate, int bits, int channels) {
-  return rate >= plat::kLowestWaveRate && rate <= plat::kHighestWaveRate && (bits == 8 || bits == 16) &&
-         (channels == 1 || channels == 2);
-}
-
 void WaitWhileWaveBusy() {
   while (WaveBusy()) plat::WaitMessage();
 }
@@ -136,46 +106,31 @@ bool QueueWaveBlock(const uint8_t* piece, uint32_t n) {
   return true;
 }
 
+// Chunks before the samples are read whole and parsed as an image; a file
+// whose data chunk begins further in is no wave of ours.
+constexpr size_t WaveHeadLimit = 1 << 20;
+
+// The player's rules on top of the parser's: the fmt chunk right after the
+// RIFF header, and a data chunk cut short breaks the file as a whole (none
+// of it is played). The samples are read piece by piece as they play.
 int PlayWaveStream(std::FILE* f) {
-  std::fseek(f, 0, SEEK_END);
-  long end = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  if (end < 0) return -1;
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(f);
+  if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) return -1;
   const uint64_t fileSize = static_cast<uint64_t>(end);
-
-  uint8_t riff[12];
-  if (std::fread(riff, 1, 12, f) != 12 || !SameId(riff, "RIFF")) return -1;
-  uint8_t chunk[8];
-  if (std::fread(chunk, 1, 8, f) != 8 || !SameId(chunk, "fmt ")) return -1;
-  uint32_t fmtSize = U32(chunk + 4);
-  if (fmtSize < 16 || 20 + static_cast<uint64_t>(fmtSize) > fileSize) return -1;
-  uint8_t fmt[16];
-  if (std::fread(fmt, 1, 16, f) != 16) return -1;
-  if (fmtSize > 16 && std::fseek(f, static_cast<long>(fmtSize - 16), SEEK_CUR) != 0) return -1;
-  const int channels = U16(fmt + 2);
-  const uint32_t rate = U32(fmt + 4);
-  const int bits = U16(fmt + 14);
-  if (!PlayableFormat(rate, bits, channels)) return -1;
-
-  uint64_t pos = 20 + static_cast<uint64_t>(fmtSize);
-  for (;;) {
-    if (std::fread(chunk, 1, 8, f) != 8) return -1;
-    pos += 8;
-    if (SameId(chunk, "data")) break;
-    uint32_t skip = U32(chunk + 4);
-    if (pos + skip > fileSize) return -1;
-    if (std::fseek(f, static_cast<long>(skip), SEEK_CUR) != 0) return -1;
-    pos += skip;
-  }
-
-  uint32_t remaining = U32(chunk + 4);
-  // A file cut short is broken as a whole: none of it is played.
-  if (pos + remaining > fileSize) return -1;
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(fileSize, WaveHeadLimit)));
+  if (std::fread(head.data(), 1, head.size(), f) != head.size()) return -1;
+  plat::WaveImage w;
+  if (!plat::ParseWaveImage(head.data(), head.size(), w) || !w.formatFirst) return -1;
+  if (w.dataOffset + static_cast<uint64_t>(w.declared) > fileSize) return -1;
+  if (std::fseek(f, static_cast<long>(w.dataOffset), SEEK_SET) != 0) return -1;
+  uint32_t remaining = w.declared;
   while (remaining > 0) {
     uint32_t piece = WavePieceSize(remaining);
     size_t got = std::fread(ReadBuffer, 1, piece, f);
     if (got == 0) return -1;
-    unsigned r = PlaySamples(ReadBuffer, static_cast<uint32_t>(got), rate, bits, channels);
+    unsigned r = PlaySamples(ReadBuffer, static_cast<uint32_t>(got), w.format.samplesPerSec,
+                             w.format.bitsPerSample, w.format.channels);
     if (r != 0) return static_cast<int>(r);
     remaining -= static_cast<uint32_t>(got);
     if (KeyAvailable()) break;
@@ -199,42 +154,25 @@ bool DataFileExists(const std::string& path) {
 }
 
 void FillWaveHeader(uint8_t* buffer, uint32_t dataSize, uint32_t rate, int bits, int channels) {
-  static const uint8_t Template[44] = {
-      'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-      16,  0,   0,   0,   1,    0,    1,    0,    0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0,
-      1,   0,   8,   0,   'd',  'a',  't',  'a',  0xFF, 0xFF, 0xFF, 0xFF};
-  std::memcpy(buffer, Template, 44);
-  Put32(buffer + 40, dataSize);
-  Put32(buffer + 4, dataSize + 36);
-  Put16(buffer + 34, static_cast<uint32_t>(bits));
-  Put16(buffer + 22, static_cast<uint32_t>(channels));
-  Put32(buffer + 24, rate);
-  Put32(buffer + 28, rate * static_cast<uint32_t>(channels) * static_cast<uint32_t>(bits / 8));
+  plat::WaveFormat f = plat::PcmWaveFormat(rate, bits, channels);
+  // Playback computes its own alignment and never reads this field.
+  f.blockAlign = 1;
+  plat::WriteWaveHeader(buffer, f, dataSize);
 }
 
+// The image player's rules: the fmt chunk right after the RIFF header; a
+// data chunk that claims more than the image holds plays what is there.
 bool FindWaveChunks(const uint8_t* image, size_t size, TWaveChunks& found) {
   found = TWaveChunks{};
-  if (!image || size < 36) return false;
-  if (!SameId(image, "RIFF") || !SameId(image + 12, "fmt ")) return false;
-  uint32_t fmtSize = U32(image + 16);
-  if (fmtSize < 16 || 20 + static_cast<uint64_t>(fmtSize) > size) return false;
-  found.channels = U16(image + 22);
-  found.rate = U32(image + 24);
-  found.bits = U16(image + 34);
-  if (!PlayableFormat(found.rate, found.bits, found.channels)) return false;
-  uint64_t pos = 20 + static_cast<uint64_t>(fmtSize);
-  while (pos + 8 <= size) {
-    uint32_t chunkSize = U32(image + pos + 4);
-    if (SameId(image + pos, "data")) {
-      found.dataOffset = static_cast<size_t>(pos + 8);
-      uint64_t available = size - found.dataOffset;
-      found.clamped = chunkSize > available;
-      found.dataSize = found.clamped ? static_cast<uint32_t>(available) : chunkSize;
-      return true;
-    }
-    pos += 8 + static_cast<uint64_t>(chunkSize);
-  }
-  return false;
+  plat::WaveImage w;
+  if (!plat::ParseWaveImage(image, size, w) || !w.formatFirst) return false;
+  found.rate = w.format.samplesPerSec;
+  found.bits = w.format.bitsPerSample;
+  found.channels = w.format.channels;
+  found.dataOffset = w.dataOffset;
+  found.dataSize = static_cast<uint32_t>(w.bytes);
+  found.clamped = w.clamped;
+  return true;
 }
 
 uint32_t WavePieceSize(uint32_t remaining) {

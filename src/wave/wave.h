@@ -39,8 +39,8 @@ struct TWaveChunks {
   bool clamped = false;
 };
 // "RIFF" at 0, "fmt " at 12, chunks after the format body skipped up to
-// "data". False for anything else, or a format we cannot play (1 or 2
-// channels of 8 or 16 bits, a rate above 0).
+// "data" (plat::ParseWaveImage). False for anything else, or a format we
+// cannot play.
 bool FindWaveChunks(const uint8_t* image, size_t size, TWaveChunks& found);
 
 // Size of the next piece read from a data chunk with this many bytes left.

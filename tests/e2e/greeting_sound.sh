@@ -8,17 +8,11 @@ set -u
 BUILD=${1:?build directory}
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../sdl/xvfb.sh"
-[ -x "$BUILD/teclora" ] || { echo "FAILED: $BUILD/teclora is missing"; exit 1; }
-[ -x "$BUILD/e2e_find_waves" ] || { echo "FAILED: $BUILD/e2e_find_waves is missing"; exit 1; }
+need_programs teclora e2e_find_waves
 xvfb_start
 WORK=$(mktemp -d)
 LETTERS="$BUILD/drive_c/kvsys/som/letras"
-# What the device is opened with (see the desktop backend's audio): signed
-# 16-bit mono at 44100 Hz, which the disk driver writes as it is.
-cd "$BUILD"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.raw" ./teclora >"$WORK/out" 2>"$WORK/err" &
-PROG_PID=$!
-WID=$(wait_window '/teclora$') || { echo "FAILED: no window"; cat "$WORK/err"; exit 1; }
+start_program_window
 # The disk driver writes in real time; "TECLORA, Versão 1.0" takes under 3 s
 # once the window is up. Listen until the digits are there (a loaded machine
 # may take longer), then press Esc.

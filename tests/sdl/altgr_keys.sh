@@ -13,9 +13,7 @@ set -u
 BUILD=${1:?build directory}
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/xvfb.sh"
-[ -x "$BUILD/teclora" ] || { echo "FAILED: $BUILD/teclora is missing"; exit 1; }
-[ -x "$BUILD/e2e_find_waves" ] || { echo "FAILED: $BUILD/e2e_find_waves is missing"; exit 1; }
-[ -x "$BUILD/sdl_audio_check" ] || { echo "FAILED: $BUILD/sdl_audio_check is missing"; exit 1; }
+need_programs teclora e2e_find_waves sdl_audio_check
 XVFB_SERVER_KEYS=on xvfb_start
 setxkbmap br abnt2 || { echo "SKIP: no br abnt2 keymap"; exit 77; }
 # The keymap really binds Ctrl+Alt+Fn to the server's terminal switch.
@@ -25,22 +23,8 @@ WORK=$(mktemp -d)
 LETTERS="$BUILD/drive_c/kvsys/som/letras"
 # X key codes of the ABNT2 keyboard: AltGr (right Alt) and the key left of Z.
 ALTGR=108 LSGT=94
-cd "$BUILD"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.raw" ./teclora >"$WORK/out" 2>"$WORK/err" &
-PROG_PID=$!
-WID=$(wait_window '/teclora$') || { echo "FAILED: no window"; cat "$WORK/err"; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-CW=$((WIDTH / 80)) CH=$((HEIGHT / 25))
+start_program_window
 
-# The first prompt: "Para reconhecer e treinar o teclado, tecle enter."
-# (49 columns) over "Para sair, tecle Esc".
-at_prompt() {
-  import -window root "$WORK/shot.png" 2>/dev/null || return 1
-  local a b
-  a=$(white_fraction "$WORK/shot.png" $((9 * CW)) "$CH" $((X + 40 * CW)) "$Y")
-  b=$(white_fraction "$WORK/shot.png" $((19 * CW)) "$CH" "$X" $((Y + CH)))
-  awk -v a="$a" -v b="$b" 'BEGIN { exit !(a > 0.02 && b > 0.02) }'
-}
 sound_size() { local n; n=$(stat -c %s "$WORK/sound.raw" 2>/dev/null || echo 0); echo $((n / 2 * 2)); }
 sound_after() { tail -c +$(($1 + 1)) "$WORK/sound.raw" >"$WORK/$2.raw"; }
 # Waits up to 10 s for a search to succeed.
@@ -64,7 +48,7 @@ altgr() {
 ready=0
 deadline=$((SECONDS + 40))
 while [ $SECONDS -lt $deadline ]; do
-  at_prompt && { ready=1; break; }
+  at_first_prompt && { ready=1; break; }
   kill -0 "$PROG_PID" 2>/dev/null || break
   sleep 0.1
 done

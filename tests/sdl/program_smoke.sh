@@ -10,15 +10,10 @@ BUILD=${1:?build directory}
 MODE=${2:-esc}
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/xvfb.sh"
-[ -x "$BUILD/teclora" ] || { echo "FAILED: $BUILD/teclora is missing"; exit 1; }
+need_programs teclora
 xvfb_start
 WORK=$(mktemp -d)
-cd "$BUILD"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.raw" ./teclora >"$WORK/out" 2>"$WORK/err" &
-PROG_PID=$!
-WID=$(wait_window '/teclora$') || { echo "FAILED: no window"; cat "$WORK/err"; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-CW=$((WIDTH / 80)) CH=$((HEIGHT / 25))
+start_program_window
 
 # Text in columns c1..c2-1 of row r (1-based)?
 row_has_text() {  # shot row c1 c2

@@ -71,3 +71,32 @@ wait_exit() {
     sleep 0.05
   done
 }
+
+# Fails the test unless each named program is in $BUILD.
+need_programs() {
+  local p
+  for p; do [ -x "$BUILD/$p" ] || { echo "FAILED: $BUILD/$p is missing"; exit 1; }; done
+}
+
+# Starts the program from $BUILD in its window, its sound written by SDL's
+# disk driver to $WORK/sound.raw (signed 16-bit mono at 44100 Hz), stdout
+# and stderr to $WORK/out and $WORK/err. Sets PROG_PID, WID, the window's
+# X, Y, WIDTH, HEIGHT and its cell size CW x CH (80 x 25 cells).
+start_program_window() {
+  cd "$BUILD" || exit 1
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/sound.raw" ./teclora >"$WORK/out" 2>"$WORK/err" &
+  PROG_PID=$!
+  WID=$(wait_window '/teclora$') || { echo "FAILED: no window"; cat "$WORK/err"; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  CW=$((WIDTH / 80)) CH=$((HEIGHT / 25))
+}
+
+# The first prompt is drawn: "Para reconhecer e treinar o teclado, tecle
+# enter." (49 columns) over "Para sair, tecle Esc".
+at_first_prompt() {
+  import -window root "$WORK/shot.png" 2>/dev/null || return 1
+  local a b
+  a=$(white_fraction "$WORK/shot.png" $((9 * CW)) "$CH" $((X + 40 * CW)) "$Y")
+  b=$(white_fraction "$WORK/shot.png" $((19 * CW)) "$CH" "$X" $((Y + CH)))
+  awk -v a="$a" -v b="$b" 'BEGIN { exit !(a > 0.02 && b > 0.02) }'
+}

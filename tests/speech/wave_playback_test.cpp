@@ -80,6 +80,23 @@ TEST_F(WavePlayback, ChunksBeforeTheDataAreSkipped) {
   EXPECT_EQ(Waves()[0].bytes[0], 180);
 }
 
+TEST_F(WavePlayback, AnOddChunkBeforeTheDataIsPadded) {
+  TWaveBuffer b = ToneWave(0);
+  b.resize(36);
+  const char list[] = "LIST\x03\0\0\0abc\0";
+  b.insert(b.end(), list, list + sizeof list - 1);
+  const char data[] = "data\x0a\0\0\0";
+  b.insert(b.end(), data, data + 8);
+  b.insert(b.end(), 10, 180);
+  WriteFile("odd.wav", b);
+  EXPECT_EQ(PlayWaveFile(Path("odd.wav")), 0);
+  ASSERT_EQ(Waves().size(), 1u);
+  EXPECT_EQ(Waves()[0].bytes[0], 180);
+  PlayWaveBuffer(b);
+  ASSERT_EQ(Waves().size(), 2u);
+  EXPECT_EQ(Waves()[1].bytes[0], 180);
+}
+
 TEST_F(WavePlayback, BrokenFilesPlayNothing) {
   auto wave = [] { return ToneWave(2000); };
   struct Case {

@@ -13,6 +13,7 @@
 //               [--corpus FILE]... [--wordlist FILE] [--rules FILE --exceptions FILE]
 //               [--report FILE]
 #include "platform/cp1252.h"
+#include "platform/text_bytes.h"
 #include "diphone/diphone.h"
 #include "diphone/diphone_trace.h"
 #include "diphone/translator.h"
@@ -51,11 +52,7 @@ struct TOptions {
 // Upper-cased index name -> the name with its case (stress) as first asked for.
 std::map<std::string, std::string> Inventory;
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+using plat::Upper;
 
 void Add(const std::string& name) {
   if (name.size() < 2 || name.size() > 8 || name[0] != '$') return;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "espeak_run.h"
+#include "platform/text_bytes.h"
 #include "wave8.h"
 #include "wave_table.h"
 
@@ -110,10 +111,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
   return true;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using plat::Lower;
 
 // The program finds its waves without regard to case, so two rows whose
 // names differ only in case would overwrite each other.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wave8.h"
 
+#include "platform/text_bytes.h"
+#include "platform/wave_image.h"
+
 #include <soxr.h>
 
 #include <algorithm>
@@ -12,17 +15,6 @@ namespace waves {
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-void Set32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void Set16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
 uint8_t Quantize(double x) {
   long v = std::lround(x * 128.0) + 128;
   return uint8_t(std::clamp(v, 0L, 255L));
@@ -32,56 +24,32 @@ constexpr double Pi = 3.14159265358979323846;
 
 }  // namespace
 
+// The parser's rules, with two of our own: a WAVE form, and mono.
 TParseResult ParseWave(const std::vector<uint8_t>& bytes) {
   TParseResult r;
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-    r.error = "not a RIFF/WAVE stream";
+  plat::WaveImage w;
+  if (!plat::ParseWaveImage(bytes.data(), bytes.size(), w)) {
+    r.error = plat::WaveFaultText(w.fault);
     return r;
   }
-  size_t pos = 12;
-  int channels = 0, bits = 0, format = 0;
-  bool haveFormat = false;
-  while (pos + 8 <= bytes.size()) {
-    const uint8_t* chunk = bytes.data() + pos;
-    size_t size = Le32(chunk + 4);
-    size_t body = pos + 8;
-    size_t avail = bytes.size() - body;
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (size < 16 || avail < 16) {
-        r.error = "short fmt chunk";
-        return r;
-      }
-      format = Le16(chunk + 8);
-      channels = Le16(chunk + 10);
-      r.pcm.rate = int(Le32(chunk + 12));
-      bits = Le16(chunk + 22);
-      haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) {
-        r.error = "data chunk before fmt chunk";
-        return r;
-      }
-      if (format != 1 || channels != 1 || (bits != 8 && bits != 16) || r.pcm.rate <= 0) {
-        r.error = "unsupported format (want PCM mono, 8 or 16 bits)";
-        return r;
-      }
-      size = std::min(size, avail);
-      const uint8_t* d = bytes.data() + body;
-      if (bits == 8) {
-        r.pcm.samples.reserve(size);
-        for (size_t i = 0; i < size; ++i) r.pcm.samples.push_back((d[i] - 128) / 128.0f);
-      } else {
-        r.pcm.samples.reserve(size / 2);
-        for (size_t i = 0; i + 1 < size; i += 2) r.pcm.samples.push_back(int16_t(Le16(d + i)) / 32768.0f);
-      }
-      r.ok = true;
-      return r;
-    }
-    if (size > avail) break;
-    pos = body + size + (size & 1);
+  if (!w.waveForm) {
+    r.error = plat::WaveFaultText(plat::WaveFault::NotRiff);
+    return r;
   }
-  r.error = "no data chunk";
+  if (w.format.channels != 1) {
+    r.error = "unsupported format (want PCM mono, 8 or 16 bits)";
+    return r;
+  }
+  r.pcm.rate = int(w.format.samplesPerSec);
+  const uint8_t* d = w.data;
+  if (w.format.bitsPerSample == 8) {
+    r.pcm.samples.reserve(w.size);
+    for (size_t i = 0; i < w.size; ++i) r.pcm.samples.push_back((d[i] - 128) / 128.0f);
+  } else {
+    r.pcm.samples.reserve(w.size / 2);
+    for (size_t i = 0; i + 1 < w.size; i += 2) r.pcm.samples.push_back(int16_t(plat::Le16(d + i)) / 32768.0f);
+  }
+  r.ok = true;
   return r;
 }
 
@@ -137,19 +105,7 @@ void FadeEdges(std::vector<uint8_t>& samples, int n) {
 
 std::vector<uint8_t> WaveFileBytes(const std::vector<uint8_t>& samples) {
   uint8_t h[WaveHeaderSize];
-  uint32_t n = uint32_t(samples.size());
-  std::memcpy(h, "RIFF", 4);
-  Set32(h + 4, 36 + n);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  Set32(h + 16, 16);
-  Set16(h + 20, 1);  // PCM
-  Set16(h + 22, 1);  // mono
-  Set32(h + 24, WaveRate);
-  Set32(h + 28, WaveRate);  // bytes per second
-  Set16(h + 32, 1);         // block align
-  Set16(h + 34, 8);         // bits
-  std::memcpy(h + 36, "data", 4);
-  Set32(h + 40, n);
+  plat::WriteWaveHeader(h, plat::PcmWaveFormat(WaveRate, 8, 1), uint32_t(samples.size()));
   std::vector<uint8_t> out(WaveHeaderSize + samples.size());
   std::memcpy(out.data(), h, WaveHeaderSize);
   if (!samples.empty()) std::memcpy(out.data() + WaveHeaderSize, samples.data(), samples.size());

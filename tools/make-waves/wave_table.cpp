@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wave_table.h"
 
+#include "platform/text_bytes.h"
+
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -33,12 +35,7 @@ bool ValidUtf8(const std::string& s) {
   return true;
 }
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
+using plat::Trim;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 // Settings come from KORAVI.INI as the program reads them.
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "platform/wave_image.h"
 #include "diphone/diphone.h"
 #include "diphone/diphone_trace.h"
 #include "speech/speech.h"
@@ -41,16 +42,9 @@ void AppendLetterWave(uint8_t code) {
   std::ifstream in(plat::MapPath(path), std::ios::binary);
   if (!in) return;
   std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t pos = 12;
-  while (pos + 8 <= f.size()) {
-    uint32_t n = f[pos + 4] | (f[pos + 5] << 8) | (f[pos + 6] << 16) | (static_cast<uint32_t>(f[pos + 7]) << 24);
-    if (std::memcmp(&f[pos], "data", 4) == 0) {
-      size_t end = std::min<size_t>(f.size(), pos + 8 + static_cast<size_t>(n));
-      Sound.insert(Sound.end(), f.begin() + static_cast<long>(pos + 8), f.begin() + static_cast<long>(end));
-      return;
-    }
-    pos += 8 + n + (n & 1);
-  }
+  plat::WaveImage w;
+  if (!plat::ParseWaveImage(f.data(), f.size(), w) || !w.waveForm || !w.formatFirst) return;
+  Sound.insert(Sound.end(), w.data, w.data + w.bytes);
 }
 
 // What the sound device is handed: with CORTAFALA each block shortened as

@@ -23,6 +23,7 @@
 #include "measures.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "platform/text_bytes.h"
 #include "diphone/diphone.h"
 #include "diphone/diphone_trace.h"
 #include "diphone/translator.h"
@@ -354,25 +355,19 @@ void LoadEdges(const std::string& dir, const std::string& base) {
   for (size_t i = 0; i + 15 <= ind.size(); i += 15) {
     const auto* e = reinterpret_cast<const uint8_t*>(ind.data() + i);
     std::string name(reinterpret_cast<const char*>(e + 1), std::min<int>(e[0], 8));
-    size_t len = e[9] | (e[10] << 8);
-    size_t off = e[11] | (e[12] << 8) | (e[13] << 16) | (static_cast<size_t>(e[14]) << 24);
+    size_t len = plat::Le16(e + 9);
+    size_t off = plat::Le32(e + 11);
     if (off + len > dif.size()) continue;
     size_t w = std::min<size_t>(len, 165);
     Edges[name] = {EdgeDb(d + off, w), EdgeDb(d + off + len - w, w), static_cast<int>(len)};
   }
 }
 
-std::string UpperAZ(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c -= 32;
-  return s;
-}
-
 // The largest level step between consecutive units of one word.
 double LevelJump(const std::vector<std::string>& units, std::string& where) {
   double worst = 0;
   for (size_t i = 1; i < units.size(); ++i) {
-    auto a = Edges.find(UpperAZ(units[i - 1])), b = Edges.find(UpperAZ(units[i]));
+    auto a = Edges.find(plat::Upper(units[i - 1])), b = Edges.find(plat::Upper(units[i]));
     if (a == Edges.end() || b == Edges.end()) continue;
     // Only joins through voiced sound, where a step is heard as one.
     const std::string& x = units[i - 1];
@@ -481,7 +476,7 @@ std::string Setting(const std::string& key, int level) {
 int CutUnits() {
   int n = 0;
   for (const auto& [end, name] : OurSpans) {
-    auto e = Edges.find(UpperAZ(name));
+    auto e = Edges.find(plat::Upper(name));
     if (name[0] == '_' || e == Edges.end() || UnitLength[end] >= static_cast<size_t>(e->second.samples)) continue;
     size_t quiet = end;
     while (quiet < OurRaw.size() && std::fabs(OurRaw[quiet]) < 1.0f / 256) ++quiet;

@@ -4,6 +4,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "platform/text_bytes.h"
 
 #include <cctype>
 #include <cstdio>
@@ -79,18 +80,6 @@ const AltGrKey kAltGr[] = {
 const char kShiftedDigits[] = ")!@#$%\xA8&*(";  // 6 gives the dead diaeresis
 
 constexpr uint8_t VkPacket = 0xE7;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return s.substr(b, e - b);
-}
 
 // Decodes UTF-8 into Windows-1252; false with the offending text in bad.
 bool Utf8To1252(const std::string& in, std::string& out, std::string& bad) {

@@ -4,6 +4,8 @@
 #include "platform/headless/mixdown.h"
 
 #include "platform/headless/headless.h"
+#include "platform/text_bytes.h"
+#include "platform/wave_image.h"
 
 #ifndef TECLORA_NO_SOXR
 #include <soxr.h>
@@ -26,8 +28,6 @@
 namespace plat::headless {
 
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 int FrameBytes(const WaveFormat& f) { return f.channels * (f.bitsPerSample / 8); }
 
@@ -168,25 +168,7 @@ namespace {
 
 void Header(uint8_t (&h)[44], uint64_t samples) {
   const uint32_t dataBytes = static_cast<uint32_t>(std::min<uint64_t>(samples * 2, 0xFFFFFFFFu - 36));
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto put16 = [&](int at, uint16_t v) {
-    h[at] = static_cast<uint8_t>(v);
-    h[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  std::memcpy(h, "RIFF", 4);
-  put32(4, dataBytes + 36);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, AudioRate);
-  put32(28, AudioRate * 2);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(h + 36, "data", 4);
-  put32(40, dataBytes);
+  WriteWaveHeader(h, PcmWaveFormat(AudioRate, 16, 1), dataBytes);
 }
 
 void Failed(TrackFile& out) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/sdl/sdl_audio.h"
+#include "platform/text_bytes.h"
 #include "platform/wave_image.h"
 
 #include "platform/backend.h"
@@ -151,7 +152,7 @@ void Mix(void*, Uint8* stream, int len) {
 
 float Sample(const uint8_t* p, int bits) {
   if (bits == 8) return (static_cast<int>(p[0]) - 128) / 128.0f;
-  int16_t v = static_cast<int16_t>(p[0] | (p[1] << 8));
+  int16_t v = static_cast<int16_t>(plat::Le16(p));
   return v / 32768.0f;
 }
 
@@ -297,7 +298,6 @@ bool Available() { return g_device != 0; }
 void WakeMainThread() {
   if (g_wakeEvent) Wake();
 }
-uint32_t WakeEventType() { return g_wakeEvent; }
 
 bool PlayLoop(const uint8_t* wave, size_t size) {
   if (!g_device) return false;
@@ -397,10 +397,5 @@ bool Asleep() {
   return g_asleep;
 }
 uint64_t CallbackCount() { return g_callbacks; }
-
-size_t QueuedBlocks() {
-  Lock lock;
-  return g_queue.size();
-}
 
 }  // namespace sdlaudio

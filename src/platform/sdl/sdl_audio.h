@@ -25,8 +25,6 @@ void Close();
 bool Available();
 // Ends the main thread's wait for events (callable from any thread).
 void WakeMainThread();
-// The SDL event type the audio thread pushes to wake the main thread.
-uint32_t WakeEventType();
 
 bool PlayLoop(const uint8_t* wave, size_t size);
 void StopLoop();
@@ -51,10 +49,8 @@ std::vector<int16_t> Convert(const uint8_t* data, size_t size, const plat::WaveF
                              int outRate, Upsample how = Upsample::Filter);
 
 // For the latency benchmark: the performance counter at which the device
-// took the first sample of the most recently started block (0 before any),
-// and the number of blocks written and not yet finished.
+// took the first sample of the most recently started block (0 before any).
 uint64_t LastBlockStartCounter();
-size_t QueuedBlocks();
 // Device buffers mixed so far.
 uint64_t CallbackCount();
 // True while the device thread sleeps because nothing sounds.

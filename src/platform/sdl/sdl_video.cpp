@@ -3,6 +3,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "platform/text_bytes.h"
 
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -22,6 +23,7 @@ namespace sdlvideo {
 namespace {
 
 using plat::FontHandle;
+using plat::Lower;
 using plat::Rect;
 using plat::Rgb;
 
@@ -51,11 +53,6 @@ Font* g_fixed = nullptr;     // the always-present fixed-pitch font
 constexpr int kFixedHeight = 16;
 constexpr int kMaxCell = 512;
 constexpr size_t kGlyphCacheLimit = 4096;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 struct FontFileMatch {
   std::string file;
