@@ -197,4 +197,37 @@ TEST_F(VoiceFiles, TheSystemVoiceIsAskedForWithItsSettings) {
   speech_core::State.SystemVoiceType = TVoiceType::Sapi4;
 }
 
+// A number that names no voice starts the version-4 service, but only that
+// service's own number keeps a rate above 10, and the report of a failed
+// start shows the number as the settings wrote it.
+TEST_F(VoiceFiles, AnUnknownTypeNumberIsTheVersion4Service) {
+  static TSystemVoice table;
+  table.start = [](int voice, int speed, int pitch, TVoiceType type) {
+    RecordedStart::args = {voice, speed, pitch, VoiceTypeNumber(type)};
+    return false;
+  };
+  table.end = [] {};
+  speech_core::State.SystemVoice = &table;
+  struct Case {
+    const char* type;
+    int speed;
+    TVoiceType kind;
+  };
+  const Case cases[] = {{"4", 15, TVoiceType::Sapi4}, {"7", 0, TVoiceType::Sapi4}, {"-2", 0, TVoiceType::Sapi4},
+                        {"abc", 0, TVoiceType::Sapi4}, {"3", 0, TVoiceType::Engine}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ForgetVoiceFailure();
+    RecordedStart::args.clear();
+    WriteSettings(VoiceSettings(root_, "SAPI=S") + "[SERVFALA]\nVOZ=1\nTIPOSAPI=" + c.type + "\nVELOCIDADE=15\n");
+    testing::internal::CaptureStderr();
+    SpeechStart(0, "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(RecordedStart::args, (std::vector<int>{1, c.speed, 0, VoiceTypeNumber(c.kind)}));
+    EXPECT_EQ(speech_core::State.SystemVoiceType, c.kind);
+    EXPECT_NE(err.find("(TIPOSAPI=" + std::to_string(LeadingNumber(c.type)) + ")"), std::string::npos) << err;
+    SpeechEnd();
+  }
+}
+
 }  // namespace
