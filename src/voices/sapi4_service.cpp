@@ -450,20 +450,23 @@ const Provider kEspeak{"espeak-ng", EspeakCreate};
 // ----------------------------------------------------------------- double
 
 constexpr int FakeMsPerChar = 60;  // how long each character of a text sounds
-std::vector<TMode> g_fakeModes;
-fake::Failures g_fakeFailures;
-std::vector<std::string> g_fakeLog;
+struct TFake {
+  std::vector<TMode> Modes;
+  fake::Failures Fails;
+  std::vector<std::string> Log;
+  int Made = 0;  // texts made so far
+};
+TFake Fake;
 
-std::vector<TMode> FakeModes() { return g_fakeModes; }
+std::vector<TMode> FakeModes() { return Fake.Modes; }
 
 // A tone whose length follows the text; handed back at the next pump, as a
 // service's own thread would.
-int g_fakeMade = 0;
 
 void FakeMake(const std::string&, int, int, const std::string& text, uintptr_t p) {
   TJob* job = reinterpret_cast<TJob*>(p);
   job->rate = 22050;
-  if (++g_fakeMade == g_fakeFailures.synthesisFailsAt) {
+  if (++Fake.Made == Fake.Fails.synthesisFailsAt) {
     job->problem = "the double's synthesis failed";
     plat::PostCall(PostedDeliver, p);
     return;
@@ -476,7 +479,7 @@ void FakeMake(const std::string&, int, int, const std::string& text, uintptr_t p
 }
 
 HResult FakeCreate(const Guid& clsid, uint32_t, const Guid& iid, void** out) {
-  return Create(clsid, iid, out, FakeModes, TVoiceMaker{FakeMake}, &g_fakeLog);
+  return Create(clsid, iid, out, FakeModes, TVoiceMaker{FakeMake}, &Fake.Log);
 }
 
 const Provider kFake{"double", FakeCreate};
@@ -489,16 +492,13 @@ const Provider* EspeakProvider() { return &kEspeak; }
 
 namespace fake {
 void Install(const std::vector<std::string>& voices) {
-  g_fakeModes.clear();
-  for (const std::string& v : voices) g_fakeModes.push_back(TMode{v, v, "pt-br"});
-  g_fakeFailures = Failures{};
-  g_fakeLog.clear();
-  g_fakeMade = 0;
+  Fake = TFake{};
+  for (const std::string& v : voices) Fake.Modes.push_back(TMode{v, v, "pt-br"});
   SetServiceProblem("");
   UseProvider(&kFake);
 }
-Failures& Fail() { return g_fakeFailures; }
-std::vector<std::string>& Log() { return g_fakeLog; }
+Failures& Fail() { return Fake.Fails; }
+std::vector<std::string>& Log() { return Fake.Log; }
 }  // namespace fake
 
 }  // namespace sapi4
