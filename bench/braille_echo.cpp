@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   ConsoleStartup();
   EnsureConsoleWindow();
   BrailleDisplayFocus(true);
-  if (mode == "on" && !BrailleDisplay.taken) {
+  if (mode == "on" && !braille_display::State.taken) {
     std::fprintf(stderr, "no Braille display (is brltty at BRLAPI_HOST?)\n");
     return 1;
   }

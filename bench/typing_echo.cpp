@@ -91,7 +91,7 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     Fresh();
     PlayWaveBuffer(longWave);
-    plat::PostMessage(ConsoleWindow, plat::MsgChar, 'a', 0);
+    plat::PostMessage(window::State.ConsoleWindow, plat::MsgChar, 'a', 0);
     const double t0 = Now();
     const bool busy = SpeechBusy();
     cpu.push_back(Now() - t0);

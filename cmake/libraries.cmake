@@ -1,13 +1,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The libraries of src/, one per folder, for both builds. The build that
 # includes this has set:
+#   TECLORA_SYSTEM        posix or win32: the platform layer's files of this
+#                         system are those named *_<system>.cpp
 #   TECLORA_SYSTEM_LIBS   what the platform layer calls on this system
 #   TECLORA_DESKTOP       the desktop backend's folder under src/platform/
 #   TECLORA_DESKTOP_LIBS  what the desktop backend calls
 #   TECLORA_VOICES_GLOBS  the system voices' sources beyond src/voices/*.cpp
 #   TECLORA_VOICES_LIBS   what the system voices call
+if(TECLORA_SYSTEM STREQUAL "win32")
+  set(other_system posix)
+else()
+  set(other_system win32)
+endif()
 teclora_library(teclora_platform GLOBS src/platform/*.cpp src/platform/headless/*.cpp
-                DEPS ${TECLORA_SYSTEM_LIBS})
+                EXCLUDE "/src/platform/[^/]*_${other_system}\\.cpp$" DEPS ${TECLORA_SYSTEM_LIBS})
 # The desktop backend registers itself as the program loads, so every object
 # of it goes into each program that links it (an archive would drop them).
 teclora_library(teclora_${TECLORA_DESKTOP} OBJECT GLOBS src/platform/${TECLORA_DESKTOP}/*.cpp

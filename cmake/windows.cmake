@@ -11,14 +11,13 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 find_package(Threads REQUIRED)
 set(TECLORA_LINUX_BUILD "${CMAKE_SOURCE_DIR}/build" CACHE PATH "the Linux build whose data is shipped")
 
+set(TECLORA_SYSTEM win32)
 set(TECLORA_SYSTEM_LIBS Threads::Threads gdi32 user32 winmm shell32 advapi32 ole32)
 set(TECLORA_DESKTOP win32)
 set(TECLORA_DESKTOP_LIBS)
 set(TECLORA_VOICES_GLOBS src/voices/win32/*.cpp)
 set(TECLORA_VOICES_LIBS ole32 uuid)
 include(cmake/libraries.cmake)
-# The common layer calls the system through the Windows backend's folder
-# (win32_system.cpp), so every program links teclora_win32.
 # Our synthesis library as mbrola.dll, exporting only its C names.
 file(GLOB MBROLA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/mbrola/*.cpp)
 add_library(kvmbrola SHARED ${MBROLA_SOURCES} ${CMAKE_SOURCE_DIR}/src/mbrola/mbrola.def)

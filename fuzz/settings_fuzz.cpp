@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     plat::headless::Reset();
     ReadConsoleSettings();
-    fuzz::Require(ConsoleFontSettings.height >= 0 && ConsoleFontSettings.height <= 128, "font height");
-    fuzz::Require(ConsoleFontSettings.width >= 0 && ConsoleFontSettings.width <= 64, "font width");
+    const TConsoleFont& font = settings::State.ConsoleFontSettings;
+    fuzz::Require(font.height >= 0 && font.height <= 128, "font height");
+    fuzz::Require(font.width >= 0 && font.width <= 64, "font width");
     ReleaseConsoleFont();
   } catch (const fuzz::Exited&) {
   }

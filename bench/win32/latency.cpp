@@ -11,7 +11,7 @@
 //                          until the device's position moves
 // Built only for Windows; run under Wine with a sound device (an ALSA null
 // device is enough).
-#include "platform/win32/win32_api.h"
+#include "platform/win32_api.h"
 
 #include "platform/platform.h"
 

@@ -8,7 +8,10 @@
 #include "console/tones.h"
 #include "platform/platform.h"
 
-int BrailleMode = 0;
+namespace braille {
+TState State;
+void Reset() { State = TState(); }
+}  // namespace braille
 
 // Rows: dots 4-6 (bits 8, 16, 32 divided by 8); columns: dots 1-3.
 const uint8_t BrailleCells[64] = {
@@ -29,12 +32,7 @@ constexpr uint8_t None = 254;  // no character: a sign was taken, or nothing was
 constexpr uint8_t CapitalSign = 123;
 constexpr uint8_t NumberSign = 35;
 
-uint8_t Chord = 0;     // dot bits pressed since the last finished chord
-uint8_t HeldKeys = 0;  // dot bits still down
-bool CapitalNext = false, CapsLock = false, NumberMode = false;
-// Letter keys and the space bar whose key-down the chord keyboard saw
-// (bit i: letter A + i; bit 26: the space bar).
-uint32_t SeenDown = 0;
+braille::TState& S = braille::State;
 
 uint8_t DotBit(uint8_t vk) {
   switch (vk) {
@@ -53,7 +51,7 @@ bool IsLetter(uint8_t vk) { return vk >= plat::VkA && vk <= plat::VkZ; }
 
 uint32_t SeenBit(uint8_t vk) { return vk == plat::VkSpace ? 1u << 26 : 1u << (vk - plat::VkA); }
 
-void ClearSigns() { CapitalNext = CapsLock = NumberMode = false; }
+void ClearSigns() { S.CapitalNext = S.CapsLock = S.NumberMode = false; }
 
 void Tone(unsigned hz) {
   StartTone(hz);
@@ -62,7 +60,7 @@ void Tone(unsigned hz) {
 }
 
 uint8_t Signs(uint8_t ch) {
-  if (NumberMode) {
+  if (S.NumberMode) {
     if (ch == '\'')
       ch = '.';
     else if (ch >= 'a' && ch <= 'i')
@@ -70,19 +68,19 @@ uint8_t Signs(uint8_t ch) {
     else if (ch == 'j')
       ch = '0';
     else if (ch == '~')
-      NumberMode = false;
+      S.NumberMode = false;
   }
-  if ((CapitalNext || CapsLock) && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 32);
+  if ((S.CapitalNext || S.CapsLock) && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 32);
   if (ch == NumberSign) {
-    NumberMode = true;
+    S.NumberMode = true;
     return None;
   }
   if (ch == CapitalSign) {
-    if (CapitalNext) CapsLock = true;
-    CapitalNext = true;
+    if (S.CapitalNext) S.CapsLock = true;
+    S.CapitalNext = true;
     return None;
   }
-  CapitalNext = false;
+  S.CapitalNext = false;
   return ch;
 }
 
@@ -92,23 +90,23 @@ void SetBrailleMode(int mode) {
   if (mode > 2) mode = 1;
   if (mode <= 0) {
     mode = 0;
-    Chord = HeldKeys = 0;
-    SeenDown = 0;
+    S.Chord = S.HeldKeys = 0;
+    S.SeenDown = 0;
     ClearSigns();
-    if (BrailleMode != 0) Tone(100);
+    if (S.BrailleMode != 0) Tone(100);
   } else {
     Tone(800);
     Tone(mode == 1 ? 1600 : 400);
   }
-  BrailleMode = mode;
+  S.BrailleMode = mode;
 }
 
 bool ChordKeyDown(uint8_t vk) {
-  if (IsLetter(vk) || vk == plat::VkSpace) SeenDown |= SeenBit(vk);
+  if (IsLetter(vk) || vk == plat::VkSpace) S.SeenDown |= SeenBit(vk);
   const uint8_t bit = DotBit(vk);
   // An auto-repeated key-down only sets the same bit again.
-  Chord |= bit;
-  HeldKeys |= bit;
+  S.Chord |= bit;
+  S.HeldKeys |= bit;
   return bit != 0;
 }
 
@@ -119,26 +117,19 @@ bool ChordKeyUp(uint8_t vk) {
   }
   // A key that went down with Ctrl or Alt held (or before the mode was on)
   // was never part of a chord: its key-up must not type an empty cell.
-  const bool seen = (SeenDown & SeenBit(vk)) != 0;
-  SeenDown &= ~SeenBit(vk);
-  HeldKeys &= static_cast<uint8_t>(~DotBit(vk));
-  if (HeldKeys != 0) return true;
+  const bool seen = (S.SeenDown & SeenBit(vk)) != 0;
+  S.SeenDown &= ~SeenBit(vk);
+  S.HeldKeys &= static_cast<uint8_t>(~DotBit(vk));
+  if (S.HeldKeys != 0) return true;
   uint8_t result = None;
-  if (Chord >= SpaceBit) {
+  if (S.Chord >= SpaceBit) {
     ClearSigns();
-    result = Chord == SpaceBit ? 32 : (BrailleCells[Chord & 63] & 31);
-  } else if (Chord != 0 || seen) {
-    result = BrailleCells[Chord];
-    if (BrailleMode == 2) result = Signs(result);
+    result = S.Chord == SpaceBit ? KeySpace : (BrailleCells[S.Chord & 63] & 31);
+  } else if (S.Chord != 0 || seen) {
+    result = BrailleCells[S.Chord];
+    if (S.BrailleMode == 2) result = Signs(result);
   }
   if (result != None) QueueKeyCode(result);
-  Chord = 0;
+  S.Chord = 0;
   return true;
-}
-
-void ResetBraille() {
-  BrailleMode = 0;
-  Chord = HeldKeys = 0;
-  SeenDown = 0;
-  ClearSigns();
 }

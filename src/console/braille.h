@@ -5,8 +5,21 @@
 
 #include <cstdint>
 
-// 0 off; 1 six-dot entry; 2 six-dot entry with number and capital signs.
-extern int BrailleMode;
+namespace braille {
+struct TState {
+  // 0 off; 1 six-dot entry; 2 six-dot entry with number and capital signs.
+  int BrailleMode = 0;
+  uint8_t Chord = 0;     // dot bits pressed since the last finished chord
+  uint8_t HeldKeys = 0;  // dot bits still down
+  bool CapitalNext = false, CapsLock = false, NumberMode = false;
+  // Letter keys and the space bar whose key-down the chord keyboard saw
+  // (bit i: letter A + i; bit 26: the space bar).
+  uint32_t SeenDown = 0;
+};
+extern TState State;
+// Program start: no chord under way, no sign pending, mode 0.
+void Reset();
+}  // namespace braille
 
 // The character of each cell, indexed by its dot bits (dot 1 = bit 1 ...
 // dot 6 = bit 32).
@@ -22,5 +35,3 @@ bool ChordKeyDown(uint8_t vk);
 // A key-up while a mode is on; true when it is consumed, false to pass it on
 // to default handling.
 bool ChordKeyUp(uint8_t vk);
-// Program start: no chord under way, no sign pending, mode 0.
-void ResetBraille();

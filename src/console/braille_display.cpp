@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <cstdio>
 
-TBrailleDisplay BrailleDisplay;
+namespace braille_display {
+TState State;
+}  // namespace braille_display
+
 TBrailleDouble BrailleDouble;
 
 namespace {
@@ -43,7 +46,7 @@ std::string ReviewRowText(int row) {
 // The shown line, its cursor (1-based, 0 none) and the place the window
 // must keep in view when the line changes.
 std::string CurrentView(int& cursor, int& keep) {
-  const TBrailleDisplay& d = BrailleDisplay;
+  const braille_display::TState& d = braille_display::State;
   if (d.inReview) {
     cursor = keep = d.reviewColumn;
     return ReviewRowText(d.reviewRow);
@@ -68,7 +71,7 @@ std::string CurrentView(int& cursor, int& keep) {
 // Hands the window to the driver when it changed. `follow`: the content
 // changed, so the window goes where the cursor (or the line's end) is.
 void Refresh(bool follow) {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (d.cells <= 0) return;
   int cursor = 0, keep = 1;
   const std::string line = CurrentView(cursor, keep);
@@ -88,7 +91,7 @@ void Refresh(bool follow) {
 }
 
 void Take() {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (!d.driver || d.taken || !d.focused) return;
   d.taken = d.driver->take();
   d.shownCells.clear();
@@ -97,7 +100,7 @@ void Take() {
 }
 
 void Give() {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (d.driver && d.taken) d.driver->give();
   d.taken = false;
 }
@@ -146,13 +149,13 @@ const TBrailleDriver* BrailleDoubleDriver() { return &DoubleDriver; }
 
 void SetBrailleDriver(const TBrailleDriver* driver) { InstalledDriver = driver; }
 
-void ResetBrailleDisplay() {
-  if (BrailleDisplay.driver) BrailleDisplayStop();
-  BrailleDisplay = TBrailleDisplay{};
+void braille_display::Reset() {
+  if (State.driver) BrailleDisplayStop();
+  State = TState{};
 }
 
 void BrailleDisplayStart(const TBrailleDriver* driver) {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (d.driver) return;
   const std::string v = plat::GetProfileString("BRAILLE", "LINHA", "N", "KORAVI.INI");
   d.wanted = !v.empty() && (v[0] == 'S' || v[0] == 's');
@@ -180,7 +183,7 @@ void BrailleDisplayStart(const TBrailleDriver* driver) {
 }
 
 void BrailleDisplayStop() {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (!d.driver) return;
   Give();
   d.driver->close();
@@ -190,12 +193,12 @@ void BrailleDisplayStop() {
 
 std::string TakeBrailleDisplayProblem() {
   std::string p;
-  p.swap(BrailleDisplay.problem);
+  p.swap(braille_display::State.problem);
   return p;
 }
 
 void BrailleDisplayFocus(bool focused) {
-  BrailleDisplay.focused = focused;
+  braille_display::State.focused = focused;
   if (focused)
     Take();
   else
@@ -203,7 +206,7 @@ void BrailleDisplayFocus(bool focused) {
 }
 
 void BrailleDisplayOutput(const char* bytes, int count) {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (!d.wanted) return;
   // A field draws itself; what it shows is the field's own text.
   if (d.inField) return;
@@ -236,10 +239,12 @@ void BrailleDisplayOutput(const char* bytes, int count) {
   Refresh(true);
 }
 
-void BrailleFieldLabel(const std::string& label) { BrailleDisplay.pendingLabel = label.substr(0, MaxLine); }
+void BrailleFieldLabel(const std::string& label) {
+  braille_display::State.pendingLabel = label.substr(0, MaxLine);
+}
 
 void BrailleFieldShow(const std::string& text, int cursor) {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (!d.wanted) return;
   if (!d.inField) {
     d.inField = true;
@@ -256,7 +261,7 @@ void BrailleFieldShow(const std::string& text, int cursor) {
 }
 
 void BrailleFieldEnd() {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (!d.inField) return;
   d.inField = false;
   d.routedCursor = 0;
@@ -269,13 +274,13 @@ void BrailleFieldEnd() {
 }
 
 int BrailleTakeRoute() {
-  const int p = BrailleDisplay.routedCursor;
-  BrailleDisplay.routedCursor = 0;
+  const int p = braille_display::State.routedCursor;
+  braille_display::State.routedCursor = 0;
   return p;
 }
 
 void BrailleReviewShow(int row, int column) {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (!d.wanted) return;
   if (!d.inReview) d.windowStart = 0;
   d.inReview = true;
@@ -285,7 +290,7 @@ void BrailleReviewShow(int row, int column) {
 }
 
 void BrailleReviewEnd() {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (!d.inReview) return;
   d.inReview = false;
   d.windowStart = 0;
@@ -293,7 +298,7 @@ void BrailleReviewEnd() {
 }
 
 void BrailleDisplayKey(TBrailleKey key, int cell) {
-  TBrailleDisplay& d = BrailleDisplay;
+  braille_display::TState& d = braille_display::State;
   if (d.cells <= 0) return;
   int cursor = 0, keep = 1;
   const std::string line = CurrentView(cursor, keep);

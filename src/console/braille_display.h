@@ -35,7 +35,9 @@ enum class TBrailleKey { PanLeft, PanRight, Route };
 
 // What the module shows and where it is: one record, reset at start.
 enum class TBrailleView { Line, Field, Review };
-struct TBrailleDisplay {
+
+namespace braille_display {
+struct TState {
   bool wanted = false;  // setting [BRAILLE] LINHA
   const TBrailleDriver* driver = nullptr;  // null: no display connected
   int cells = 0;
@@ -64,14 +66,15 @@ struct TBrailleDisplay {
   std::string shownCells;
   int shownCursor = -1;
 };
-extern TBrailleDisplay BrailleDisplay;
+extern TState State;
+// Program start: nothing connected, nothing shown.
+void Reset();
+}  // namespace braille_display
 
 // The extended key code (after a 0) a routing key queues while a field is
 // edited; the field editor then takes the place with BrailleTakeRoute.
 constexpr uint8_t BrailleRouteCode = 200;
 
-// Program start: nothing connected, nothing shown.
-void ResetBrailleDisplay();
 // Reads [BRAILLE] LINHA and, when on, connects through the driver (null:
 // the one set below, else the server's). Called when the console window is
 // created.
@@ -117,5 +120,5 @@ struct TBrailleDouble {
 extern TBrailleDouble BrailleDouble;
 const TBrailleDriver* BrailleDoubleDriver();
 // The driver the program's start uses in place of the server's (tests set
-// the double; null: the server's again). Kept across ResetBrailleDisplay.
+// the double; null: the server's again). Kept across braille_display::Reset.
 void SetBrailleDriver(const TBrailleDriver* driver);

@@ -11,14 +11,15 @@
 
 #include <cstring>
 
-bool SystemKeysToWindows = true;
-int ExitCode = 0;
+namespace keyboard {
+TState State;
+void Reset() { State = TState(); }
+}  // namespace keyboard
 
 namespace {
 
-constexpr int KeyBufferSize = 64;
-uint8_t KeyBuffer[KeyBufferSize];
-int KeyCount = 0;
+using keyboard::KeyBufferSize;
+keyboard::TState& S = keyboard::State;
 
 struct SpecialKey {
   uint8_t vk;
@@ -26,12 +27,20 @@ struct SpecialKey {
   uint8_t ctrl;
 };
 
+constexpr SpecialKey FunctionKey(int n) {
+  return {static_cast<uint8_t>(plat::VkF1 + n - 1), static_cast<uint8_t>(KeyF1 + n - 1),
+          static_cast<uint8_t>(KeyCtrlF1 + n - 1)};
+}
+
 const SpecialKey SpecialKeys[] = {
-    {0x70, 59, 94},  {0x71, 60, 95},  {0x72, 61, 96},   {0x73, 62, 97},   {0x74, 63, 98},
-    {0x75, 64, 99},  {0x76, 65, 100}, {0x77, 66, 101},  {0x78, 67, 102},  {0x79, 68, 103},
-    {0x7A, 69, 104}, {0x7B, 70, 105}, {0x2D, 82, 255},  {0x2E, 83, 83},   {0x24, 71, 119},
-    {0x23, 79, 117}, {0x21, 73, 132}, {0x22, 81, 118},  {0x26, 72, 113},  {0x28, 80, 114},
-    {0x25, 75, 115}, {0x27, 77, 116},
+    FunctionKey(1),  FunctionKey(2),  FunctionKey(3),  FunctionKey(4),
+    FunctionKey(5),  FunctionKey(6),  FunctionKey(7),  FunctionKey(8),
+    FunctionKey(9),  FunctionKey(10), FunctionKey(11), FunctionKey(12),
+    {plat::VkInsert, KeyInsert, KeyCtrlInsert}, {plat::VkDelete, KeyDelete, KeyDelete},
+    {plat::VkHome, KeyHome, KeyCtrlHome},       {plat::VkEnd, KeyEnd, KeyCtrlEnd},
+    {plat::VkPrior, KeyPgUp, KeyCtrlPgUp},      {plat::VkNext, KeyPgDn, KeyCtrlPgDn},
+    {plat::VkUp, KeyUp, KeyCtrlUp},             {plat::VkDown, KeyDown, KeyCtrlDown},
+    {plat::VkLeft, KeyLeft, KeyCtrlLeft},       {plat::VkRight, KeyRight, KeyCtrlRight},
 };
 
 // Second codes of Alt with A..Z, then with 0..9.
@@ -39,22 +48,23 @@ const uint8_t AltLetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 
                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 const uint8_t AltDigitCodes[10] = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
 
-void Queue(uint8_t code) { KeyBuffer[KeyCount++] = code; }
+void Queue(uint8_t code) { S.KeyBuffer[S.KeyCount++] = code; }
 
 void QueuePair(uint8_t second) {
-  if (KeyCount > KeyBufferSize - 2) return;
-  Queue(0);
+  if (S.KeyCount > KeyBufferSize - 2) return;
+  Queue(KeyExtended);
   Queue(second);
 }
 
 void ShowKeyCaret() {
-  plat::CreateCaret(ConsoleWindow, CellWidth, 2);
-  plat::SetCaretPos(CursorCellX() * CellWidth, CursorCellY() * CellHeight + CaretOffsetY);
-  plat::ShowCaret(ConsoleWindow);
+  const window::TState& w = window::State;
+  plat::CreateCaret(w.ConsoleWindow, w.CellWidth, 2);
+  plat::SetCaretPos(CursorCellX() * w.CellWidth, CursorCellY() * w.CellHeight + w.CaretOffsetY);
+  plat::ShowCaret(w.ConsoleWindow);
 }
 
 void HideKeyCaret() {
-  plat::HideCaret(ConsoleWindow);
+  plat::HideCaret(window::State.ConsoleWindow);
   plat::DestroyCaret();
 }
 
@@ -72,49 +82,42 @@ void PumpMessages() {
 bool KeyAvailable() {
   EnsureConsoleWindow();
   PumpMessages();
-  return KeyCount > 0;
+  return S.KeyCount > 0;
 }
 
 uint8_t ReadKeyCode() {
   if (!KeyAvailable()) {
-    Reading = true;
-    if (Focused) ShowKeyCaret();
+    window::State.Reading = true;
+    if (window::State.Focused) ShowKeyCaret();
     do {
       plat::WaitMessage();
     } while (!KeyAvailable());
-    if (Focused) HideKeyCaret();
-    Reading = false;
+    if (window::State.Focused) HideKeyCaret();
+    window::State.Reading = false;
   }
-  uint8_t code = KeyBuffer[0];
-  --KeyCount;
-  std::memmove(KeyBuffer, KeyBuffer + 1, KeyCount);
+  uint8_t code = S.KeyBuffer[0];
+  --S.KeyCount;
+  std::memmove(S.KeyBuffer, S.KeyBuffer + 1, S.KeyCount);
   return code;
 }
 
-int QueuedKeyCount() { return KeyCount; }
+int QueuedKeyCount() { return S.KeyCount; }
 
 bool QueueKeyCode(uint8_t code) {
-  if (KeyCount >= KeyBufferSize) return false;
+  if (S.KeyCount >= KeyBufferSize) return false;
   Queue(code);
   return true;
 }
 
-bool KeyUpMessage(uint8_t vk) { return BrailleMode != 0 && ChordKeyUp(vk); }
-
-void ResetKeyboard() {
-  KeyCount = 0;
-  Focused = Reading = false;
-  SystemKeysToWindows = true;
-  ExitCode = 0;
-}
+bool KeyUpMessage(uint8_t vk) { return braille::State.BrailleMode != 0 && ChordKeyUp(vk); }
 
 int ReadInputLine(char* buffer, int capacity) {
   int n = 0;
-  const char backspace = 8;
+  const char backspace = KeyBackspace;
   for (;;) {
     uint8_t ch = ReadKeyCode();
-    if (ch == 13) break;
-    if (ch == 8) {
+    if (ch == KeyEnter) break;
+    if (ch == KeyBackspace) {
       if (n > 0) {
         --n;
         WriteChars(&backspace, 1);
@@ -132,25 +135,25 @@ int ReadInputLine(char* buffer, int capacity) {
 }
 
 void Terminate() {
-  if (Focused && Reading) HideKeyCaret();
+  if (window::State.Focused && window::State.Reading) HideKeyCaret();
   plat::Exit(255);
 }
 
 void CloseConsole() {
-  if (Created) {
+  if (window::State.Created) {
     while (KeyAvailable()) ReadKeyCode();
     ReleaseConsoleFont();
     // Nothing reaches the console's handlers any more, so the destroy
     // message does not post a quit.
-    plat::SetWindowProc(ConsoleWindow, nullptr);
-    plat::DestroyWindow(ConsoleWindow);
-    Created = false;
+    plat::SetWindowProc(window::State.ConsoleWindow, nullptr);
+    plat::DestroyWindow(window::State.ConsoleWindow);
+    window::State.Created = false;
   }
-  plat::Exit(ExitCode);
+  plat::Exit(S.ExitCode);
 }
 
 void KeyDownMessage(uint8_t vk) {
-  if (SystemKeysToWindows && vk == plat::VkCancel) Terminate();
+  if (S.SystemKeysToWindows && vk == plat::VkCancel) Terminate();
   const bool ctrl = plat::KeyDown(plat::VkControl);
   if (plat::KeyDown(plat::VkMenu)) {
     if (ctrl && vk == plat::VkF12) {
@@ -158,7 +161,7 @@ void KeyDownMessage(uint8_t vk) {
       return;
     }
     if (ctrl && vk == plat::VkF11) {
-      SetBrailleMode(BrailleMode + 1);
+      SetBrailleMode(braille::State.BrailleMode + 1);
       return;
     }
     if (vk >= plat::Vk0 && vk <= plat::Vk9) {
@@ -170,46 +173,46 @@ void KeyDownMessage(uint8_t vk) {
       return;
     }
   }
-  if (!ctrl && BrailleMode != 0 && ChordKeyDown(vk)) return;
-  if (KeyCount > KeyBufferSize - 2) return;
+  if (!ctrl && braille::State.BrailleMode != 0 && ChordKeyDown(vk)) return;
+  if (S.KeyCount > KeyBufferSize - 2) return;
   for (const SpecialKey& key : SpecialKeys) {
     if (key.vk != vk) continue;
     uint8_t second = key.plain;
     if (ctrl)
       second = key.ctrl;
     else if (vk == plat::VkInsert && plat::KeyDown(plat::VkShift))
-      second = 254;
+      second = KeyShiftInsert;
     QueuePair(second);
     return;
   }
 }
 
 void CharMessage(uint8_t ch) {
-  if (BrailleMode != 0 &&
+  if (braille::State.BrailleMode != 0 &&
       (ch == ' ' || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
     return;
-  if (KeyCount == KeyBufferSize) return;
+  if (S.KeyCount == KeyBufferSize) return;
   const bool ctrl = plat::KeyDown(plat::VkControl);
-  if (ch == 8 && ctrl)
-    Queue(127);
-  else if (ch == 13 && ctrl)
-    Queue(10);
+  if (ch == KeyBackspace && ctrl)
+    Queue(KeyCtrlBackspace);
+  else if (ch == KeyEnter && ctrl)
+    Queue(KeyCtrlEnter);
   else
     Queue(ch);
 }
 
 void SetFocusMessage() {
-  Focused = true;
-  if (Reading) ShowKeyCaret();
+  window::State.Focused = true;
+  if (window::State.Reading) ShowKeyCaret();
 }
 
 void KillFocusMessage() {
-  if (Reading) HideKeyCaret();
-  Focused = false;
+  if (window::State.Reading) HideKeyCaret();
+  window::State.Focused = false;
 }
 
 void DestroyMessage() {
   ReleaseScreen();
   plat::PostQuitMessage(0);
-  Created = false;
+  window::State.Created = false;
 }

@@ -4,6 +4,7 @@
 
 #include "console/braille_display.h"
 #include "console/keyboard.h"
+#include "console/settings.h"
 #include "console/window.h"
 #include "platform/platform.h"
 
@@ -11,41 +12,36 @@
 #include <cstring>
 #include <vector>
 
-uint8_t CurrentAttribute = 7;
-bool ColorsFixed = false;
+namespace screen {
+TState State;
+void Reset() { State = TState(); }
+}  // namespace screen
 
 namespace {
 
+screen::TState& S = screen::State;
+
 constexpr int CellCount = ScreenColumns * ScreenRows;
 
-// Empty until the window is created (and again after it is destroyed).
-std::vector<uint8_t> ScreenChars;
-std::vector<uint8_t> ScreenAttributes;
-int CursorX = 0;  // 0..80; 80: the row is full, wrap on the next printable
-int CursorY = 0;  // 0..24
+constexpr int OutputBufferSize = ScreenOutputBufferSize;
 
-// The output stream's device buffer.
-constexpr int OutputBufferSize = 128;
-char OutputBuffer[OutputBufferSize];
-int OutputCount = 0;
-
-bool HaveScreen() { return ScreenChars.size() == CellCount; }
+bool HaveScreen() { return S.ScreenChars.size() == CellCount; }
 
 void FillRow(int row, int from) {
   int base = row * ScreenColumns;
-  std::fill(ScreenChars.begin() + base + from, ScreenChars.begin() + base + ScreenColumns, ' ');
-  std::fill(ScreenAttributes.begin() + base + from, ScreenAttributes.begin() + base + ScreenColumns,
-            CurrentAttribute);
+  std::fill(S.ScreenChars.begin() + base + from, S.ScreenChars.begin() + base + ScreenColumns, ' ');
+  std::fill(S.ScreenAttributes.begin() + base + from, S.ScreenAttributes.begin() + base + ScreenColumns,
+            S.CurrentAttribute);
 }
 
 void NewLine(int& left, int& right) {
-  DrawRun(left, right, CursorY);
+  DrawRun(left, right, S.CursorY);
   left = right = 0;
-  ++CursorY;
-  if (CursorY < ScreenRows) return;
-  CursorY = ScreenRows - 1;
-  std::memmove(ScreenChars.data(), ScreenChars.data() + ScreenColumns, CellCount - ScreenColumns);
-  std::memmove(ScreenAttributes.data(), ScreenAttributes.data() + ScreenColumns,
+  ++S.CursorY;
+  if (S.CursorY < ScreenRows) return;
+  S.CursorY = ScreenRows - 1;
+  std::memmove(S.ScreenChars.data(), S.ScreenChars.data() + ScreenColumns, CellCount - ScreenColumns);
+  std::memmove(S.ScreenAttributes.data(), S.ScreenAttributes.data() + ScreenColumns,
                CellCount - ScreenColumns);
   FillRow(ScreenRows - 1, 0);
   DisplayScroll();
@@ -54,15 +50,15 @@ void NewLine(int& left, int& right) {
 // Hands the buffered bytes to the screen; the pump afterwards keeps the
 // window answering during long output.
 void FlushOutput() {
-  WriteChars(OutputBuffer, OutputCount);
-  OutputCount = 0;
+  WriteChars(S.OutputBuffer, S.OutputCount);
+  S.OutputCount = 0;
   KeyAvailable();
 }
 
 void StreamWrite(const std::string& text) {
   for (char c : text) {
-    if (OutputCount == OutputBufferSize) FlushOutput();
-    OutputBuffer[OutputCount++] = c;
+    if (S.OutputCount == OutputBufferSize) FlushOutput();
+    S.OutputBuffer[S.OutputCount++] = c;
   }
   FlushOutput();
 }
@@ -70,21 +66,21 @@ void StreamWrite(const std::string& text) {
 }  // namespace
 
 void AllocateScreen() {
-  ScreenChars.assign(CellCount, ' ');
-  ScreenAttributes.assign(CellCount, CurrentAttribute);
+  S.ScreenChars.assign(CellCount, ' ');
+  S.ScreenAttributes.assign(CellCount, S.CurrentAttribute);
 }
 
 void ReleaseScreen() {
-  ScreenChars.clear();
-  ScreenChars.shrink_to_fit();
-  ScreenAttributes.clear();
-  ScreenAttributes.shrink_to_fit();
-  CursorX = CursorY = 0;
-  OutputCount = 0;
+  S.ScreenChars.clear();
+  S.ScreenChars.shrink_to_fit();
+  S.ScreenAttributes.clear();
+  S.ScreenAttributes.shrink_to_fit();
+  S.CursorX = S.CursorY = 0;
+  S.OutputCount = 0;
 }
 
-int CursorCellX() { return CursorX; }
-int CursorCellY() { return CursorY; }
+int CursorCellX() { return S.CursorX; }
+int CursorCellY() { return S.CursorY; }
 
 void ConsoleWrite(const std::string& text) { StreamWrite(text); }
 
@@ -94,7 +90,7 @@ void WriteChars(const char* bytes, int count) {
   EnsureConsoleWindow();
   if (!HaveScreen()) return;
   BrailleDisplayOutput(bytes, count);
-  int left = CursorX, right = CursorX;
+  int left = S.CursorX, right = S.CursorX;
   for (int i = 0; i < count; ++i) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     switch (b) {
@@ -102,81 +98,79 @@ void WriteChars(const char* bytes, int count) {
         plat::MessageBeep();
         break;
       case 8:
-        if (CursorX > 0) {
-          --CursorX;
-          int cell = CursorY * ScreenColumns + std::min(CursorX, ScreenColumns - 1);
-          ScreenChars[cell] = ' ';
-          ScreenAttributes[cell] = CurrentAttribute;
-          left = std::min(left, CursorX);
+        if (S.CursorX > 0) {
+          --S.CursorX;
+          int cell = S.CursorY * ScreenColumns + std::min(S.CursorX, ScreenColumns - 1);
+          S.ScreenChars[cell] = ' ';
+          S.ScreenAttributes[cell] = S.CurrentAttribute;
+          left = std::min(left, S.CursorX);
         }
         break;
       case 10:
         NewLine(left, right);
-        CursorX = 0;
+        S.CursorX = 0;
         break;
       case 13:
-        CursorX = 0;
+        S.CursorX = 0;
         break;
       default:
         if (b < 32) break;
-        if (CursorX == ScreenColumns) {
-          CursorX = 0;
+        if (S.CursorX == ScreenColumns) {
+          S.CursorX = 0;
           NewLine(left, right);
         }
-        ScreenChars[CursorY * ScreenColumns + CursorX] = b;
-        ScreenAttributes[CursorY * ScreenColumns + CursorX] = CurrentAttribute;
+        S.ScreenChars[S.CursorY * ScreenColumns + S.CursorX] = b;
+        S.ScreenAttributes[S.CursorY * ScreenColumns + S.CursorX] = S.CurrentAttribute;
         // After a carriage return the stretch to draw reaches back to here.
-        left = std::min(left, CursorX);
-        ++CursorX;
-        right = std::max(right, CursorX);
+        left = std::min(left, S.CursorX);
+        ++S.CursorX;
+        right = std::max(right, S.CursorX);
         break;
     }
   }
-  DrawRun(left, right, CursorY);
+  DrawRun(left, right, S.CursorY);
 }
-
-void (*ClearScreenTrace)() = nullptr;
 
 void ClearScreen() {
   EnsureConsoleWindow();
   if (!HaveScreen()) return;
-  if (ClearScreenTrace) ClearScreenTrace();
+  if (S.ClearScreenTrace) S.ClearScreenTrace();
   for (int row = 0; row < ScreenRows; ++row) FillRow(row, 0);
-  CursorX = CursorY = 0;
+  S.CursorX = S.CursorY = 0;
   RepaintWindow();
 }
 
 void ClearToLineEnd() {
   EnsureConsoleWindow();
   if (!HaveScreen()) return;
-  int from = std::min(CursorX, ScreenColumns);
-  FillRow(CursorY, from);
-  DrawRun(from, ScreenColumns, CursorY);
+  int from = std::min(S.CursorX, ScreenColumns);
+  FillRow(S.CursorY, from);
+  DrawRun(from, ScreenColumns, S.CursorY);
 }
 
 void MoveCursor(int column, int row) {
-  CursorX = std::clamp(column, 1, ScreenColumns) - 1;
-  CursorY = std::clamp(row, 1, ScreenRows) - 1;
+  S.CursorX = std::clamp(column, 1, ScreenColumns) - 1;
+  S.CursorY = std::clamp(row, 1, ScreenRows) - 1;
 }
 
-int CursorColumn() { return CursorX + 1; }
-int CursorRow() { return CursorY + 1; }
+int CursorColumn() { return S.CursorX + 1; }
+int CursorRow() { return S.CursorY + 1; }
 
 void SetBackgroundColor(int index) {
   EnsureConsoleWindow();
-  if (ColorsFixed) return;
-  CurrentAttribute = static_cast<uint8_t>((CurrentAttribute & 15) | (index * 16));
+  if (settings::State.ColorsFixed) return;
+  S.CurrentAttribute = static_cast<uint8_t>((S.CurrentAttribute & 15) | (index * 16));
 }
 
 uint8_t ScreenCharAt(int column, int row) {
   if (!HaveScreen() || column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return ' ';
-  return ScreenChars[(row - 1) * ScreenColumns + column - 1];
+  return S.ScreenChars[(row - 1) * ScreenColumns + column - 1];
 }
 
 uint8_t ScreenAttributeAt(int column, int row) {
   if (!HaveScreen() || column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows)
-    return CurrentAttribute;
-  return ScreenAttributes[(row - 1) * ScreenColumns + column - 1];
+    return S.CurrentAttribute;
+  return S.ScreenAttributes[(row - 1) * ScreenColumns + column - 1];
 }
 
 void CopyToClipboard(const std::string& text) {
@@ -198,5 +192,5 @@ void PasteFromClipboard(char* buffer, int capacity) {
   buffer[n - 1] = 0;
 }
 
-const uint8_t* ScreenCharsData() { return HaveScreen() ? ScreenChars.data() : nullptr; }
-const uint8_t* ScreenAttributesData() { return HaveScreen() ? ScreenAttributes.data() : nullptr; }
+const uint8_t* ScreenCharsData() { return HaveScreen() ? S.ScreenChars.data() : nullptr; }
+const uint8_t* ScreenAttributesData() { return HaveScreen() ? S.ScreenAttributes.data() : nullptr; }

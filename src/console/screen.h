@@ -4,14 +4,34 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
 
-// Attribute of every cell written or cleared: low 4 bits foreground colour
-// index, high 4 bits background. Public: callers save and restore it.
-extern uint8_t CurrentAttribute;
-extern bool ColorsFixed;
+constexpr int ScreenOutputBufferSize = 128;
+
+namespace screen {
+struct TState {
+  // Attribute of every cell written or cleared: low 4 bits foreground colour
+  // index, high 4 bits background. Public: callers save and restore it.
+  uint8_t CurrentAttribute = 7;
+  // Empty until the window is created (and again after it is destroyed).
+  std::vector<uint8_t> ScreenChars;
+  std::vector<uint8_t> ScreenAttributes;
+  int CursorX = 0;  // 0..80; 80: the row is full, wrap on the next printable
+  int CursorY = 0;  // 0..24
+  // The output stream's device buffer.
+  char OutputBuffer[ScreenOutputBufferSize] = {};
+  int OutputCount = 0;
+  // Called by ClearScreen before the screen is wiped, so a run can record
+  // what each screen held.
+  void (*ClearScreenTrace)() = nullptr;
+};
+extern TState State;
+// Program start: no screen memory, the cursor home, attribute 7.
+void Reset();
+}  // namespace screen
 
 // Writes through the output stream (128-byte buffer; each hand-over pumps
 // messages once).
@@ -21,9 +41,6 @@ void ConsoleWriteLn(const std::string& text);
 // printable bytes; other control codes are dropped.
 void WriteChars(const char* bytes, int count);
 void ClearScreen();
-// Called by ClearScreen before the screen is wiped, so a run can record what
-// each screen held.
-extern void (*ClearScreenTrace)();
 void ClearToLineEnd();
 void MoveCursor(int column, int row);  // 1-based, clamped
 int CursorColumn();                    // 1..81 (81 while a wrap is pending)

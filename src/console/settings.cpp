@@ -14,18 +14,18 @@
 
 #include <algorithm>
 
-bool ScrollByCopy = false;
-int BrailleModeSetting = 0;
-int MagnifierZoom = 2;
-bool StartMaximized = false;
-TConsoleFont ConsoleFontSettings;
-plat::FontHandle ConsoleFont = 0;
-bool RunTimeError = false;
+namespace settings {
+TState State;
+void Reset() {
+  ReleaseConsoleFont();
+  State = TState();
+}
+}  // namespace settings
 
 namespace {
 
 const char SettingsFile[] = "KORAVI.INI";
-bool MagnifierActive = false;
+settings::TState& S = settings::State;
 
 // The value of a key as an 80-character buffer holds it; the default when
 // the key is missing.
@@ -53,7 +53,7 @@ void LoadColorTable(const std::string& value) {
     // The comma's place was found before the blanks went.
     int number = 0;
     bool whole = ParseSettingNumber(s.substr(0, comma), number);
-    ColorTable[i] = static_cast<uint8_t>(number);
+    S.ColorTable[i] = static_cast<uint8_t>(number);
     if (!whole) break;
     s.erase(0, std::min(comma + 1, s.size()));
   }
@@ -62,19 +62,20 @@ void LoadColorTable(const std::string& value) {
 void MagnifierDraw(intptr_t lParam) {
   int x = static_cast<int>(lParam & 0xFFFF);
   int y = static_cast<int>((lParam >> 16) & 0xFFFF);
-  int z = MagnifierZoom;
+  int z = S.MagnifierZoom;
+  const window::TState& w = window::State;
   plat::Rect src{std::max(0, x - x / z), std::max(0, y - y / z), 0, 0};
-  src.right = src.left + ConsoleWindowWidth / z;
-  src.bottom = src.top + ConsoleWindowHeight / z;
-  plat::StretchCaptured(ConsoleWindow, src, plat::Rect{0, 0, ConsoleWindowWidth, ConsoleWindowHeight});
+  src.right = src.left + w.ConsoleWindowWidth / z;
+  src.bottom = src.top + w.ConsoleWindowHeight / z;
+  plat::StretchCaptured(w.ConsoleWindow, src, plat::Rect{0, 0, w.ConsoleWindowWidth, w.ConsoleWindowHeight});
 }
 
 void ConsoleExitProc() {
-  if (!Created || RunTimeError) return;
-  plat::SetWindowTitle(ConsoleWindow, "Programa terminado");
-  plat::EnableCloseMenu(ConsoleWindow);
-  SystemKeysToWindows = false;
-  plat::SetWindowProc(ConsoleWindow, nullptr);
+  if (!window::State.Created || S.RunTimeError) return;
+  plat::SetWindowTitle(window::State.ConsoleWindow, "Programa terminado");
+  plat::EnableCloseMenu(window::State.ConsoleWindow);
+  keyboard::State.SystemKeysToWindows = false;
+  plat::SetWindowProc(window::State.ConsoleWindow, nullptr);
 }
 
 }  // namespace
@@ -95,96 +96,85 @@ bool ParseSettingNumber(const std::string& text, int& number) {
 }
 
 void ReadConsoleSettings() {
-  for (int i = 0; i < 16; ++i) ColorTable[i] = static_cast<uint8_t>(i);
-  ColorsFixed = false;
-  ScrollByCopy = false;
+  for (int i = 0; i < 16; ++i) S.ColorTable[i] = static_cast<uint8_t>(i);
+  S.ColorsFixed = false;
+  S.ScrollByCopy = false;
   int background = 0, foreground = 7;
-  BrailleMode = 0;
-  MagnifierZoom = 2;
-  ConsoleFontSettings = TConsoleFont{};
-  StartMaximized = false;
+  braille::State.BrailleMode = 0;
+  S.MagnifierZoom = 2;
+  S.ConsoleFontSettings = TConsoleFont{};
+  S.StartMaximized = false;
 
   std::string v = Setting("VIDEO", "TABCORES", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
   if (!v.empty()) LoadColorTable(v);
   v = Setting("VIDEO", "CORESFIXAS", "N");
-  if (!v.empty()) ColorsFixed = IsYes(v);
+  if (!v.empty()) S.ColorsFixed = IsYes(v);
   v = Setting("VIDEO", "LENTO", "N");
-  if (!v.empty()) ScrollByCopy = IsYes(v);
+  if (!v.empty()) S.ScrollByCopy = IsYes(v);
   v = Setting("VIDEO", "CORFUNDO", "0");
   if (!v.empty()) ParseSettingNumber(v, background);
   v = Setting("VIDEO", "CORLETRA", "15");
   if (!v.empty()) ParseSettingNumber(v, foreground);
-  CurrentAttribute = static_cast<uint8_t>(background * 16 + foreground);
+  screen::State.CurrentAttribute = static_cast<uint8_t>(background * 16 + foreground);
   v = Setting("BRAILLE", "MODO", "0");
-  if (!v.empty()) BrailleMode = static_cast<uint8_t>(v[0]) & 3;
-  BrailleModeSetting = BrailleMode;
+  if (!v.empty()) braille::State.BrailleMode = static_cast<uint8_t>(v[0]) & 3;
+  S.BrailleModeSetting = braille::State.BrailleMode;
   v = Setting("VIDEO", "AMPLIF", "2", 1);
-  if (!v.empty()) MagnifierZoom = static_cast<uint8_t>(v[0]) & 7;
-  if (MagnifierZoom == 0) MagnifierZoom = 2;
+  if (!v.empty()) S.MagnifierZoom = static_cast<uint8_t>(v[0]) & 7;
+  if (S.MagnifierZoom == 0) S.MagnifierZoom = 2;
   v = Setting("VIDEO", "FONTE", "Lucida Console");
-  if (!v.empty()) ConsoleFontSettings.face = v;
+  if (!v.empty()) S.ConsoleFontSettings.face = v;
   v = Setting("VIDEO", "LARGURALETRA", "9");
-  if (!v.empty()) ParseSettingNumber(v, ConsoleFontSettings.width);
+  if (!v.empty()) ParseSettingNumber(v, S.ConsoleFontSettings.width);
   v = Setting("VIDEO", "ALTURALETRA", "22");
-  if (!v.empty()) ParseSettingNumber(v, ConsoleFontSettings.height);
+  if (!v.empty()) ParseSettingNumber(v, S.ConsoleFontSettings.height);
   v = Setting("VIDEO", "PESOLETRA", "700");
-  if (!v.empty()) ParseSettingNumber(v, ConsoleFontSettings.weight);
+  if (!v.empty()) ParseSettingNumber(v, S.ConsoleFontSettings.weight);
   // A font beyond these could not show 80 x 25 cells on any screen.
-  ConsoleFontSettings.width = std::clamp(ConsoleFontSettings.width, 0, 64);
-  ConsoleFontSettings.height = std::clamp(ConsoleFontSettings.height, 0, 128);
-  ConsoleFontSettings.weight = std::clamp(ConsoleFontSettings.weight, 0, 1000);
+  S.ConsoleFontSettings.width = std::clamp(S.ConsoleFontSettings.width, 0, 64);
+  S.ConsoleFontSettings.height = std::clamp(S.ConsoleFontSettings.height, 0, 128);
+  S.ConsoleFontSettings.weight = std::clamp(S.ConsoleFontSettings.weight, 0, 1000);
   v = Setting("VIDEO", "CANTOTELA", "SIM");
-  if (!v.empty()) StartMaximized = !IsYes(v);
+  if (!v.empty()) S.StartMaximized = !IsYes(v);
 
   ReleaseConsoleFont();
-  ConsoleFont = plat::CreateFont(ConsoleFontSettings.face, ConsoleFontSettings.height,
-                                 ConsoleFontSettings.width, ConsoleFontSettings.weight);
+  const TConsoleFont& f = S.ConsoleFontSettings;
+  S.ConsoleFont = plat::CreateFont(f.face, f.height, f.width, f.weight);
 }
 
 void ReleaseConsoleFont() {
-  if (ConsoleFont != 0) plat::DeleteFont(ConsoleFont);
-  ConsoleFont = 0;
+  if (S.ConsoleFont != 0) plat::DeleteFont(S.ConsoleFont);
+  S.ConsoleFont = 0;
 }
 
 void ConsoleStartup() {
-  ConsoleWindow = plat::NoWindow;
-  Created = false;
-  ReleaseScreen();
-  ResetKeyboard();
-  ReleaseConsoleFont();
-  ResetBraille();
-  ResetBrailleDisplay();
-  MagnifierActive = false;
-  MagnifierZoom = 2;
-  InstallWaveDoneHandler(nullptr);
-  StopTone();
-  for (int i = 0; i < 16; ++i) ColorTable[i] = static_cast<uint8_t>(i);
-  ColorsFixed = false;
-  ScrollByCopy = false;
-  CurrentAttribute = 7;
-  ConsoleFontSettings = TConsoleFont{};
-  StartMaximized = false;
-  SystemKeysToWindows = true;
-  RunTimeError = false;
+  window::Reset();
+  screen::Reset();
+  keyboard::Reset();
+  settings::Reset();
+  braille::Reset();
+  braille_display::Reset();
+  tones::Reset();
   // The system names files in UTF-8; the window shows Windows-1252 text.
-  ConsoleTitle = cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79);
+  window::State.ConsoleTitle = cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79);
   plat::AddExitProc(ConsoleExitProc);
 }
 
 void MagnifierButtonDown(intptr_t lParam) {
-  if (MagnifierActive || !Created) return;
-  MagnifierActive = true;
-  plat::CaptureClient(ConsoleWindow, ConsoleWindowWidth, ConsoleWindowHeight);
+  if (S.MagnifierActive || !window::State.Created) return;
+  S.MagnifierActive = true;
+  const window::TState& w = window::State;
+  plat::CaptureClient(w.ConsoleWindow, w.ConsoleWindowWidth, w.ConsoleWindowHeight);
   MagnifierDraw(lParam);
 }
 
 void MagnifierMouseMove(intptr_t lParam) {
-  if (MagnifierActive) MagnifierDraw(lParam);
+  if (S.MagnifierActive) MagnifierDraw(lParam);
 }
 
 void MagnifierButtonUp() {
-  if (!MagnifierActive) return;
-  MagnifierActive = false;
-  plat::ReleaseCaptured(ConsoleWindow);
-  plat::InvalidateWindow(ConsoleWindow, true);
+  if (!S.MagnifierActive) return;
+  S.MagnifierActive = false;
+  plat::ReleaseCaptured(window::State.ConsoleWindow);
+  plat::InvalidateWindow(window::State.ConsoleWindow, true);
 }

@@ -8,22 +8,32 @@
 #include <cstdint>
 #include <string>
 
-extern bool ScrollByCopy;
-extern int BrailleMode;
-// The Braille mode the settings ask for (BRAILLE MODO).
-extern int BrailleModeSetting;
-extern int MagnifierZoom;
-extern bool StartMaximized;
-
 struct TConsoleFont {
   std::string face;
   int width = 0, height = 0, weight = 0;
 };
-extern TConsoleFont ConsoleFontSettings;
-// 0 when none could be made (the fixed-pitch font is drawn with then).
-extern plat::FontHandle ConsoleFont;
-// Set before ending on a run-time error: the window is then left as it is.
-extern bool RunTimeError;
+
+namespace settings {
+struct TState {
+  bool ScrollByCopy = false;
+  // The Braille mode the settings ask for (BRAILLE MODO).
+  int BrailleModeSetting = 0;
+  int MagnifierZoom = 2;
+  bool StartMaximized = false;
+  bool ColorsFixed = false;
+  // The colour each attribute index is shown in.
+  uint8_t ColorTable[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  TConsoleFont ConsoleFontSettings;
+  // 0 when none could be made (the fixed-pitch font is drawn with then).
+  plat::FontHandle ConsoleFont = 0;
+  // Set before ending on a run-time error: the window is then left as it is.
+  bool RunTimeError = false;
+  bool MagnifierActive = false;
+};
+extern TState State;
+// The start-up values; the console font is released first.
+void Reset();
+}  // namespace settings
 
 void ReadConsoleSettings();
 void ReleaseConsoleFont();

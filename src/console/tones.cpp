@@ -9,21 +9,35 @@
 
 #include <vector>
 
+namespace tones {
+namespace {
+struct TState {
+  std::vector<uint8_t> ToneBuffer;  // empty: no tone
+};
+TState State;
+}  // namespace
+}  // namespace tones
+
 namespace {
 
+tones::TState& S = tones::State;
 constexpr int ToneBufferSize = 11071;
 constexpr int HeaderSize = 44;
 constexpr int SampleRate = 11025;
-std::vector<uint8_t> ToneBuffer;  // empty: no tone
 
 }  // namespace
 
+void tones::Reset() {
+  StopTone();
+  State = TState();
+}
+
 void StartTone(unsigned frequency) {
-  if (!ToneBuffer.empty()) StopTone();
+  if (!S.ToneBuffer.empty()) StopTone();
   // Outside 1..11025 Hz the period is undefined or zero.
   if (frequency == 0 || frequency > SampleRate) return;
-  ToneBuffer.assign(ToneBufferSize, 128);
-  uint8_t* b = ToneBuffer.data();
+  S.ToneBuffer.assign(ToneBufferSize, 128);
+  uint8_t* b = S.ToneBuffer.data();
   const int period = SampleRate / frequency;
   const int half = period / 2;
   int n = 0;
@@ -40,10 +54,10 @@ void StartTone(unsigned frequency) {
 }
 
 void StopTone() {
-  if (ToneBuffer.empty()) return;
+  if (S.ToneBuffer.empty()) return;
   plat::StopSound();
-  ToneBuffer.clear();
-  ToneBuffer.shrink_to_fit();
+  S.ToneBuffer.clear();
+  S.ToneBuffer.shrink_to_fit();
 }
 
 void Pause(unsigned milliseconds) {
@@ -67,4 +81,4 @@ void ReadClockTime(int& hour, int& minute, int& second, int& hundredths) {
   hundredths = t.milliseconds / 10;
 }
 
-const uint8_t* ToneBufferData() { return ToneBuffer.empty() ? nullptr : ToneBuffer.data(); }
+const uint8_t* ToneBufferData() { return S.ToneBuffer.empty() ? nullptr : S.ToneBuffer.data(); }

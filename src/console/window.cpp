@@ -12,15 +12,10 @@
 #include <algorithm>
 #include <string>
 
-plat::WindowHandle ConsoleWindow = plat::NoWindow;
-bool Created = false;
-bool Focused = false;
-bool Reading = false;
-bool Painting = false;
-uint8_t ColorTable[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-int CellWidth = 0, CellHeight = 0, TextOffsetX = 0, CaretOffsetY = 0;
-int ConsoleWindowWidth = 0, ConsoleWindowHeight = 0;
-std::string ConsoleTitle;
+namespace window {
+TState State;
+void Reset() { State = TState(); }
+}  // namespace window
 
 namespace {
 
@@ -31,47 +26,49 @@ const plat::Rgb Palette[16] = {
     {255, 128, 128}, {255, 128, 255}, {255, 255, 0},   {255, 255, 255},
 };
 
-WaveDoneProc WaveDoneHandler = nullptr;
-plat::Surface PaintSurface = 0;
+window::TState& S = window::State;
 
-plat::FontHandle DrawingFont() { return ConsoleFont != 0 ? ConsoleFont : plat::FixedFont; }
+plat::FontHandle DrawingFont() {
+  const plat::FontHandle font = settings::State.ConsoleFont;
+  return font != 0 ? font : plat::FixedFont;
+}
 
 void MinMaxMessage(plat::MinMaxInfo* info) {
   plat::FontMetrics fm = plat::GetFontMetrics(DrawingFont());
-  CellWidth = fm.avgCharWidth;
-  CellHeight = fm.height + fm.externalLeading;
-  CaretOffsetY = fm.ascent;
+  S.CellWidth = fm.avgCharWidth;
+  S.CellHeight = fm.height + fm.externalLeading;
+  S.CaretOffsetY = fm.ascent;
   if (!info) return;
   plat::SystemMetrics sm = plat::GetSystemMetrics();
-  int w = std::min(ScreenColumns * CellWidth, sm.screenW) + 2 * sm.frameW;
-  int h = std::min(sm.captionH + ScreenRows * CellHeight, sm.screenH) + 2 * sm.frameH;
+  int w = std::min(ScreenColumns * S.CellWidth, sm.screenW) + 2 * sm.frameW;
+  int h = std::min(sm.captionH + ScreenRows * S.CellHeight, sm.screenH) + 2 * sm.frameH;
   info->maxSizeW = info->maxTrackW = w;
   info->maxSizeH = info->maxTrackH = h;
-  info->minTrackW = 2 * sm.frameW + 16 * CellWidth;
-  info->minTrackH = 2 * sm.frameH + 4 * CellHeight + sm.captionH;
+  info->minTrackW = 2 * sm.frameW + 16 * S.CellWidth;
+  info->minTrackH = 2 * sm.frameH + 4 * S.CellHeight + sm.captionH;
 }
 
 void PaintMessage(plat::WindowHandle w) {
-  Painting = true;
+  S.Painting = true;
   plat::Rect r;
-  PaintSurface = plat::BeginPaint(w, r);
-  if (CellWidth > 0 && CellHeight > 0) {
-    int x1 = std::max(0, r.left / CellWidth);
-    int x2 = std::min(ScreenColumns, (r.right + CellWidth - 1) / CellWidth);
-    int y1 = std::max(0, r.top / CellHeight);
-    int y2 = std::min(ScreenRows, (r.bottom + CellHeight - 1) / CellHeight);
+  S.PaintSurface = plat::BeginPaint(w, r);
+  if (S.CellWidth > 0 && S.CellHeight > 0) {
+    int x1 = std::max(0, r.left / S.CellWidth);
+    int x2 = std::min(ScreenColumns, (r.right + S.CellWidth - 1) / S.CellWidth);
+    int y1 = std::max(0, r.top / S.CellHeight);
+    int y2 = std::min(ScreenRows, (r.bottom + S.CellHeight - 1) / S.CellHeight);
     for (int row = y1; row < y2; ++row) DrawRun(x1, x2, row);
   }
-  plat::EndPaint(w, PaintSurface);
-  PaintSurface = 0;
-  Painting = false;
+  plat::EndPaint(w, S.PaintSurface);
+  S.PaintSurface = 0;
+  S.Painting = false;
 }
 
 intptr_t ConsoleWindowProc(plat::WindowHandle w, uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  ConsoleWindow = w;
+  S.ConsoleWindow = w;
   switch (id) {
     case plat::MsgCreate:
-      Created = true;
+      S.Created = true;
       AllocateScreen();
       return 0;
     case plat::MsgDestroy:
@@ -98,7 +95,7 @@ intptr_t ConsoleWindowProc(plat::WindowHandle w, uint32_t id, uintptr_t wParam, 
       return 0;
     case plat::MsgSysKeyDown: {
       uint8_t vk = static_cast<uint8_t>(wParam & 0xFF);
-      if (SystemKeysToWindows && vk != plat::VkLeft && vk != plat::VkRight)
+      if (keyboard::State.SystemKeysToWindows && vk != plat::VkLeft && vk != plat::VkRight)
         return plat::DefaultWindowProc(w, id, wParam, lParam);
       KeyDownMessage(vk);
       return 0;
@@ -121,8 +118,8 @@ intptr_t ConsoleWindowProc(plat::WindowHandle w, uint32_t id, uintptr_t wParam, 
       MagnifierButtonUp();
       return 0;
     case plat::MsgWaveDone:
-      if (WaveDoneHandler) {
-        WaveDoneHandler(w, wParam, lParam);
+      if (S.WaveDoneHandler) {
+        S.WaveDoneHandler(w, wParam, lParam);
         return 0;
       }
       return plat::DefaultWindowProc(w, id, wParam, lParam);
@@ -133,39 +130,39 @@ intptr_t ConsoleWindowProc(plat::WindowHandle w, uint32_t id, uintptr_t wParam, 
 
 }  // namespace
 
-void InstallWaveDoneHandler(WaveDoneProc handler) { WaveDoneHandler = handler; }
+void InstallWaveDoneHandler(WaveDoneProc handler) { S.WaveDoneHandler = handler; }
 
 plat::Rgb ScreenColour(int index) {
-  uint8_t colour = ColorTable[index & 15];
+  uint8_t colour = settings::State.ColorTable[index & 15];
   return colour < 16 ? Palette[colour] : plat::Rgb{0, 0, 0};
 }
 
 void EnsureConsoleWindow() {
-  if (Created) return;
+  if (S.Created) return;
   ReadConsoleSettings();
   plat::FontMetrics fm = plat::GetFontMetrics(DrawingFont());
   plat::SystemMetrics sm = plat::GetSystemMetrics();
-  ConsoleWindowWidth = 2 * sm.frameW + ScreenColumns * fm.avgCharWidth;
-  ConsoleWindowHeight = 2 * sm.frameH + ScreenRows * (fm.height + fm.externalLeading) + sm.captionH;
-  TextOffsetX = fm.overhang;
+  S.ConsoleWindowWidth = 2 * sm.frameW + ScreenColumns * fm.avgCharWidth;
+  S.ConsoleWindowHeight = 2 * sm.frameH + ScreenRows * (fm.height + fm.externalLeading) + sm.captionH;
+  S.TextOffsetX = fm.overhang;
   plat::WindowHandle w =
-      plat::CreateWindow(ConsoleTitle, ConsoleWindowWidth, ConsoleWindowHeight, ConsoleWindowProc);
+      plat::CreateWindow(S.ConsoleTitle, S.ConsoleWindowWidth, S.ConsoleWindowHeight, ConsoleWindowProc);
   if (w == plat::NoWindow) return;
-  ConsoleWindow = w;
-  plat::ShowWindow(w, StartMaximized ? plat::ShowMaximized : plat::ShowNormal);
+  S.ConsoleWindow = w;
+  plat::ShowWindow(w, settings::State.StartMaximized ? plat::ShowMaximized : plat::ShowNormal);
   plat::UpdateWindow(w);
-  SetBrailleMode(BrailleMode);
+  SetBrailleMode(braille::State.BrailleMode);
   BrailleDisplayStart();
 }
 
 void DrawRun(int firstColumn, int endColumn, int row) {
-  if (endColumn <= firstColumn || !Created) return;
+  if (endColumn <= firstColumn || !S.Created) return;
   const uint8_t* chars = ScreenCharsData();
   const uint8_t* attrs = ScreenAttributesData();
   if (!chars || row < 0 || row >= ScreenRows) return;
   firstColumn = std::max(firstColumn, 0);
   endColumn = std::min(endColumn, ScreenColumns);
-  plat::Surface s = Painting ? PaintSurface : plat::GetSurface(ConsoleWindow);
+  plat::Surface s = S.Painting ? S.PaintSurface : plat::GetSurface(S.ConsoleWindow);
   const plat::FontHandle font = DrawingFont();
   const int base = row * ScreenColumns;
   int start = firstColumn;
@@ -174,37 +171,37 @@ void DrawRun(int firstColumn, int endColumn, int row) {
     while (end < endColumn && attrs[base + end] == attrs[base + start]) ++end;
     uint8_t attr = attrs[base + start];
     std::string text(reinterpret_cast<const char*>(chars + base + start), end - start);
-    plat::DrawText(s, font, start * CellWidth + TextOffsetX, row * CellHeight, text,
+    plat::DrawText(s, font, start * S.CellWidth + S.TextOffsetX, row * S.CellHeight, text,
                    ScreenColour(attr & 15), ScreenColour(attr >> 4));
     start = end;
   }
-  if (!Painting) plat::ReleaseSurface(ConsoleWindow, s);
+  if (!S.Painting) plat::ReleaseSurface(S.ConsoleWindow, s);
 }
 
 void RepaintWindow() {
-  if (!Created) return;
-  plat::InvalidateWindow(ConsoleWindow, false);
-  plat::UpdateWindow(ConsoleWindow);
+  if (!S.Created) return;
+  plat::InvalidateWindow(S.ConsoleWindow, false);
+  plat::UpdateWindow(S.ConsoleWindow);
 }
 
 void DisplayScroll() {
-  if (!Created) return;
+  if (!S.Created) return;
   bool copied = false;
-  if (ScrollByCopy && plat::IsActiveWindow(ConsoleWindow)) {
+  if (settings::State.ScrollByCopy && plat::IsActiveWindow(S.ConsoleWindow)) {
     int left, top, right, bottom;
-    plat::GetWindowRect(ConsoleWindow, left, top, right, bottom);
+    plat::GetWindowRect(S.ConsoleWindow, left, top, right, bottom);
     if (bottom < plat::GetSystemMetrics().screenH - 32) {
-      plat::Surface s = plat::GetSurface(ConsoleWindow);
-      plat::CopyPixels(s, plat::Rect{0, CellHeight, ScreenColumns * CellWidth, ScreenRows * CellHeight},
+      plat::Surface s = plat::GetSurface(S.ConsoleWindow);
+      plat::CopyPixels(s, plat::Rect{0, S.CellHeight, ScreenColumns * S.CellWidth, ScreenRows * S.CellHeight},
                        0, 0);
       plat::FillRect(s,
-                     plat::Rect{0, (ScreenRows - 1) * CellHeight, ScreenColumns * CellWidth,
-                                ScreenRows * CellHeight},
-                     ScreenColour(CurrentAttribute >> 4));
-      plat::ReleaseSurface(ConsoleWindow, s);
+                     plat::Rect{0, (ScreenRows - 1) * S.CellHeight, ScreenColumns * S.CellWidth,
+                                ScreenRows * S.CellHeight},
+                     ScreenColour(screen::State.CurrentAttribute >> 4));
+      plat::ReleaseSurface(S.ConsoleWindow, s);
       copied = true;
     }
   }
-  if (!copied) plat::InvalidateWindow(ConsoleWindow, false);
-  plat::UpdateWindow(ConsoleWindow);
+  if (!copied) plat::InvalidateWindow(S.ConsoleWindow, false);
+  plat::UpdateWindow(S.ConsoleWindow);
 }

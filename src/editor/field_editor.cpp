@@ -20,10 +20,14 @@
 #include <string>
 #include <vector>
 
-bool EchoTyping = true;
-TScreenReviewProc ScreenReviewProc = ScreenReview;
+namespace field_editor {
+TState State;
+void Reset() { State = TState(); }
+}  // namespace field_editor
 
 namespace {
+
+field_editor::TState& S = field_editor::State;
 
 constexpr int MaxFieldLength = 2048;
 
@@ -109,10 +113,10 @@ void Draw(TField& f) {
   const int lo = std::max(from, f.firstVisible), hi = std::min(to, shownEnd);
   if (from > 0 && lo < hi) {
     ConsoleWrite(visible.substr(0, lo - f.firstVisible));
-    const uint8_t attribute = CurrentAttribute;
+    const uint8_t attribute = screen::State.CurrentAttribute;
     SetBackgroundColor(8);
     ConsoleWrite(visible.substr(lo - f.firstVisible, hi - lo));
-    CurrentAttribute = attribute;
+    screen::State.CurrentAttribute = attribute;
     ConsoleWrite(visible.substr(hi - f.firstVisible));
   } else {
     ConsoleWrite(visible);
@@ -137,7 +141,7 @@ void InsertAtCursor(TField& f, uint8_t ch) {
     MoveCursor(f.column + f.cursor - f.firstVisible, f.row);
     ConsoleWrite(Printable(std::string(1, static_cast<char>(ch))));
   }
-  if (EchoTyping) SpeakChar(ch);
+  if (S.EchoTyping) SpeakChar(ch);
   ++f.cursor;
 }
 
@@ -170,7 +174,7 @@ void FirstKeyRule(TField& f, uint8_t code) {
   if (LastNonBlank(f.text) < f.cursor) return;
   PlayClick();
   PlayClick();
-  if (code >= 32 && f.editable) Blank(f);
+  if (code >= KeySpace && f.editable) Blank(f);
 }
 
 // ------------------------------------------------------------------ words
@@ -279,10 +283,10 @@ void ChangeSpeed() {
   do {
     code = ReadKeyAndSpeak();
   } while (KeyAvailable());
-  if (code == 27 || code == 13) return;
+  if (code == KeyEsc || code == KeyEnter) return;
   const std::string wordsDir = speech_core::State.WordsDir;
   SpeechEnd();
-  SpeechStart(static_cast<int>(code) - 48, wordsDir);
+  SpeechStart(static_cast<int>(code) - '0', wordsDir);
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -332,7 +336,7 @@ void RouteCursor(TField& f) {
 }
 
 void ExtendedKey(TField& f, uint8_t code, bool shift) {
-  const bool clipboardKey = code == 254 || code == 255;
+  const bool clipboardKey = code == KeyShiftInsert || code == KeyCtrlInsert;
   if (!shift) {
     if (!clipboardKey) ClearSelection(f);
   } else if (f.selStart == 0) {
@@ -340,22 +344,22 @@ void ExtendedKey(TField& f, uint8_t code, bool shift) {
   }
   const bool alt = plat::KeyDown(plat::VkMenu);
   switch (code) {
-    case 59:  // F1
+    case KeyF1:
       if (alt) {
-        f.lastCode = 104;
+        f.lastCode = KeyAltF1;
         f.done = true;
       } else {
         SpeakWordAtCursor(f);
       }
       break;
-    case 62:  // F4
-      EchoTyping = !EchoTyping;
-      PlayWord(EchoTyping ? "_FALACI" : "_FALDLG");
+    case KeyF4:
+      S.EchoTyping = !S.EchoTyping;
+      PlayWord(S.EchoTyping ? "_FALACI" : "_FALDLG");
       break;
-    case 66: SpeakCurrentTime(); break;   // F8
-    case 70: OpenWordAtCursor(f); break;  // F12
-    case 71: f.cursor = 1; break;         // Home
-    case 75:                              // Left
+    case KeyF8: SpeakCurrentTime(); break;
+    case KeyF12: OpenWordAtCursor(f); break;
+    case KeyHome: f.cursor = 1; break;
+    case KeyLeft:
       if (f.cursor > 1) {
         --f.cursor;
         SpeakChar(At(f, f.cursor));
@@ -363,7 +367,7 @@ void ExtendedKey(TField& f, uint8_t code, bool shift) {
         PlayBeep();
       }
       break;
-    case 77:  // Right
+    case KeyRight:
       if (f.cursor > f.maxLength) {
         PlayBeep();
       } else {
@@ -375,31 +379,31 @@ void ExtendedKey(TField& f, uint8_t code, bool shift) {
         ++f.cursor;
       }
       break;
-    case 79: f.cursor = LastNonBlank(f.text) + 1; break;  // End
-    case 83:                                              // Del
+    case KeyEnd: f.cursor = LastNonBlank(f.text) + 1; break;
+    case KeyDelete:
       if (HasSelection(f))
         DeleteSelection(f);
       else
         DeleteAtCursor(f, true);
       break;
-    case 94: SpeakText(TrimRight(f.text)); break;  // Ctrl+F1
-    case 97: ChangeSpeed(); break;                 // Ctrl+F4
-    case 101: SpeakCurrentDate(); break;           // Ctrl+F8
-    case 102:                                      // Ctrl+F9
+    case KeyCtrlF1: SpeakText(TrimRight(f.text)); break;
+    case KeyCtrlF4: ChangeSpeed(); break;
+    case KeyCtrlF8: SpeakCurrentDate(); break;
+    case KeyCtrlF9:
       if (alt) {
-        if (ScreenReviewProc) ScreenReviewProc();
+        if (S.ScreenReviewProc) S.ScreenReviewProc();
       } else {
-        f.lastCode = 102;
+        f.lastCode = KeyCtrlF9;
         f.done = true;
       }
       break;
     case BrailleRouteCode: RouteCursor(f); break;  // a routing key of the Braille display
-    case 115: PreviousWord(f); break;  // Ctrl+Left
-    case 116: NextWord(f); break;      // Ctrl+Right
-    case 254: Paste(f); break;         // Shift+Ins
-    case 255: Copy(f); break;          // Ctrl+Ins
+    case KeyCtrlLeft: PreviousWord(f); break;
+    case KeyCtrlRight: NextWord(f); break;
+    case KeyShiftInsert: Paste(f); break;
+    case KeyCtrlInsert: Copy(f); break;
     default:
-      if (code >= 120 && code <= 129) break;  // Alt+1 .. Alt+0
+      if (code >= KeyAlt1 && code <= KeyAlt0) break;
       f.lastCode = code;
       f.done = true;
       break;
@@ -407,17 +411,17 @@ void ExtendedKey(TField& f, uint8_t code, bool shift) {
 }
 
 void CharacterKey(TField& f, uint8_t code) {
-  if (code != 3 && code != 22 && code != 222 && code != 223) ClearSelection(f);
+  if (code != KeyCtrlC && code != KeyCtrlV && code != KeyReadAll && code != KeyIgnored) ClearSelection(f);
   switch (code) {
-    case 3: Copy(f); break;    // Ctrl+C
-    case 22: Paste(f); break;  // Ctrl+V
-    case 4:                    // Ctrl+D
+    case KeyCtrlC: Copy(f); break;
+    case KeyCtrlV: Paste(f); break;
+    case KeyCtrlD:
       if (f.editable) {
         f.text.replace(f.cursor - 1, std::string::npos, f.maxLength - f.cursor + 1, ' ');
         PlayWord("_APFCPO");
       }
       break;
-    case 8:  // Backspace
+    case KeyBackspace:
       if (f.cursor == 1) {
         PlayBeep();
       } else {
@@ -425,12 +429,12 @@ void CharacterKey(TField& f, uint8_t code) {
         DeleteAtCursor(f, true);
       }
       break;
-    case 9: case 10: case 13: case 27:
+    case KeyTab: case KeyCtrlEnter: case KeyEnter: case KeyEsc:
       f.lastCode = code;
       f.done = true;
       break;
-    case 11: SpeakText(std::to_string(f.cursor)); break;  // Ctrl+K
-    case 19:                                              // Ctrl+S
+    case KeyCtrlK: SpeakText(std::to_string(f.cursor)); break;
+    case KeyCtrlS:
       if (f.editable) {
         f.text = f.text.substr(f.cursor - 1);
         f.text.resize(f.maxLength, ' ');
@@ -438,7 +442,7 @@ void CharacterKey(TField& f, uint8_t code) {
         PlayWord("_APICPO");
       }
       break;
-    case 21:  // Ctrl+U
+    case KeyCtrlU:
       if (f.editable) {
         f.text = f.saved;
         f.cursor = 1;
@@ -447,23 +451,23 @@ void CharacterKey(TField& f, uint8_t code) {
         PlayBeep();
       }
       break;
-    case 25:  // Ctrl+Y
+    case KeyCtrlY:
       if (f.editable) {
         Blank(f);
         PlayWord("_CPOAPA");
         f.cursor = 1;
       }
       break;
-    case 28: PlayDialTones(f.text); break;  // Ctrl+Backslash
-    case 127: DeleteWord(f); break;         // Ctrl+Backspace
-    case 222:
+    case KeyCtrlBackslash: PlayDialTones(f.text); break;
+    case KeyCtrlBackspace: DeleteWord(f); break;
+    case KeyReadAll:
       WaitWhileSpeechBusy();
       SpeakText(TrimRight(f.text));
       break;
-    case 223: break;
+    case KeyIgnored: break;
     default:
       FirstKeyRule(f, code);
-      if (code >= 32) InsertAtCursor(f, code);
+      if (code >= KeySpace) InsertAtCursor(f, code);
       break;
   }
 }
@@ -495,12 +499,12 @@ int Run(TField& f) {
     StopSpeech();
     const bool shift = plat::KeyDown(plat::VkShift);
     bool extended = false;
-    if (code == 0) {
+    if (code == KeyExtended) {
       const uint8_t second = ReadKeyCode();
-      if (second >= 16 && second <= 18) {
+      if (second >= KeyAltQ && second <= KeyAltE) {
         // Alt+Q/W/E lead in a key typed as itself.
         code = ReadKeyCode();
-        if (code == 0) {
+        if (code == KeyExtended) {
           f.lastCode = second;
           break;
         }
@@ -545,7 +549,7 @@ void ReadLine(std::string& text) {
   Enter(f, "", column, CursorRow(), 255, EdgeWidth(column), true);
   const int code = Run(f);
   text = f.text;
-  if (code == 27) {
+  if (code == KeyEsc) {
     // Only what the field showed is blanked: a longer text would otherwise
     // wipe the rows below it.
     ConsoleWrite(std::string(std::min<size_t>(text.size(), f.width), ' '));

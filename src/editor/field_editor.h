@@ -3,15 +3,24 @@
 // console, every key answered by sound. Every typed answer comes through here.
 #pragma once
 
+#include "review/screen_review.h"
+
 #include <string>
 
-// Typed characters are spoken; on at start, F4 toggles it.
-extern bool EchoTyping;
-
-// Ctrl+Alt+F9 runs this: the screen review mode, unless replaced; while it
-// is null the key does nothing.
 using TScreenReviewProc = void (*)();
-extern TScreenReviewProc ScreenReviewProc;
+
+namespace field_editor {
+struct TState {
+  // Typed characters are spoken; on at start, F4 toggles it.
+  bool EchoTyping = true;
+  // Ctrl+Alt+F9 runs this: the screen review mode, unless replaced; while
+  // it is null the key does nothing.
+  TScreenReviewProc ScreenReviewProc = ScreenReview;
+};
+extern TState State;
+// Program start: echo on, Ctrl+Alt+F9 enters the screen review mode.
+void Reset();
+}  // namespace field_editor
 
 // Edits text at (column, row) until a key ends the edit and returns that
 // key's code: 9, 10, 13, 27, or the extended code of the key (104 for

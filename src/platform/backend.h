@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a backend supplies to the common part of the platform layer
-// (platform.cpp). The common part owns the message queue, the one window's
-// procedure and invalid state, key states, exit procedures, profile reading
-// and path mapping; a backend owns time, events, pixels and sound.
+// What a backend supplies to the common core of the platform layer. The
+// core owns the message queue, the one window's procedure and invalid
+// state, key states, the wave device's handle, exit procedures, profile
+// reading and path mapping; a backend owns time, events, pixels and sound.
 #pragma once
 
 #include "platform/platform.h"
@@ -104,5 +104,17 @@ WindowHandle TheWindow();
 bool QueueHasMessages();
 // Paints now if the window is invalid (used by backends on expose).
 void InvalidateAll();
+
+// Each module of the common core back to its start-up state (Start() sets
+// the backend's own afresh). The headless backend's Reset (headless.h) runs
+// those a run of the program touches: keys, messages, window, wave device.
+void ResetKeys();      // every key up, every toggle off
+void ResetMessages();  // the queue empty
+void ResetWindow();    // no window, no caret, nothing invalid or being painted
+void ResetWaveOut();   // the wave device closed
+void ResetEvents();    // no event
+void ResetExit();      // no exit procedure, no exit hook
+void ResetProfile();   // KORAVI.INI is itself, no settings file kept
+void ResetRegistry();  // the machine's registry
 
 }  // namespace plat

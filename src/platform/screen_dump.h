@@ -11,7 +11,8 @@
 
 namespace screendump {
 
-void Start();  // reads TECLORA_SCREEN_DUMP
+void Reset();  // no dump, a blank screen
+void Start();  // a blank screen; reads TECLORA_SCREEN_DUMP
 void Text(int x, int y, int cellW, int cellH, const std::string& cp1252);
 void Fill(const plat::Rect& r);
 void Copy(const plat::Rect& src, int dstX, int dstY);

@@ -15,11 +15,14 @@
 #include <cstdint>
 #include <string>
 
-int ReviewRow = 1;
-int ReviewColumn = 1;
-std::string ReviewSearchText;
+namespace review {
+TState State;
+void Reset() { State = TState(); }
+}  // namespace review
 
 namespace {
+
+review::TState& S = review::State;
 
 constexpr int SearchTextLimit = 255;
 
@@ -56,7 +59,7 @@ void ErrorSignal() {
 // The field around column k of the review row; empty (start right of end)
 // when cell k is a separator.
 void FieldAt(int k, int& start, int& end) {
-  const int r = ReviewRow;
+  const int r = S.ReviewRow;
   const uint8_t attribute = ReviewAttribute(r, k);
   auto inField = [&](int c) { return ReviewAttribute(r, c) == attribute && !IsFieldSeparator(ReviewChar(r, c)); };
   int i = k;
@@ -73,27 +76,27 @@ int EndOfRowText(int row) {
   return c + 1;
 }
 
-void GoToEndOfRowText() { ReviewColumn = EndOfRowText(ReviewRow); }
+void GoToEndOfRowText() { S.ReviewColumn = EndOfRowText(S.ReviewRow); }
 
 // Reads the word at the review column and moves the column past it.
 void ReadWordAtReviewColumn() {
-  const int r = ReviewRow;
-  while (ReviewColumn <= ScreenColumns && ReviewChar(r, ReviewColumn) == ' ') ++ReviewColumn;
+  const int r = S.ReviewRow;
+  while (S.ReviewColumn <= ScreenColumns && ReviewChar(r, S.ReviewColumn) == ' ') ++S.ReviewColumn;
   // A character in the last column is read too: stopping before it would
   // leave it unheard, and a line reader waiting on it would never move on.
-  if (ReviewColumn > ScreenColumns) return;
+  if (S.ReviewColumn > ScreenColumns) return;
   std::string word;
   do {
-    MoveCursor(ReviewColumn, r);
-    word.push_back(static_cast<char>(ReviewChar(r, ReviewColumn)));
-    ++ReviewColumn;
-  } while (ReviewColumn <= ScreenColumns && IsReviewWordChar(ReviewChar(r, ReviewColumn)));
+    MoveCursor(S.ReviewColumn, r);
+    word.push_back(static_cast<char>(ReviewChar(r, S.ReviewColumn)));
+    ++S.ReviewColumn;
+  } while (S.ReviewColumn <= ScreenColumns && IsReviewWordChar(ReviewChar(r, S.ReviewColumn)));
   if (word.size() == 1) {
     // A run of one sign (a line of dashes) is heard as three of them.
     const char sign = word[0];
-    while (ReviewColumn <= ScreenColumns && ReviewChar(r, ReviewColumn) == static_cast<uint8_t>(sign)) {
+    while (S.ReviewColumn <= ScreenColumns && ReviewChar(r, S.ReviewColumn) == static_cast<uint8_t>(sign)) {
       if (word.size() < 3) word.push_back(sign);
-      ++ReviewColumn;
+      ++S.ReviewColumn;
     }
     SpeakText(word);
     return;
@@ -112,42 +115,42 @@ void ReadRange(int firstRow, int firstColumn, int lastRow, int lastColumn, bool 
     PlayBeep();
     return;
   }
-  const int savedRow = ReviewRow, savedColumn = ReviewColumn;
-  ReviewColumn = firstColumn;
+  const int savedRow = S.ReviewRow, savedColumn = S.ReviewColumn;
+  S.ReviewColumn = firstColumn;
   for (int row = firstRow; row <= lastRow; ++row) {
-    ReviewRow = row;
+    S.ReviewRow = row;
     const int endColumn = row == lastRow ? lastColumn : ScreenColumns;
     if (speech_core::State.SystemVoiceActive) {
       std::string text;
-      for (int c = ReviewColumn; c <= endColumn; ++c) text.push_back(static_cast<char>(ReviewChar(row, c)));
+      for (int c = S.ReviewColumn; c <= endColumn; ++c) text.push_back(static_cast<char>(ReviewChar(row, c)));
       if (!text.empty()) SpeakText(text);
     } else {
-      while (ReviewColumn <= endColumn && !KeyAvailable()) {
+      while (S.ReviewColumn <= endColumn && !KeyAvailable()) {
         ReadWordAtReviewColumn();
-        while (ReviewColumn <= endColumn && ReviewChar(row, ReviewColumn) == ' ') ++ReviewColumn;
+        while (S.ReviewColumn <= endColumn && ReviewChar(row, S.ReviewColumn) == ' ') ++S.ReviewColumn;
       }
     }
     // A key stops the reading where it got to.
     if (KeyAvailable()) break;
-    ReviewColumn = 1;
+    S.ReviewColumn = 1;
     PlayClick();
   }
   SpeechBusy();
   if (lastColumn >= ScreenColumns) GoToEndOfRowText();
   if (restore) {
-    ReviewRow = savedRow;
-    ReviewColumn = savedColumn;
+    S.ReviewRow = savedRow;
+    S.ReviewColumn = savedColumn;
   }
 }
 
-void ReadWholeLine() { ReadRange(ReviewRow, 1, ReviewRow, ScreenColumns, true); }
+void ReadWholeLine() { ReadRange(S.ReviewRow, 1, S.ReviewRow, ScreenColumns, true); }
 
 // Reads the second code of an extended key so it is not taken for a key of
 // its own.
 uint8_t ReadKey(bool& extended) {
   uint8_t code = ReadKeyCode();
   StopSpeech();
-  extended = code == 0;
+  extended = code == KeyExtended;
   if (extended) code = ReadKeyCode();
   return code;
 }
@@ -166,7 +169,7 @@ void ReadingCommand(uint8_t first) {
     ErrorSignal();
     return;
   }
-  const int r = ReviewRow, k = ReviewColumn;
+  const int r = S.ReviewRow, k = S.ReviewColumn;
   int s = 0, e = 0;
   FieldAt(k, s, e);
   switch (first * 256 + second) {
@@ -184,28 +187,28 @@ void ReadingCommand(uint8_t first) {
 }
 
 void PreviousWord() {
-  int c = ReviewColumn - 1;
-  while (c >= 1 && ReviewChar(ReviewRow, c) == ' ') --c;
+  int c = S.ReviewColumn - 1;
+  while (c >= 1 && ReviewChar(S.ReviewRow, c) == ' ') --c;
   if (c < 1) {
     PlayBeep();
-    ReviewColumn = 1;
+    S.ReviewColumn = 1;
     return;
   }
-  while (c >= 1 && ReviewChar(ReviewRow, c) != ' ') --c;
+  while (c >= 1 && ReviewChar(S.ReviewRow, c) != ' ') --c;
   if (c > 0)
     PlayClick();
   else
     PlayBeep();
-  ReviewColumn = c + 1;
+  S.ReviewColumn = c + 1;
 }
 
 void NextWord() {
-  int c = ReviewColumn;
-  while (c <= ScreenColumns && ReviewChar(ReviewRow, c) != ' ') ++c;
-  while (c <= ScreenColumns && ReviewChar(ReviewRow, c) == ' ') ++c;
+  int c = S.ReviewColumn;
+  while (c <= ScreenColumns && ReviewChar(S.ReviewRow, c) != ' ') ++c;
+  while (c <= ScreenColumns && ReviewChar(S.ReviewRow, c) == ' ') ++c;
   if (c <= ScreenColumns) {
     PlayClick();
-    ReviewColumn = c;
+    S.ReviewColumn = c;
   } else {
     PlayBeep();
     GoToEndOfRowText();
@@ -214,9 +217,9 @@ void NextWord() {
 
 void NextField() {
   int s = 0, e = 0;
-  FieldAt(ReviewColumn, s, e);
-  ReviewColumn = e + 2;
-  if (ReviewColumn <= ScreenColumns)
+  FieldAt(S.ReviewColumn, s, e);
+  S.ReviewColumn = e + 2;
+  if (S.ReviewColumn <= ScreenColumns)
     PlayClick();
   else
     GoToEndOfRowText();
@@ -228,8 +231,8 @@ void GoToLetter(bool first) {
     const int n = first ? i : ScreenRows * ScreenColumns - 1 - i;
     const int row = n / ScreenColumns + 1, column = n % ScreenColumns + 1;
     if (IsAsciiLetter(ReviewChar(row, column))) {
-      ReviewRow = row;
-      ReviewColumn = column;
+      S.ReviewRow = row;
+      S.ReviewColumn = column;
       ReadWholeLine();
       return;
     }
@@ -239,7 +242,7 @@ void GoToLetter(bool first) {
   PlayBeep();
 }
 
-void SpeakPosition() { SpeakText(std::to_string(ReviewRow) + " " + std::to_string(ReviewColumn % 1000)); }
+void SpeakPosition() { SpeakText(std::to_string(S.ReviewRow) + " " + std::to_string(S.ReviewColumn % 1000)); }
 
 void CopyScreen() {
   std::string text;
@@ -253,16 +256,16 @@ void CopyScreen() {
 
 void SearchAgain() {
   const int fromRow = CursorRow(), cursorColumn = CursorColumn();
-  if (!ReviewSearchText.empty()) {
+  if (!S.ReviewSearchText.empty()) {
     for (int row = fromRow; row <= ScreenRows; ++row) {
       std::string line;
       for (int column = 1; column <= ScreenColumns; ++column) line.push_back(static_cast<char>(ReviewChar(row, column)));
       // On the cursor's own row a match must begin after the cursor.
       if (row == fromRow) line.replace(0, std::min(cursorColumn, ScreenColumns), std::min(cursorColumn, ScreenColumns), '\0');
-      const size_t at = line.find(ReviewSearchText);
+      const size_t at = line.find(S.ReviewSearchText);
       if (at != std::string::npos) {
-        ReviewRow = row;
-        ReviewColumn = static_cast<int>(at) + 1;
+        S.ReviewRow = row;
+        S.ReviewColumn = static_cast<int>(at) + 1;
         PlayClick();
         return;
       }
@@ -274,7 +277,7 @@ void SearchAgain() {
 
 void Search() {
   SpeakText("Qual texto");
-  ReviewSearchText.clear();
+  S.ReviewSearchText.clear();
   for (;;) {
     bool extended = false;
     const uint8_t code = ReadKey(extended);
@@ -283,17 +286,17 @@ void Search() {
       PlayBeep();
       continue;
     }
-    if (code == 27) return;
-    if (code == 13) break;
-    if (code == 8) {
-      if (!ReviewSearchText.empty()) {
+    if (code == KeyEsc) return;
+    if (code == KeyEnter) break;
+    if (code == KeyBackspace) {
+      if (!S.ReviewSearchText.empty()) {
         PlayWord("_DEL");
-        SpeakChar(static_cast<uint8_t>(ReviewSearchText.back()));
-        ReviewSearchText.pop_back();
+        SpeakChar(static_cast<uint8_t>(S.ReviewSearchText.back()));
+        S.ReviewSearchText.pop_back();
       }
       continue;
     }
-    if (ReviewSearchText.size() < SearchTextLimit) ReviewSearchText.push_back(static_cast<char>(code));
+    if (S.ReviewSearchText.size() < SearchTextLimit) S.ReviewSearchText.push_back(static_cast<char>(code));
     SpeakChar(code);
   }
   SearchAgain();
@@ -313,28 +316,28 @@ void GoToRowAndColumn() {
     SpeakChar(code);
     d = code - '0';
   }
-  ReviewRow = digits[0] * 10 + digits[1];
-  ReviewColumn = digits[2] * 10 + digits[3];
+  S.ReviewRow = digits[0] * 10 + digits[1];
+  S.ReviewColumn = digits[2] * 10 + digits[3];
 }
 
 void CharacterKey(uint8_t code) {
   switch (code) {
-    case 13:
-      ++ReviewRow;
-      ReviewColumn = 1;
+    case KeyEnter:
+      ++S.ReviewRow;
+      S.ReviewColumn = 1;
       PlayClick();
       break;
-    case 32: ReadWholeLine(); break;
-    case 8:
-      if (ReviewColumn < 2)
+    case KeySpace: ReadWholeLine(); break;
+    case KeyBackspace:
+      if (S.ReviewColumn < 2)
         PlayBeep();
       else
-        SpeakChar(ReviewChar(ReviewRow, ReviewColumn - 1));
-      --ReviewColumn;
+        SpeakChar(ReviewChar(S.ReviewRow, S.ReviewColumn - 1));
+      --S.ReviewColumn;
       break;
-    case 9: NextField(); break;
-    case 11: case 12: SpeakPosition(); break;  // Ctrl+K, Ctrl+L
-    case 3: CopyScreen(); break;              // Ctrl+C
+    case KeyTab: NextField(); break;
+    case KeyCtrlK: case KeyCtrlL: SpeakPosition(); break;
+    case KeyCtrlC: CopyScreen(); break;
     default:
       if (IsAsciiLetter(code))
         ReadingCommand(code);
@@ -346,69 +349,69 @@ void CharacterKey(uint8_t code) {
 
 void ExtendedKey(uint8_t code) {
   switch (code) {
-    case 75:  // Left
-      CharacterKey(8);
+    case KeyLeft:
+      CharacterKey(KeyBackspace);
       break;
-    case 77:  // Right
-      if (ReviewColumn > ScreenColumns + 1)
+    case KeyRight:
+      if (S.ReviewColumn > ScreenColumns + 1)
         PlayBeep();
       else
-        SpeakChar(ReviewChar(ReviewRow, ReviewColumn));
-      ++ReviewColumn;
+        SpeakChar(ReviewChar(S.ReviewRow, S.ReviewColumn));
+      ++S.ReviewColumn;
       break;
-    case 72:  // Up
-      --ReviewRow;
-      ReviewColumn = 1;
-      if (ReviewRow < 1) {
+    case KeyUp:
+      --S.ReviewRow;
+      S.ReviewColumn = 1;
+      if (S.ReviewRow < 1) {
         PlayBeep();
-        ReviewRow = 1;
+        S.ReviewRow = 1;
       } else {
         ReadWholeLine();
       }
       break;
-    case 80:  // Down
-      ++ReviewRow;
-      ReviewColumn = 1;
+    case KeyDown:
+      ++S.ReviewRow;
+      S.ReviewColumn = 1;
       PlayClick();
-      if (ReviewRow > ScreenRows) {
+      if (S.ReviewRow > ScreenRows) {
         PlayBeep();
-        ReviewRow = ScreenRows;
+        S.ReviewRow = ScreenRows;
       } else {
         ReadWholeLine();
       }
       break;
-    case 71: ReviewColumn = 1; break;  // Home
-    case 79: GoToEndOfRowText(); break;  // End
-    case 73:  // PgUp
-      ReviewRow = 1;
-      ReviewColumn = 1;
+    case KeyHome: S.ReviewColumn = 1; break;
+    case KeyEnd: GoToEndOfRowText(); break;
+    case KeyPgUp:
+      S.ReviewRow = 1;
+      S.ReviewColumn = 1;
       ReadWholeLine();
       break;
-    case 81:  // PgDn
-      ReviewRow = ScreenRows;
-      ReviewColumn = 1;
+    case KeyPgDn:
+      S.ReviewRow = ScreenRows;
+      S.ReviewColumn = 1;
       ReadWholeLine();
       break;
-    case 132: GoToLetter(true); break;   // Ctrl+PgUp
-    case 118: GoToLetter(false); break;  // Ctrl+PgDn
-    case 115: PreviousWord(); break;     // Ctrl+Left
-    case 116: NextWord(); break;         // Ctrl+Right
-    case 59:                             // F1
+    case KeyCtrlPgUp: GoToLetter(true); break;
+    case KeyCtrlPgDn: GoToLetter(false); break;
+    case KeyCtrlLeft: PreviousWord(); break;
+    case KeyCtrlRight: NextWord(); break;
+    case KeyF1:
       if (!(speech_core::State.SystemVoiceActive && KeyAvailable())) ReadWordAtReviewColumn();
-      if (ReviewColumn > ScreenColumns - 1) {
+      if (S.ReviewColumn > ScreenColumns - 1) {
         PlayClick();
         GoToEndOfRowText();
       }
       break;
-    case 94: {  // Ctrl+F1
+    case KeyCtrlF1: {
       int s = 0, e = 0;
-      FieldAt(ReviewColumn, s, e);
-      ReadRange(ReviewRow, s, ReviewRow, e, true);
+      FieldAt(S.ReviewColumn, s, e);
+      ReadRange(S.ReviewRow, s, S.ReviewRow, e, true);
       break;
     }
-    case 63: Search(); break;            // F5
-    case 98: SearchAgain(); break;       // Ctrl+F5
-    case 64: GoToRowAndColumn(); break;  // F6
+    case KeyF5: Search(); break;
+    case KeyCtrlF5: SearchAgain(); break;
+    case KeyF6: GoToRowAndColumn(); break;
     default: ErrorSignal(); break;
   }
 }
@@ -422,25 +425,25 @@ void KeepInRange() {
     DiscardKeys();
     value = to;
   };
-  fix(ReviewColumn, ReviewColumn < 1, 1);
-  fix(ReviewColumn, ReviewColumn > ScreenColumns + 1, ScreenColumns);
-  fix(ReviewRow, ReviewRow < 1, 1);
-  fix(ReviewRow, ReviewRow > ScreenRows, ScreenRows);
+  fix(S.ReviewColumn, S.ReviewColumn < 1, 1);
+  fix(S.ReviewColumn, S.ReviewColumn > ScreenColumns + 1, ScreenColumns);
+  fix(S.ReviewRow, S.ReviewRow < 1, 1);
+  fix(S.ReviewRow, S.ReviewRow > ScreenRows, ScreenRows);
 }
 
 }  // namespace
 
 void ScreenReview() {
   PlayBeep();
-  ReviewRow = CursorRow();
-  ReviewColumn = CursorColumn();
-  const int savedRow = ReviewRow, savedColumn = ReviewColumn;
+  S.ReviewRow = CursorRow();
+  S.ReviewColumn = CursorColumn();
+  const int savedRow = S.ReviewRow, savedColumn = S.ReviewColumn;
   for (;;) {
-    MoveCursor(ReviewColumn, ReviewRow);
-    BrailleReviewShow(ReviewRow, ReviewColumn);
+    MoveCursor(S.ReviewColumn, S.ReviewRow);
+    BrailleReviewShow(S.ReviewRow, S.ReviewColumn);
     bool extended = false;
     const uint8_t code = ReadKey(extended);
-    if (!extended && code == 27) break;
+    if (!extended && code == KeyEsc) break;
     if (extended)
       ExtendedKey(code);
     else

@@ -10,9 +10,16 @@
 // Runs the mode until Esc.
 void ScreenReview();
 
-// The review cursor: row 1..25, column 1..81 (81 is just past the last
-// column). They keep the last position after the mode returns.
-extern int ReviewRow;
-extern int ReviewColumn;
-// The last text searched for; kept from one use of the mode to the next.
-extern std::string ReviewSearchText;
+namespace review {
+struct TState {
+  // The review cursor: row 1..25, column 1..81 (81 is just past the last
+  // column). They keep the last position after the mode returns.
+  int ReviewRow = 1;
+  int ReviewColumn = 1;
+  // The last text searched for; kept from one use of the mode to the next.
+  std::string ReviewSearchText;
+};
+extern TState State;
+// Program start: the review cursor home, nothing searched for.
+void Reset();
+}  // namespace review

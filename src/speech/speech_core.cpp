@@ -340,7 +340,7 @@ void StopSpeech() {
   if (State.SystemVoiceActive && State.SystemVoice && State.SystemVoice->stop &&
       (SystemVoiceSpeaking() || State.SystemVoiceType == TVoiceType::Engine))
     State.SystemVoice->stop();
-  plat::PostMessage(ConsoleWindow, plat::MsgSpeechWake, 0, 0);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgSpeechWake, 0, 0);
 }
 
 uint8_t ReadKeyAndSpeak() {

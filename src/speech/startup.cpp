@@ -258,7 +258,7 @@ bool OpenAnyVoice() {
   char line[256];
   ReadInputLine(line, sizeof line);
   // Nothing could be done: the program did not do its job.
-  ExitCode = 1;
+  keyboard::State.ExitCode = 1;
   CloseConsole();
   plat::Exit(1);
 }

@@ -112,7 +112,7 @@ void TakeSamples(bool& ok) {
   }
 }
 
-void PostWake() { plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0); }
+void PostWake() { plat::PostMessage(window::State.ConsoleWindow, plat::MsgVoiceWake, 0, 0); }
 
 }  // namespace
 

@@ -43,39 +43,39 @@ struct TNamedKey {
 
 // Extended codes said by their catalog message.
 const TNamedKey NamedExtendedKeys[] = {
-    {68, "KVTECF10"}, {71, "KVTECHOM"}, {72, "KVTECCIM"}, {73, "KVTECPGU"},
-    {75, "KVTECESQ"}, {77, "KVTECDIR"}, {79, "KVTECEND"}, {80, "KVTECBAI"},
-    {81, "KVTECPGD"}, {82, "KVTECINS"}, {83, "KVTECDEL"},
+    {KeyF10, "KVTECF10"},  {KeyHome, "KVTECHOM"},  {KeyUp, "KVTECCIM"},     {KeyPgUp, "KVTECPGU"},
+    {KeyLeft, "KVTECESQ"}, {KeyRight, "KVTECDIR"}, {KeyEnd, "KVTECEND"},    {KeyDown, "KVTECBAI"},
+    {KeyPgDn, "KVTECPGD"}, {KeyInsert, "KVTECINS"}, {KeyDelete, "KVTECDEL"},
 };
 
 void OrdinaryKey(uint8_t code) {
   switch (code) {
-    case 8: SpeakMessage("KVTECBS", 0); return;
-    case 9: SpeakMessage("KVTECTAB", 0); return;
-    case 13:
+    case KeyBackspace: SpeakMessage("KVTECBS", 0); return;
+    case KeyTab: SpeakMessage("KVTECTAB", 0); return;
+    case KeyEnter:
       SpeakMessage("KVTECENT", 0);
       ConsoleWriteLn("");
       return;
-    case 27: SpeakMessage("KVTECESC", 0); return;
-    case 32: SpeakMessage("KVTECBCO", 0); return;
+    case KeyEsc: SpeakMessage("KVTECESC", 0); return;
+    case KeySpace: SpeakMessage("KVTECBCO", 0); return;
     case 39: SpeakMessage("KVTECAPO", 0); return;
     case 180: SpeakMessage("KVTECAGU", 0); return;
-    case 222: PlayBeep(); return;
+    case KeyReadAll: PlayBeep(); return;
     default: break;
   }
   // Control codes (Ctrl with a letter) are only marked by the blank.
-  if (code > 32) WriteAndSpell(std::string(1, static_cast<char>(code)), 0);
+  if (code > KeySpace) WriteAndSpell(std::string(1, static_cast<char>(code)), 0);
 }
 
 void ExtendedKey(uint8_t code) {
-  if ((code >= 59 && code <= 65) || code == 67) {  // F1..F7, F9
+  if ((code >= KeyF1 && code <= KeyF7) || code == KeyF9) {
     WriteAndSpell("f", 0);
-    WriteAndSpell(std::string(1, static_cast<char>(code - 10)), 0);
+    WriteAndSpell(std::string(1, static_cast<char>('1' + code - KeyF1)), 0);
     return;
   }
-  if (code == 69 || code == 70) {  // F11, F12: the number said as a number
+  if (code == KeyF11 || code == KeyF12) {  // the number said as a number
     WriteAndSpell("f", 0);
-    SpeakWrite(code == 69 ? "11" : "12");
+    SpeakWrite(code == KeyF11 ? "11" : "12");
     return;
   }
   for (const TNamedKey& k : NamedExtendedKeys) {
@@ -95,19 +95,19 @@ void WaitForSilence() {
 void ReadExtendedKey(uint8_t& keyCode, uint8_t& extendedCode) {
   for (;;) {
     if (!KeyAvailable() && SpeechBusy()) plat::WaitMessage();
-    extendedCode = 32;
+    extendedCode = KeySpace;
     keyCode = ReadKeyCode();
-    if (keyCode == 0) {
+    if (keyCode == KeyExtended) {
       extendedCode = ReadKeyCode();
       // Alt+Q, Alt+W and Alt+E lead in the code that follows them.
-      if (extendedCode >= 16 && extendedCode <= 18) keyCode = ReadKeyCode();
+      if (extendedCode >= KeyAltQ && extendedCode <= KeyAltE) keyCode = ReadKeyCode();
     }
-    if (keyCode == 223) continue;
-    if (keyCode == 0 && extendedCode == 66) {  // F8
+    if (keyCode == KeyIgnored) continue;
+    if (keyCode == KeyExtended && extendedCode == KeyF8) {
       SpeakCurrentTime();
       continue;
     }
-    if (keyCode == 0 && extendedCode == 101) {  // Ctrl+F8
+    if (keyCode == KeyExtended && extendedCode == KeyCtrlF8) {
       SpeakCurrentDate();
       continue;
     }
@@ -146,8 +146,8 @@ bool AnnounceHeldKeys() {
     SpeakMessage(held.key, 0);
     WaitForSilence();
     if (held.restoreWindow) {
-      plat::ShowWindow(ConsoleWindow, plat::ShowMinimized);
-      plat::ShowWindow(ConsoleWindow, plat::ShowNormal);
+      plat::ShowWindow(window::State.ConsoleWindow, plat::ShowMinimized);
+      plat::ShowWindow(window::State.ConsoleWindow, plat::ShowNormal);
     }
     announced = true;
   }
@@ -161,7 +161,7 @@ void KeyboardExploration() {
   SetBackgroundColor(0);
   ConsoleWriteLn("");
   int locks = LockState();  // the state found at the start is not announced
-  SystemKeysToWindows = false;
+  keyboard::State.SystemKeysToWindows = false;
   for (;;) {
     if (!KeyAvailable()) {
       Pause(IdlePoll);
@@ -171,16 +171,16 @@ void KeyboardExploration() {
     }
     uint8_t code = 0, extended = 0;
     ReadExtendedKey(code, extended);
-    if (code != 0)
+    if (code != KeyExtended)
       OrdinaryKey(code);
     else
       ExtendedKey(extended);
     // Enter has ended the line; every other name is followed by a blank so
     // that the names of keys pressed in a row stand on one line.
-    if (code != 13) ConsoleWrite(" ");
-    if (code == 27) break;
+    if (code != KeyEnter) ConsoleWrite(" ");
+    if (code == KeyEsc) break;
   }
-  SystemKeysToWindows = true;
+  keyboard::State.SystemKeysToWindows = true;
   ConsoleWriteLn("");
   SetBackgroundColor(4);
   SpeakMessage("KVFIMTST", 0);

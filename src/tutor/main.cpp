@@ -138,8 +138,9 @@ int main(int argc, char** argv) {
                  options.backend == plat::Backend::Headless ? "o modo sem janela" : "a janela");
     return options.backend == plat::Backend::Headless ? plat::ExitBadScript : 1;
   }
-  if (options.backend == plat::Backend::Headless) TraceRunToEvents();
+  // After the console's start, which clears its hooks.
   ConsoleStartup();
+  if (options.backend == plat::Backend::Headless) TraceRunToEvents();
   VoicesStartup();
   TutorMain();
 }

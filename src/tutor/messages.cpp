@@ -10,7 +10,19 @@
 
 #include <vector>
 
+namespace messages {
 namespace {
+struct TState {
+  std::string ShippedDir;  // with its separator, or empty
+};
+TState State;
+}  // namespace
+void Reset() { State = TState(); }
+}  // namespace messages
+
+namespace {
+
+messages::TState& S = messages::State;
 
 struct TMessage {
   std::string key;
@@ -71,11 +83,6 @@ const std::vector<TMessage>& Catalog() {
   return rows;
 }
 
-struct TCatalogState {
-  std::string shippedDir;  // with its separator, or empty
-};
-TCatalogState CatalogState;
-
 // Plays a message's recording if there is one: the words folder's own
 // first (a teacher's recordings beside the lessons win over the shipped
 // ones), then the shipped one.
@@ -84,9 +91,9 @@ bool PlayRecording(const std::string& name) {
     PlayWord(name);
     return true;
   }
-  if (CatalogState.shippedDir.empty()) return false;
+  if (S.ShippedDir.empty()) return false;
   const std::string wordsDir = speech_core::State.WordsDir;
-  speech_core::State.WordsDir = CatalogState.shippedDir;
+  speech_core::State.WordsDir = S.ShippedDir;
   const bool found = WordExists(name);
   if (found) PlayWord(name);
   speech_core::State.WordsDir = wordsDir;
@@ -96,7 +103,7 @@ bool PlayRecording(const std::string& name) {
 }  // namespace
 
 void SetShippedRecordings(const std::string& dir) {
-  CatalogState.shippedDir = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  S.ShippedDir = dir.empty() || dir.back() == '/' ? dir : dir + "/";
 }
 
 std::string MessageText(const std::string& key) {

@@ -17,6 +17,11 @@ void SpeakMessage(const std::string& key, int lineEnds);
 // The folder of the recordings shipped with the program; empty (the start)
 // for none.
 void SetShippedRecordings(const std::string& dir);
+
+namespace messages {
+// Program start: no shipped recordings known.
+void Reset();
+}  // namespace messages
 // Writes the text and lineEnds line ends, then spells it one letter at a
 // time (stopping when a key waits).
 void WriteAndSpell(const std::string& text, int lineEnds);

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace progress {
 namespace {
-
-struct TProgress {
+struct TState {
   bool on = false;
   bool inPhase = false;  // between ProgressPhaseStart and ProgressSummaryLines
   bool finished = false; // a summary was given and not yet recorded
@@ -24,7 +24,13 @@ struct TProgress {
   int triesOfItem = 0;   // tries of the item being typed
 };
 
-TProgress Progress;
+TState State;
+}  // namespace
+}  // namespace progress
+
+namespace {
+
+progress::TState& S = progress::State;
 
 // The history's tallies are taken from the newest runs: what the learner
 // misses now, not what was missed when the course began.
@@ -52,69 +58,69 @@ std::string LocalTimeText() {
 
 }  // namespace
 
-bool ProgressOn() { return Progress.on; }
+bool ProgressOn() { return S.on; }
 
 void ProgressStart() {
-  ProgressReset();
-  Progress.on = YesSetting(ReadSetting("TECLORA", "PROGRESSO"));
+  progress::Reset();
+  S.on = YesSetting(ReadSetting("TECLORA", "PROGRESSO"));
 }
 
-void ProgressReset() { Progress = TProgress(); }
+void progress::Reset() { State = TState(); }
 
-void ProgressSetOn(bool on) { Progress.on = on; }
+void ProgressSetOn(bool on) { S.on = on; }
 
 void ProgressPhaseStart(int phase, const std::string& lesson) {
-  if (!Progress.on) return;
-  Progress = TProgress();
-  Progress.on = true;
-  Progress.inPhase = true;
-  Progress.run.phase = phase;
-  Progress.run.lesson = lesson;
-  Progress.run.started = LocalTimeText();
-  Progress.startTick = Progress.lastTick = plat::TickCount();
+  if (!S.on) return;
+  progress::Reset();
+  S.on = true;
+  S.inPhase = true;
+  S.run.phase = phase;
+  S.run.lesson = lesson;
+  S.run.started = LocalTimeText();
+  S.startTick = S.lastTick = plat::TickCount();
 }
 
 void ProgressTryStart() {
-  if (!Progress.on || !Progress.inPhase) return;
-  Progress.tryTick = plat::TickCount();
+  if (!S.on || !S.inPhase) return;
+  S.tryTick = plat::TickCount();
 }
 
 void ProgressTryEnd(const std::string& item, const std::string& answer) {
-  if (!Progress.on || !Progress.inPhase) return;
+  if (!S.on || !S.inPhase) return;
   const uint64_t now = plat::TickCount();
-  Progress.lastTick = now;
+  S.lastTick = now;
   if (!IsTry(item, answer)) return;
-  TPhaseRun& run = Progress.run;
-  run.typingMs += static_cast<int64_t>(now - Progress.tryTick);
+  TPhaseRun& run = S.run;
+  run.typingMs += static_cast<int64_t>(now - S.tryTick);
   run.keys += static_cast<int>(answer.size());
   ScoreTry(item, answer, run.tallies);
   if (answer == item) {
     ++run.items;
-    if (Progress.triesOfItem == 0) ++run.firstTry;
-    Progress.triesOfItem = 0;
+    if (S.triesOfItem == 0) ++run.firstTry;
+    S.triesOfItem = 0;
   } else {
     ++run.wrong;
-    ++Progress.triesOfItem;
+    ++S.triesOfItem;
   }
 }
 
 std::vector<std::string> ProgressSummaryLines() {
-  if (!Progress.on || !Progress.inPhase) return {};
-  Progress.inPhase = false;
-  Progress.finished = true;
-  Progress.run.ms = static_cast<int64_t>(Progress.lastTick - Progress.startTick);
-  return SummaryLines(Progress.run);
+  if (!S.on || !S.inPhase) return {};
+  S.inPhase = false;
+  S.finished = true;
+  S.run.ms = static_cast<int64_t>(S.lastTick - S.startTick);
+  return SummaryLines(S.run);
 }
 
 std::vector<std::string> ProgressRecordPhase() {
-  if (!Progress.on || !Progress.finished) return {};
-  Progress.finished = false;
-  return HistoryAppend(Progress.run).messages;
+  if (!S.on || !S.finished) return {};
+  S.finished = false;
+  return HistoryAppend(S.run).messages;
 }
 
 std::vector<std::string> ProgressDrillItems(std::vector<std::string>& notes) {
   notes.clear();
-  if (!Progress.on) return {};
+  if (!S.on) return {};
   TKeyTallies tallies;
   THistoryResult r = HistoryRecentTallies(DrillHistoryRuns, tallies);
   notes = r.messages;

@@ -38,8 +38,10 @@ constexpr int DrillPhaseNumber = 6;
 bool ProgressOn();
 // Reads the setting; everything is reset.
 void ProgressStart();
+namespace progress {
 // Forgets the phase being scored and the setting (tests).
-void ProgressReset();
+void Reset();
+}  // namespace progress
 // Turns the option on or off without the settings (tests).
 void ProgressSetOn(bool on);
 

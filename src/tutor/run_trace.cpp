@@ -28,5 +28,5 @@ void NoteScreen() {
 
 void TraceRunToEvents() {
   speech_core::State.SpeechTrace = NoteSpeech;
-  ClearScreenTrace = NoteScreen;
+  screen::State.ClearScreenTrace = NoteScreen;
 }

@@ -19,9 +19,19 @@
 #include <cstdio>
 #include <filesystem>
 
+namespace tutor {
+namespace {
+struct TState {
+  TLessonFile LessonFiles[5];
+};
+TState State;
+}  // namespace
+void Reset() { State = TState(); }
+}  // namespace tutor
+
 namespace {
 
-TLessonFile LessonFiles[5];
+tutor::TState& S = tutor::State;
 
 struct TBlock {
   const char* lines[5];
@@ -82,7 +92,7 @@ void SayW(const char* utf8) { Say(W(utf8)); }
 // ";" into the exploration or the first answer).
 uint8_t ReadPromptKey() {
   const uint8_t code = ReadKeyCode();
-  if (code == 0) ReadKeyCode();
+  if (code == KeyExtended) ReadKeyCode();
   return code;
 }
 
@@ -126,9 +136,9 @@ std::string LessonProblem(const std::string& name) {
     std::fprintf(stderr, "teclora:   %s\n", (dir + "/" + file.name).c_str());
   Say(report);
   Say("Tecle enter.");
-  while (ReadPromptKey() != 13) {
+  while (ReadPromptKey() != KeyEnter) {
   }
-  RunTimeError = true;
+  settings::State.RunTimeError = true;
   plat::Exit(2);
 }
 
@@ -157,7 +167,7 @@ void DictationPhase(int n) {
   Say(" escreva as palavras que eu falar:");
   Say("PARA REPETIR A PALAVRA, TECLE enter.");
   ReadySignal();
-  TLessonFile& file = LessonFiles[n - 1];
+  TLessonFile& file = S.LessonFiles[n - 1];
   if (!OpenLesson(file)) LessonFileError(file);
   ProgressPhaseStart(n, file.name);
   while (!LessonAtEnd(file)) {
@@ -306,7 +316,7 @@ void CloseLesson(TLessonFile& file) {
 }
 
 void TutorMain() {
-  for (int i = 0; i < 5; ++i) LessonFiles[i].name = "DIGITA" + std::to_string(i + 1) + ".DAT";
+  for (int i = 0; i < 5; ++i) S.LessonFiles[i].name = "DIGITA" + std::to_string(i + 1) + ".DAT";
   TutorStart();
   ProgressStart();
   Say("TECLORA,");
@@ -315,7 +325,7 @@ void TutorMain() {
   ClearScreen();
   Say("Para reconhecer e treinar o teclado, tecle enter.");
   Say("Para sair, tecle Esc");
-  if (ReadPromptKey() == 27) Farewell();
+  if (ReadPromptKey() == KeyEsc) Farewell();
   ReadySignal();
   KeyboardExploration();
   SayW("Agora que você já reconheceu o teclado,");
@@ -323,7 +333,7 @@ void TutorMain() {
     FingerInstructions();
     uint8_t key = ReadPromptKey();
     if (key == 'r' || key == 'R') continue;
-    if (key == 27) Farewell();
+    if (key == KeyEsc) Farewell();
     break;
   }
   for (;;) {
@@ -333,7 +343,7 @@ void TutorMain() {
     if (ProgressOn()) SayW("Tecle 6 para treinar as teclas difíceis");
     SayW("Tecle Esc para sair.");
     uint8_t key = ReadPromptKey();
-    if (key == 27) Farewell();
+    if (key == KeyEsc) Farewell();
     if (key == '6' && ProgressOn()) {
       DrillPhase();
       continue;

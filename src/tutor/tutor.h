@@ -40,3 +40,8 @@ bool LessonAtEnd(TLessonFile& file);
 // typed.
 std::string ReadLessonItem(TLessonFile& file);
 void CloseLesson(TLessonFile& file);
+
+namespace tutor {
+// Program start: the lesson files closed and unnamed.
+void Reset();
+}  // namespace tutor

@@ -97,7 +97,7 @@ void Sapi5Speak(const std::string& text) {
 bool Sapi5Busy() {
   if (!State.Voice || ServiceGone()) return false;
   if (plat::WaitForEvent(State.SapiDoneEvent, 20)) return false;
-  plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgVoiceWake, 0, 0);
   return true;
 }
 

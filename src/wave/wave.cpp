@@ -49,10 +49,10 @@ unsigned OpenWaveDevice() {
   // must exist before the device is told about it.
   EnsureConsoleWindow();
   InstallWaveDoneHandler(WaveDoneHandler);
-  unsigned result = plat::WaveOutOpen(State.Device, format, ConsoleWindow);
+  unsigned result = plat::WaveOutOpen(State.Device, format, window::State.ConsoleWindow);
   for (int tries = 1; result == plat::WaveAllocated && tries < 100; ++tries) {
     Pause(100);
-    result = plat::WaveOutOpen(State.Device, format, ConsoleWindow);
+    result = plat::WaveOutOpen(State.Device, format, window::State.ConsoleWindow);
   }
   if (result != plat::WaveOk) State.Device = 0;
   return result;

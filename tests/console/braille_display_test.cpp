@@ -17,7 +17,7 @@ class BrailleDisplayTest : public ConsoleTest {
     SetBrailleDriver(BrailleDoubleDriver());
   }
   void TearDown() override {
-    ResetBrailleDisplay();
+    braille_display::Reset();
     SetBrailleDriver(nullptr);
     BrailleDouble = TBrailleDouble{};
     ConsoleTest::TearDown();
@@ -112,7 +112,7 @@ TEST_F(BrailleDisplayTest, ShowsWhatEachStateAsksFor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetBrailleDisplay();
+    braille_display::Reset();
     ClearScreen();
     BrailleDouble = TBrailleDouble{};
     Open();
@@ -126,7 +126,7 @@ TEST_F(BrailleDisplayTest, ShowsWhatEachStateAsksFor) {
 TEST_F(BrailleDisplayTest, TheSettingOffConnectsNothing) {
   for (const char* value : {"N", "", "0", "nao"}) {
     SCOPED_TRACE(value);
-    ResetBrailleDisplay();
+    braille_display::Reset();
     BrailleDouble = TBrailleDouble{};
     Open(value);
     ConsoleWriteLn("Fase 1.");
@@ -200,7 +200,7 @@ TEST_F(BrailleDisplayTest, ARoutingKeyInAFieldQueuesTheMove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetBrailleDisplay();
+    braille_display::Reset();
     BrailleDouble = TBrailleDouble{};
     while (KeyAvailable()) ReadKeyCode();
     Open();

@@ -148,7 +148,7 @@ TEST_F(Braille, ModeTones) {
     Script(std::string(c.keys) + "\n");
     // The mode keys queue no code.
     EXPECT_EQ(AllCodes(), std::vector<int>{});
-    EXPECT_EQ(BrailleMode, c.mode);
+    EXPECT_EQ(braille::State.BrailleMode, c.mode);
     EXPECT_EQ(TonesHeard(), c.tones);
   }
 }

@@ -65,7 +65,7 @@ TEST_F(Keyboard, KeysGiveTheirCodes) {
     SCOPED_TRACE(std::string(c.script) + (c.systemKeys ? " (system keys on)" : " (off)"));
     plat::headless::Reset();
     ConsoleStartup();
-    SystemKeysToWindows = c.systemKeys;
+    keyboard::State.SystemKeysToWindows = c.systemKeys;
     Script(std::string(c.script) + "\n");
     EXPECT_EQ(AllCodes(), c.codes);
   }
@@ -74,7 +74,7 @@ TEST_F(Keyboard, KeysGiveTheirCodes) {
 TEST_F(Keyboard, TwoCodeKeysNeedTwoFreePlaces) {
   // 63 codes queued: F1 and Alt+Q are dropped whole, a character is still
   // queued as the 64th, and after that nothing fits.
-  SystemKeysToWindows = false;
+  keyboard::State.SystemKeysToWindows = false;
   Script("\"" + std::string(63, 'a') + "\"\nF1\nAlt+Q\n\"b\"\n\"c\"\nEnter\n");
   std::vector<int> want(63, 'a');
   want.push_back('b');
@@ -97,7 +97,7 @@ TEST_F(Keyboard, CaretOnlyWhileReadingWithFocus) {
   EnsureConsoleWindow();
   plat::headless::SetFocus(true);
   PumpMessages();
-  ASSERT_TRUE(Focused);
+  ASSERT_TRUE(window::State.Focused);
   MoveCursor(5, 3);
   // A queued key is taken at once: no caret.
   Script("\"a\"\nwait 100\n\"b\"\n");
@@ -165,8 +165,8 @@ TEST_F(Keyboard, BreakEndsWith255UnlessTheSystemKeysAreKept) {
   Script("Break\n");
   EXPECT_EQ(ExitCodeOf([] { ReadKeyCode(); }), 255);
   // The exit procedure marked the window.
-  EXPECT_EQ(plat::GetWindowTitle(ConsoleWindow), "Programa terminado");
-  EXPECT_FALSE(SystemKeysToWindows);
+  EXPECT_EQ(plat::GetWindowTitle(window::State.ConsoleWindow), "Programa terminado");
+  EXPECT_FALSE(keyboard::State.SystemKeysToWindows);
 }
 
 TEST_F(Keyboard, AltF4ClosesWithZeroAndDropsTheQueue) {
@@ -179,18 +179,18 @@ TEST_F(Keyboard, AltF4ClosesWithZeroAndDropsTheQueue) {
               }
             }),
             0);
-  EXPECT_FALSE(Created);
+  EXPECT_FALSE(window::State.Created);
   EXPECT_EQ(QueuedKeyCount(), 0);
-  EXPECT_FALSE(plat::IsWindow(ConsoleWindow));
+  EXPECT_FALSE(plat::IsWindow(window::State.ConsoleWindow));
 }
 
 TEST_F(Keyboard, CloseConsoleEndsWithTheCodeSet) {
   EnsureConsoleWindow();
   EXPECT_EQ(ExitCodeOf([] { CloseConsole(); }), 0);
-  EXPECT_FALSE(Created);
+  EXPECT_FALSE(window::State.Created);
   ConsoleStartup();
   EnsureConsoleWindow();
-  ExitCode = 7;
+  keyboard::State.ExitCode = 7;
   EXPECT_EQ(ExitCodeOf([] { CloseConsole(); }), 7);
 }
 
@@ -202,8 +202,8 @@ TEST_F(Keyboard, QuitMessageEndsWith255) {
 
 TEST_F(Keyboard, DestroyedWindowReleasesTheScreenAndQuits) {
   ConsoleWrite("abc");
-  plat::DestroyWindow(ConsoleWindow);
-  EXPECT_FALSE(Created);
+  plat::DestroyWindow(window::State.ConsoleWindow);
+  EXPECT_FALSE(window::State.Created);
   EXPECT_EQ(ScreenCharsData(), nullptr);
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(ExitCodeOf([] { PumpMessages(); }), 255);

@@ -71,7 +71,7 @@ TEST_F(Screen, LineFeedOnTheLastRowScrolls) {
     if (i < 25) ConsoleWriteLn("");
   }
   EXPECT_EQ(ScreenRowText(25), "L25");
-  CurrentAttribute = 0x4E;
+  screen::State.CurrentAttribute = 0x4E;
   ConsoleWriteLn("");
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 25);
@@ -107,15 +107,15 @@ TEST_F(Screen, MoveCursorClamps) {
     EXPECT_EQ(CursorRow(), c.wantRow) << c.column << "," << c.row;
   }
   // Moving the cursor alone shows no window.
-  EXPECT_FALSE(Created);
+  EXPECT_FALSE(window::State.Created);
   EXPECT_EQ(plat::TheWindow(), plat::NoWindow);
 }
 
 TEST_F(Screen, FirstWriteCreatesTheWindowWithBlankScreen) {
   EXPECT_EQ(ScreenCharsData(), nullptr);
   ConsoleWrite("x");
-  ASSERT_TRUE(Created);
-  EXPECT_TRUE(plat::IsWindow(ConsoleWindow));
+  ASSERT_TRUE(window::State.Created);
+  EXPECT_TRUE(plat::IsWindow(window::State.ConsoleWindow));
   EXPECT_EQ(ScreenCharAt(1, 1), 'x');
   EXPECT_EQ(ScreenCharAt(2, 1), ' ');
   EXPECT_EQ(ScreenAttributeAt(80, 25), 15);
@@ -135,26 +135,26 @@ TEST_F(Screen, ClearToLineEndKeepsTheCursor) {
 TEST_F(Screen, ClearScreenHomesAndUsesTheCurrentAttribute) {
   ConsoleWriteLn("abc");
   ConsoleWrite("def");
-  CurrentAttribute = 0x17;
+  screen::State.CurrentAttribute = 0x17;
   ClearScreen();
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 1);
   EXPECT_EQ(ScreenRowText(1), "");
   EXPECT_EQ(ScreenAttributeAt(40, 12), 0x17);
-  EXPECT_EQ(CurrentAttribute, 0x17);
+  EXPECT_EQ(screen::State.CurrentAttribute, 0x17);
 }
 
 TEST_F(Screen, BackgroundColour) {
   ClearScreen();
-  CurrentAttribute = 0x0E;
+  screen::State.CurrentAttribute = 0x0E;
   SetBackgroundColor(4);
-  EXPECT_EQ(CurrentAttribute, 0x4E);
+  EXPECT_EQ(screen::State.CurrentAttribute, 0x4E);
   ConsoleWrite("x");
   EXPECT_EQ(ScreenAttributeAt(1, 1), 0x4E);
-  ColorsFixed = true;
+  settings::State.ColorsFixed = true;
   SetBackgroundColor(1);
-  EXPECT_EQ(CurrentAttribute, 0x4E);
-  ColorsFixed = false;
+  EXPECT_EQ(screen::State.CurrentAttribute, 0x4E);
+  settings::State.ColorsFixed = false;
 }
 
 TEST_F(Screen, LongWritesGoOutInPiecesAndShowAtOnce) {

@@ -2,6 +2,9 @@
 // The console's keys in the settings file, read when the window is made.
 #include "console_fixture.h"
 
+#include "console/braille.h"
+#include "console/tones.h"
+
 namespace {
 
 using Settings = ConsoleTest;
@@ -74,29 +77,30 @@ TEST_F(Settings, KeysAndTheirDefaults) {
     plat::headless::Reset();
     ConsoleStartup();
     EnsureConsoleWindow();
-    EXPECT_EQ(CurrentAttribute, c.want.attribute);
-    EXPECT_EQ(std::vector<int>(ColorTable, ColorTable + 16), c.want.colours);
-    EXPECT_EQ(ColorsFixed, c.want.fixed);
-    EXPECT_EQ(ScrollByCopy, c.want.slow);
-    EXPECT_EQ(StartMaximized, c.want.maximized);
-    EXPECT_EQ(BrailleModeSetting, c.want.braille);
-    EXPECT_EQ(BrailleMode, c.want.braille == 3 ? 1 : c.want.braille);
-    EXPECT_EQ(MagnifierZoom, c.want.zoom);
-    EXPECT_EQ(ConsoleFontSettings.face, c.want.face);
-    EXPECT_EQ(ConsoleFontSettings.width, c.want.width);
-    EXPECT_EQ(ConsoleFontSettings.height, c.want.height);
-    EXPECT_EQ(ConsoleFontSettings.weight, c.want.weight);
+    EXPECT_EQ(screen::State.CurrentAttribute, c.want.attribute);
+    EXPECT_EQ(std::vector<int>(settings::State.ColorTable, settings::State.ColorTable + 16), c.want.colours);
+    EXPECT_EQ(settings::State.ColorsFixed, c.want.fixed);
+    EXPECT_EQ(settings::State.ScrollByCopy, c.want.slow);
+    EXPECT_EQ(settings::State.StartMaximized, c.want.maximized);
+    EXPECT_EQ(settings::State.BrailleModeSetting, c.want.braille);
+    EXPECT_EQ(braille::State.BrailleMode, c.want.braille == 3 ? 1 : c.want.braille);
+    EXPECT_EQ(settings::State.MagnifierZoom, c.want.zoom);
+    EXPECT_EQ(settings::State.ConsoleFontSettings.face, c.want.face);
+    EXPECT_EQ(settings::State.ConsoleFontSettings.width, c.want.width);
+    EXPECT_EQ(settings::State.ConsoleFontSettings.height, c.want.height);
+    EXPECT_EQ(settings::State.ConsoleFontSettings.weight, c.want.weight);
     // The window holds 80 x 25 cells of the font made from those values
     // (the headless frame is 4 pixels, its caption 20).
-    const plat::FontMetrics fm = plat::GetFontMetrics(ConsoleFont != 0 ? ConsoleFont : plat::FixedFont);
+    const plat::FontHandle font = settings::State.ConsoleFont;
+    const plat::FontMetrics fm = plat::GetFontMetrics(font != 0 ? font : plat::FixedFont);
     if (!c.want.face.empty()) {
       EXPECT_EQ(fm.avgCharWidth, c.want.width);
       EXPECT_EQ(fm.height, c.want.height);
     }
-    EXPECT_EQ(ConsoleWindowWidth, 8 + 80 * fm.avgCharWidth);
-    EXPECT_EQ(ConsoleWindowHeight, 8 + 20 + 25 * fm.height);
+    EXPECT_EQ(window::State.ConsoleWindowWidth, 8 + 80 * fm.avgCharWidth);
+    EXPECT_EQ(window::State.ConsoleWindowHeight, 8 + 20 + 25 * fm.height);
     std::remove((configDir_ + "/KORAVI.INI").c_str());
-    ColorsFixed = false;
+    settings::State.ColorsFixed = false;
   }
 }
 
@@ -104,21 +108,45 @@ TEST_F(Settings, KeysAndTheirDefaults) {
 // holds its start values (light grey on black, normal scrolling).
 TEST_F(Settings, StartValuesHoldUntilTheWindowIsMade) {
   WriteSettings("[VIDEO]\nCORFUNDO=1\nCORLETRA=14\nLENTO=S\nCORESFIXAS=S\nCANTOTELA=N\n");
-  CurrentAttribute = 0x4F;
-  ScrollByCopy = ColorsFixed = StartMaximized = true;
+  screen::State.CurrentAttribute = 0x4F;
+  settings::State.ScrollByCopy = settings::State.ColorsFixed = settings::State.StartMaximized = true;
   ConsoleStartup();
   MoveCursor(5, 5);
-  EXPECT_FALSE(Created);
-  EXPECT_EQ(CurrentAttribute, 7);
-  EXPECT_FALSE(ScrollByCopy);
-  EXPECT_FALSE(ColorsFixed);
-  EXPECT_FALSE(StartMaximized);
+  EXPECT_FALSE(window::State.Created);
+  EXPECT_EQ(screen::State.CurrentAttribute, 7);
+  EXPECT_FALSE(settings::State.ScrollByCopy);
+  EXPECT_FALSE(settings::State.ColorsFixed);
+  EXPECT_FALSE(settings::State.StartMaximized);
   EnsureConsoleWindow();
-  EXPECT_EQ(CurrentAttribute, 0x1E);
-  EXPECT_TRUE(ScrollByCopy);
-  EXPECT_TRUE(ColorsFixed);
-  EXPECT_TRUE(StartMaximized);
-  ColorsFixed = false;
+  EXPECT_EQ(screen::State.CurrentAttribute, 0x1E);
+  EXPECT_TRUE(settings::State.ScrollByCopy);
+  EXPECT_TRUE(settings::State.ColorsFixed);
+  EXPECT_TRUE(settings::State.StartMaximized);
+  settings::State.ColorsFixed = false;
+}
+
+// A start forgets what the console was left with: tests and the program
+// both rely on it to begin from nothing.
+TEST_F(Settings, StartForgetsTheKeysTheChordTheToneAndTheExitCode) {
+  EnsureConsoleWindow();
+  MoveCursor(10, 5);
+  QueueKeyCode('x');
+  keyboard::State.ExitCode = 3;
+  SetBrailleMode(1);
+  ChordKeyDown('F');
+  StartTone(440);
+  ConsoleStartup();
+  EXPECT_EQ(QueuedKeyCount(), 0);
+  EXPECT_EQ(keyboard::State.ExitCode, 0);
+  EXPECT_EQ(braille::State.BrailleMode, 0);
+  EXPECT_EQ(ToneBufferData(), nullptr);
+  EXPECT_FALSE(window::State.Created);
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 1);
+  // The dot key that went down before the start types no cell when let go.
+  SetBrailleMode(1);
+  EXPECT_TRUE(ChordKeyUp('F'));
+  EXPECT_EQ(QueuedKeyCount(), 0);
 }
 
 TEST_F(Settings, ABrailleModeInTheSettingsTakesTheLetterKeys) {
@@ -131,24 +159,24 @@ TEST_F(Settings, FixedColoursIgnoreBackgroundChanges) {
   WriteSettings("[VIDEO]\nCORESFIXAS=S\nCORFUNDO=2\n");
   EnsureConsoleWindow();
   SetBackgroundColor(4);
-  EXPECT_EQ(CurrentAttribute, 0x2F);
-  ColorsFixed = false;
+  EXPECT_EQ(screen::State.CurrentAttribute, 0x2F);
+  settings::State.ColorsFixed = false;
 }
 
 TEST_F(Settings, ExitProcedureMarksTheWindow) {
   EnsureConsoleWindow();
   EXPECT_EQ(ExitCodeOf([] { Terminate(); }), 255);
-  EXPECT_TRUE(plat::IsWindow(ConsoleWindow));
-  EXPECT_EQ(plat::GetWindowTitle(ConsoleWindow), "Programa terminado");
-  EXPECT_FALSE(SystemKeysToWindows);
+  EXPECT_TRUE(plat::IsWindow(window::State.ConsoleWindow));
+  EXPECT_EQ(plat::GetWindowTitle(window::State.ConsoleWindow), "Programa terminado");
+  EXPECT_FALSE(keyboard::State.SystemKeysToWindows);
 }
 
 TEST_F(Settings, RunTimeErrorLeavesTheWindowAlone) {
   EnsureConsoleWindow();
-  RunTimeError = true;
+  settings::State.RunTimeError = true;
   EXPECT_EQ(ExitCodeOf([] { plat::Exit(2); }), 2);
-  EXPECT_NE(plat::GetWindowTitle(ConsoleWindow), "Programa terminado");
-  EXPECT_TRUE(SystemKeysToWindows);
+  EXPECT_NE(plat::GetWindowTitle(window::State.ConsoleWindow), "Programa terminado");
+  EXPECT_TRUE(keyboard::State.SystemKeysToWindows);
 }
 
 TEST_F(Settings, MagnifierStretchesAroundThePointer) {
@@ -156,11 +184,11 @@ TEST_F(Settings, MagnifierStretchesAroundThePointer) {
   EnsureConsoleWindow();
   ConsoleWrite("abc");
   const intptr_t at = (100 << 16) | 200;
-  plat::PostMessage(ConsoleWindow, plat::MsgRButtonDown, 0, at);
-  plat::PostMessage(ConsoleWindow, plat::MsgMouseMove, 0, at);
-  plat::PostMessage(ConsoleWindow, plat::MsgRButtonUp, 0, at);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgRButtonDown, 0, at);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgMouseMove, 0, at);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgRButtonUp, 0, at);
   PumpMessages();
-  plat::UpdateWindow(ConsoleWindow);
+  plat::UpdateWindow(window::State.ConsoleWindow);
   // Released: the normal screen is back.
   EXPECT_EQ(plat::headless::RowText(0), "abc");
 }

@@ -3,6 +3,7 @@
 // comment that explains it, and its values are the defaults.
 #include "console_fixture.h"
 
+#include "console/braille.h"
 #include "console/braille_display.h"
 
 #include <fstream>
@@ -79,11 +80,13 @@ TEST_F(ShippedSettings, TheConsoleKeysHoldTheDefaults) {
   // The shipped file and no file at all give the same console.
   auto state = [] {
     std::ostringstream s;
-    s << int(CurrentAttribute) << " " << ColorsFixed << ScrollByCopy << StartMaximized << " "
-      << BrailleMode << BrailleDisplay.wanted << " " << MagnifierZoom << " " << ConsoleFontSettings.face << " "
-      << ConsoleFontSettings.width << "x" << ConsoleFontSettings.height << " "
-      << ConsoleFontSettings.weight << " " << ConsoleWindowWidth << "x" << ConsoleWindowHeight;
-    for (uint8_t c : ColorTable) s << " " << int(c);
+    const settings::TState& set = settings::State;
+    const TConsoleFont& font = set.ConsoleFontSettings;
+    s << int(screen::State.CurrentAttribute) << " " << set.ColorsFixed << set.ScrollByCopy << set.StartMaximized << " "
+      << braille::State.BrailleMode << braille_display::State.wanted << " " << set.MagnifierZoom << " " << font.face << " "
+      << font.width << "x" << font.height << " "
+      << font.weight << " " << window::State.ConsoleWindowWidth << "x" << window::State.ConsoleWindowHeight;
+    for (uint8_t c : set.ColorTable) s << " " << int(c);
     return s.str();
   };
   EnsureConsoleWindow();

@@ -13,13 +13,14 @@ bool Same(plat::Rgb a, plat::Rgb b) { return a.r == b.r && a.g == b.g && a.b == 
 
 TEST_F(Window, ClientAreaHoldsExactly80By25Cells) {
   EnsureConsoleWindow();
-  ASSERT_GT(CellWidth, 0);
-  ASSERT_GT(CellHeight, 0);
+  ASSERT_GT(window::State.CellWidth, 0);
+  ASSERT_GT(window::State.CellHeight, 0);
   int w = 0, h = 0;
-  plat::GetClientSize(ConsoleWindow, w, h);
-  EXPECT_EQ(w, 80 * CellWidth);
-  EXPECT_EQ(h, 25 * CellHeight);
-  EXPECT_EQ(plat::GetWindowTitle(ConsoleWindow), cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79));
+  plat::GetClientSize(window::State.ConsoleWindow, w, h);
+  EXPECT_EQ(w, 80 * window::State.CellWidth);
+  EXPECT_EQ(h, 25 * window::State.CellHeight);
+  EXPECT_EQ(plat::GetWindowTitle(window::State.ConsoleWindow),
+            cp1252::FromUtf8(plat::ModuleFileName()).substr(0, 79));
 }
 
 // The program file's path is UTF-8 on this system; the title, like every
@@ -28,8 +29,8 @@ TEST_F(Window, ClientAreaHoldsExactly80By25Cells) {
 TEST_F(Window, TitleIsTheProgramPathInWindows1252) {
   if (std::getenv("TECLORA_TITLE_CHILD")) {
     EnsureConsoleWindow();
-    EXPECT_NE(plat::GetWindowTitle(ConsoleWindow).find(W("/ação-")), std::string::npos)
-        << plat::GetWindowTitle(ConsoleWindow);
+    EXPECT_NE(plat::GetWindowTitle(window::State.ConsoleWindow).find(W("/ação-")), std::string::npos)
+        << plat::GetWindowTitle(window::State.ConsoleWindow);
     return;
   }
   namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ TEST_F(Window, CellsArePaintedInTheirColours) {
   ClearScreen();
   int column = 0;
   for (const Case& c : cases) {
-    CurrentAttribute = c.attribute;
+    screen::State.CurrentAttribute = c.attribute;
     ConsoleWrite("x");
     plat::headless::Cell cell = plat::headless::CellAt(column++, 0);
     EXPECT_EQ(cell.ch, 'x');
@@ -70,9 +71,9 @@ TEST_F(Window, CellsArePaintedInTheirColours) {
 
 TEST_F(Window, ColourTableEntriesAbove15PaintBlack) {
   ClearScreen();
-  ColorTable[2] = 16;
-  ColorTable[4] = 1;  // index 4 shows as blue
-  CurrentAttribute = 0x42;
+  settings::State.ColorTable[2] = 16;
+  settings::State.ColorTable[4] = 1;  // index 4 shows as blue
+  screen::State.CurrentAttribute = 0x42;
   ConsoleWrite("y");
   plat::headless::Cell cell = plat::headless::CellAt(0, 0);
   EXPECT_TRUE(Same(cell.fg, {0, 0, 0}));
@@ -81,11 +82,11 @@ TEST_F(Window, ColourTableEntriesAbove15PaintBlack) {
 
 TEST_F(Window, RunsOfEqualAttributesAreOneDrawEach) {
   ClearScreen();
-  CurrentAttribute = 0x07;
+  screen::State.CurrentAttribute = 0x07;
   ConsoleWrite("aaa");
-  CurrentAttribute = 0x1F;
+  screen::State.CurrentAttribute = 0x1F;
   ConsoleWrite("bb");
-  CurrentAttribute = 0x07;
+  screen::State.CurrentAttribute = 0x07;
   ConsoleWrite("c");
   size_t before = plat::headless::DrawTextCalls();
   DrawRun(0, 80, 0);
@@ -107,8 +108,8 @@ TEST_F(Window, RunsOfEqualAttributesAreOneDrawEach) {
 TEST_F(Window, WithoutItsFontTheFixedFontDraws) {
   plat::headless::SetFontsAvailable(false);
   ConsoleWrite("abc");
-  EXPECT_EQ(ConsoleFont, 0);
-  EXPECT_GT(CellWidth, 0);
+  EXPECT_EQ(settings::State.ConsoleFont, 0);
+  EXPECT_GT(window::State.CellWidth, 0);
   EXPECT_EQ(plat::headless::RowText(0), "abc");
   plat::headless::SetFontsAvailable(true);
 }
@@ -117,13 +118,13 @@ TEST_F(Window, WaveDoneGoesToTheInstalledHandler) {
   static std::vector<std::pair<uintptr_t, intptr_t>> calls;
   calls.clear();
   EnsureConsoleWindow();
-  plat::PostMessage(ConsoleWindow, plat::MsgWaveDone, 3, 4);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgWaveDone, 3, 4);
   PumpMessages();
   EXPECT_TRUE(calls.empty());
   InstallWaveDoneHandler([](plat::WindowHandle, uintptr_t w, intptr_t l) { calls.push_back({w, l}); });
-  plat::PostMessage(ConsoleWindow, plat::MsgWaveDone, 5, 6);
-  plat::PostMessage(ConsoleWindow, plat::MsgSpeechWake, 0, 0);
-  plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgWaveDone, 5, 6);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgSpeechWake, 0, 0);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgVoiceWake, 0, 0);
   PumpMessages();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].first, 5u);
@@ -133,15 +134,15 @@ TEST_F(Window, WaveDoneGoesToTheInstalledHandler) {
 
 TEST_F(Window, CloseMessageEndsNormally) {
   EnsureConsoleWindow();
-  plat::PostMessage(ConsoleWindow, plat::MsgClose, 0, 0);
+  plat::PostMessage(window::State.ConsoleWindow, plat::MsgClose, 0, 0);
   EXPECT_EQ(ExitCodeOf([] { PumpMessages(); }), 0);
-  EXPECT_FALSE(Created);
+  EXPECT_FALSE(window::State.Created);
 }
 
 TEST_F(Window, ScrollByCopyMovesPixelsUp) {
   WriteSettings("[VIDEO]\nLENTO=S\n");
   ClearScreen();
-  ASSERT_TRUE(ScrollByCopy);
+  ASSERT_TRUE(settings::State.ScrollByCopy);
   plat::headless::SetFocus(true);
   PumpMessages();
   for (int i = 1; i <= 26; ++i) ConsoleWriteLn("R" + std::to_string(i));

@@ -17,16 +17,16 @@ class BrailleField : public SpeechTest {
     SpeechTest::SetUp();
     BrailleDouble = TBrailleDouble{};
     SetBrailleDriver(BrailleDoubleDriver());
-    EchoTyping = true;
-    ScreenReviewProc = nullptr;
+    field_editor::Reset();
+    field_editor::State.ScreenReviewProc = nullptr;
     WriteSettings("[BRAILLE]\r\nLINHA=S\r\n");
     ClearScreen();
     BrailleDisplayFocus(true);
   }
   void TearDown() override {
-    ResetBrailleDisplay();
+    braille_display::Reset();
     SetBrailleDriver(nullptr);
-    ScreenReviewProc = nullptr;
+    field_editor::State.ScreenReviewProc = nullptr;
     SpeechTest::TearDown();
   }
   // What the double was shown, in order: "cells|cursor", cells without
@@ -87,7 +87,7 @@ TEST_F(BrailleField, ARoutingKeyPastTheTextGoesToItsEnd) {
 TEST_F(BrailleField, TheReviewModeShowsTheReviewRow) {
   ConsoleWriteLn("primeira linha");
   ConsoleWriteLn("segunda linha");
-  ScreenReviewProc = ScreenReview;
+  field_editor::State.ScreenReviewProc = ScreenReview;
   // Into the review from the field, up one row, one character right, out.
   // Alt is read when the key is handled, so it is held across F9.
   Script("down Ctrl\ndown Alt\nF9\nup Alt\nup Ctrl\nUp\nRight\nEsc\nEnter\n");

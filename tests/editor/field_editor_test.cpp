@@ -23,17 +23,17 @@ class FieldEditor : public SpeechTest {
  protected:
   void SetUp() override {
     SpeechTest::SetUp();
-    EchoTyping = true;
-    ScreenReviewProc = nullptr;
+    field_editor::Reset();
+    field_editor::State.ScreenReviewProc = nullptr;
     // Alt combinations reach the program as keys, as while the keyboard is
     // explored: the editor's own Alt keys are what is tested here.
-    SystemKeysToWindows = false;
+    keyboard::State.SystemKeysToWindows = false;
     ClearScreen();
   }
   void TearDown() override {
-    SystemKeysToWindows = true;
-    ScreenReviewProc = nullptr;
-    EchoTyping = true;
+    keyboard::State.SystemKeysToWindows = true;
+    field_editor::Reset();
+    field_editor::State.ScreenReviewProc = nullptr;
     SpeechTest::TearDown();
   }
 
@@ -305,14 +305,14 @@ TEST_F(FieldEditor, BadGeometryIsKeptInsideTheScreen) {
 TEST_F(FieldEditor, TheSelectionIsDrawnOnBackgroundEight) {
   static std::vector<int> backgrounds;
   backgrounds.clear();
-  ScreenReviewProc = [] {
+  field_editor::State.ScreenReviewProc = [] {
     for (int c = 1; c <= 4; ++c) backgrounds.push_back(ScreenAttributeAt(c, 1) >> 4);
   };
-  const uint8_t attribute = CurrentAttribute;
+  const uint8_t attribute = screen::State.CurrentAttribute;
   Edit("abcd", "Right\ndown Shift\nRight\nRight\nup Shift\ndown Ctrl\ndown Alt\nF9\nup Alt\nup Ctrl\nEnter\n");
   const int normal = attribute >> 4;
   EXPECT_EQ(backgrounds, (std::vector<int>{normal, 8, 8, normal}));
-  EXPECT_EQ(CurrentAttribute, attribute);
+  EXPECT_EQ(screen::State.CurrentAttribute, attribute);
 }
 
 TEST_F(FieldEditor, CopyAndPaste) {
@@ -364,7 +364,7 @@ TEST_F(FieldEditor, F4SwitchesTheEchoOffAndOn) {
   Edited e = Edit("", "F4\n\"a\"\nF4\n\"b\"\nEnter\n");
   EXPECT_EQ(e.text, "ab");
   EXPECT_EQ(Log(), (Lines{"word _FALDLG", "word _FALACI", Char('b')}));
-  EXPECT_TRUE(EchoTyping);
+  EXPECT_TRUE(field_editor::State.EchoTyping);
 }
 
 TEST_F(FieldEditor, AKeyCutsTheCharacterBeingSpoken) {

@@ -634,6 +634,27 @@ TEST_F(Screen, FocusFollowsShowingAndTheCaretIsRecorded) {
                                                     "caret hide", "window restored"}));
 }
 
+// A test that ends inside a paint (its exit hook threw there) must not
+// leave the next one a window that is never painted, nor its caret.
+TEST_F(Screen, ResetForgetsAPaintUnderWayAndTheCaret) {
+  WindowHandle w = CreateWindow("before", 400, 300, NoProc);
+  Rect r;
+  ASSERT_NE(BeginPaint(w, r), 0);  // and never EndPaint
+  CreateCaret(w, 9, 2);
+  SetCaretPos(18, 39);
+  headless::Reset();
+
+  w = CreateWindow("after", 400, 300, NoProc);
+  Message m;
+  ASSERT_TRUE(PeekMessage(m));
+  EXPECT_EQ(m.id, MsgPaint);
+  EXPECT_EQ(GetWindowTitle(w), "after");
+  CreateCaret(w, 9, 2);
+  ShowCaret(w);
+  EXPECT_EQ(headless::Caret().x, 0);
+  EXPECT_EQ(headless::Caret().y, 0);
+}
+
 using Desktop = HeadlessTest;
 
 TEST_F(Desktop, ClipboardShellAndMessageBox) {

@@ -37,23 +37,23 @@ class Review : public SpeechTest {
  protected:
   void SetUp() override {
     SpeechTest::SetUp();
-    CurrentAttribute = 0x07;
+    screen::State.CurrentAttribute = 0x07;
     ClearScreen();
-    ReviewSearchText.clear();
+    review::Reset();
   }
   void TearDown() override {
-    ReviewSearchText.clear();
+    review::Reset();
     SpeechTest::TearDown();
   }
 
   static void Lay(const std::vector<Cell>& cells) {
-    const uint8_t attribute = CurrentAttribute;
+    const uint8_t attribute = screen::State.CurrentAttribute;
     for (const Cell& c : cells) {
       MoveCursor(c.column, c.row);
-      CurrentAttribute = c.attribute;
+      screen::State.CurrentAttribute = c.attribute;
       ConsoleWrite(c.text);
     }
-    CurrentAttribute = attribute;
+    screen::State.CurrentAttribute = attribute;
   }
 
   // Runs the mode from (row, column) with the keys given, then Esc.
@@ -63,8 +63,8 @@ class Review : public SpeechTest {
     SpeechLog().clear();
     ScreenReview();
     Reviewed r;
-    r.row = ReviewRow;
-    r.column = ReviewColumn;
+    r.row = review::State.ReviewRow;
+    r.column = review::State.ReviewColumn;
     // What the system voice was handed is its own "say" line here.
     Lines log;
     for (const std::string& l : Log())
@@ -334,14 +334,14 @@ TEST_F(Review, Search) {
 TEST_F(Review, TheSearchTextOutlivesTheMode) {
   Lay({{3, 1, "azul"}, {9, 1, "azul"}});
   Run(1, 1, "F5\n\"azul\"\nEnter\n");
-  EXPECT_EQ(ReviewSearchText, "azul");
+  EXPECT_EQ(review::State.ReviewSearchText, "azul");
   Reviewed r = Run(4, 1, "Ctrl+F5\n");
   EXPECT_EQ(r.sounds, (Lines{"click"}));
   EXPECT_EQ(r.row, 9);
   EXPECT_EQ(r.column, 1);
   // A new search starts from nothing, even when it is given up.
   Run(1, 1, "F5\nEsc\n");
-  EXPECT_EQ(ReviewSearchText, "");
+  EXPECT_EQ(review::State.ReviewSearchText, "");
 }
 
 // ------------------------------------------------- position and clipboard
@@ -371,7 +371,7 @@ TEST_F(Review, CtrlCCopiesTheWholeScreenSilently) {
 // --------------------------------------------------- from the field editor
 
 TEST_F(Review, CtrlAltF9InAFieldReviewsTheScreenAndComesBack) {
-  EXPECT_EQ(ScreenReviewProc, &ScreenReview);
+  EXPECT_EQ(field_editor::State.ScreenReviewProc, &ScreenReview);
   Lay({{1, 1, "Tecle enter"}});
   Script("\"77\"\ndown Ctrl\ndown Alt\nF9\nup Alt\nup Ctrl\n\"il\"\nUp\nEsc\n\"8\"\nEnter\n");
   SpeechLog().clear();

@@ -280,8 +280,8 @@ TEST_F(WavePlayback, AStrayBlockNoticeChangesNothing) {
   PlayWaveBuffer(ToneWave(5000));
   ASSERT_EQ(WaveBlocksQueued(), 1);
   plat::WaveHeader stranger;
-  WaveDoneHandler(ConsoleWindow, 0, reinterpret_cast<intptr_t>(&stranger));
-  WaveDoneHandler(ConsoleWindow, 0, 0);
+  WaveDoneHandler(window::State.ConsoleWindow, 0, reinterpret_cast<intptr_t>(&stranger));
+  WaveDoneHandler(window::State.ConsoleWindow, 0, 0);
   EXPECT_EQ(WaveBlocksQueued(), 1);
   while (WaveBusy()) plat::WaitMessage();
   EXPECT_EQ(WaveBlocksQueued(), 0);

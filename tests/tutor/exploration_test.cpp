@@ -227,7 +227,7 @@ TEST_F(ExplorationTest, PollsEvery100msAndWatchesAHeldKeyEvery50ms) {
 }
 
 TEST_F(ExplorationTest, EscapeAndTheClosingLines) {
-  EXPECT_TRUE(SystemKeysToWindows);
+  EXPECT_TRUE(keyboard::State.SystemKeysToWindows);
   Explored r = Explore("\"a\"\n");
   EXPECT_EQ(r.lines, (std::vector<std::string>{"a <escape>"}));
   EXPECT_EQ(Row(5), W("O teste está encerrado."));
@@ -239,9 +239,9 @@ TEST_F(ExplorationTest, EscapeAndTheClosingLines) {
   EXPECT_EQ(ScreenAttributeAt(1, 2) >> 4, 4);
   EXPECT_EQ(ScreenAttributeAt(1, 4) >> 4, 0);
   EXPECT_EQ(ScreenAttributeAt(1, 5) >> 4, 4);
-  EXPECT_EQ(CurrentAttribute >> 4, 0);
+  EXPECT_EQ(screen::State.CurrentAttribute >> 4, 0);
   // System keys are the desktop's again: Ctrl+Break ends the program.
-  EXPECT_TRUE(SystemKeysToWindows);
+  EXPECT_TRUE(keyboard::State.SystemKeysToWindows);
   Script("Ctrl+Break\n");
   EXPECT_EQ(ExitCodeOf([] { ReadKeyCode(); }), 255);
 }
@@ -256,7 +256,7 @@ TEST_F(ExplorationTest, ReadExtendedKeyPairs) {
       {"Alt+Q\n\"z\"\n", 'z', 16}, {"Alt+E\nF1\n", 0, 18}, {"\"ß\"\n\"b\"\n", 'b', 32},
       {"F8\nEnter\n", 13, 32}, {"Ctrl+F8\nUp\n", 0, 72},
   };
-  SystemKeysToWindows = false;
+  keyboard::State.SystemKeysToWindows = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Script(c.keys);
@@ -266,7 +266,7 @@ TEST_F(ExplorationTest, ReadExtendedKeyPairs) {
     EXPECT_EQ(extended, c.extended);
     DiscardKeys();
   }
-  SystemKeysToWindows = true;
+  keyboard::State.SystemKeysToWindows = true;
 }
 
 }  // namespace

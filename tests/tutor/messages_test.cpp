@@ -171,7 +171,7 @@ TEST_F(MessagesTest, RecordingsOfTheWordsFolderThenTheShippedOnes) {
     EXPECT_EQ(lengths, c.waves);
     EXPECT_EQ(speech_core::State.WordsDir, wordsDir);
   }
-  SetShippedRecordings("");
+  messages::Reset();
 }
 
 TEST_F(MessagesTest, UnknownAndEmptyMessages) {

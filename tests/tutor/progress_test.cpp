@@ -134,9 +134,9 @@ class ProgressPhase : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    ProgressReset();
+    progress::Reset();
   }
-  void TearDown() override { ProgressReset(); }
+  void TearDown() override { progress::Reset(); }
 
   // One answer typed in ms of field time.
   static void Type(const std::string& item, const std::string& answer, unsigned ms) {

@@ -355,7 +355,8 @@ TEST_F(Sapi5Test, BusyWaitsTwentyMillisecondsAndPostsTheWakeUp) {
   plat::Message m;
   bool woke = false;
   while (plat::PeekMessage(m))
-    if (m.id == plat::MsgVoiceWake && m.window == ConsoleWindow && m.wParam == 0 && m.lParam == 0) woke = true;
+    if (m.id == plat::MsgVoiceWake && m.window == window::State.ConsoleWindow && m.wParam == 0 && m.lParam == 0)
+      woke = true;
   EXPECT_TRUE(woke);
   const uint64_t took = RunUntilQuiet([] { return Sapi5Busy(); });
   EXPECT_NEAR(static_cast<double>(took), 280, 40);

@@ -29,10 +29,9 @@ LAYERS = [
     ["voices/win32"],
     ["tutor"],
 ]
-# Nothing above the platform layer names a backend; the Windows voices' COM
-# code may use the system's declarations kept with the Windows backend.
+# Nothing above the platform layer names a backend (the Windows voices take
+# the system's declarations from the core, platform/win32_api.h).
 BACKENDS = {"platform/headless", "platform/sdl", "platform/win32"}
-SYSTEM_API = {("voices/win32", "platform/win32")}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -71,8 +70,6 @@ def wrong(here, there):
     a, b = layer_of(here), layer_of(there)
     if a is None or b is None:
         return "folder without a layer"
-    if (here, there) in SYSTEM_API:
-        return None
     if there in BACKENDS and here not in BACKENDS:
         return "reaches a backend"
     if b > a:

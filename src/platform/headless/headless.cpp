@@ -7,6 +7,7 @@
 #include "platform/cp1252.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/mixdown.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,7 @@ struct QueuedBlock {
   int64_t startUs = 0, endUs = 0;
 };
 
-struct State {
+struct TState {
   StartOptions options;
   bool outputFailed = false;  // an output file could not be written
   int64_t nowUs = 0;
@@ -111,72 +112,72 @@ struct State {
   LocalTime clockStart{2024, 1, 15, 1, 9, 0, 0, 0};
 };
 
-State g;
+TState S;
 
-bool Streaming() { return g.options.streamRecords; }
+bool Streaming() { return S.options.streamRecords; }
 
 void AddEvent(int64_t us, const std::string& what) {
   if (!Streaming()) {
-    g.events.push_back(Event{static_cast<uint64_t>(us / 1000), what});
+    S.events.push_back(Event{static_cast<uint64_t>(us / 1000), what});
     return;
   }
-  if (g.eventsOut && std::fprintf(g.eventsOut, "%llu %s\n", static_cast<unsigned long long>(us / 1000),
-                                  what.c_str()) < 0 && g.eventsError.empty())
-    g.eventsError = std::strerror(errno);
+  if (S.eventsOut && std::fprintf(S.eventsOut, "%llu %s\n", static_cast<unsigned long long>(us / 1000),
+                                  what.c_str()) < 0 && S.eventsError.empty())
+    S.eventsError = std::strerror(errno);
 }
 
 WaveRecord& Record(size_t number) {
-  return Streaming() ? g.pendingWaves[number - g.firstPending] : g.waves[number];
+  return Streaming() ? S.pendingWaves[number - S.firstPending] : S.waves[number];
 }
 
 // Streaming: what can no longer change is written out. Nothing new can
 // begin before now, a playing tone is mixed when it stops and a block when
 // it ends or is cut.
 void FlushTrack() {
-  if (!g.audioOut.file) return;
-  double horizon = static_cast<double>(g.nowUs) / 1000.0;
-  if (g.toneOn && !g.tones.empty()) horizon = std::min(horizon, g.tones.back().start);
-  if (!g.pendingWaves.empty()) horizon = std::min(horizon, g.pendingWaves.front().start);
+  if (!S.audioOut.file) return;
+  double horizon = static_cast<double>(S.nowUs) / 1000.0;
+  if (S.toneOn && !S.tones.empty()) horizon = std::min(horizon, S.tones.back().start);
+  if (!S.pendingWaves.empty()) horizon = std::min(horizon, S.pendingWaves.front().start);
   const size_t end = SampleAt(horizon);
-  if (end > g.track.base) WriteSamples(g.audioOut, TakeSamples(g.track, end));
+  if (end > S.track.base) WriteSamples(S.audioOut, TakeSamples(S.track, end));
 }
 
 // Streaming: the oldest block is final.
 void ReleaseOldestWave() {
-  if (!Streaming() || g.pendingWaves.empty()) return;
-  WaveRecord& r = g.pendingWaves.front();
-  g.lastSoundMs = std::max(g.lastSoundMs, r.end);
-  if (g.audioOut.file) MixWave(g.track, r.format, r.bytes, r.start, r.end);
-  g.pendingWaves.pop_front();
-  ++g.firstPending;
+  if (!Streaming() || S.pendingWaves.empty()) return;
+  WaveRecord& r = S.pendingWaves.front();
+  S.lastSoundMs = std::max(S.lastSoundMs, r.end);
+  if (S.audioOut.file) MixWave(S.track, r.format, r.bytes, r.start, r.end);
+  S.pendingWaves.pop_front();
+  ++S.firstPending;
 }
 
 double Ms(int64_t us) { return static_cast<double>(us) / 1000.0; }
 
-bool Sounding() { return g.toneOn || !g.blocks.empty(); }
+bool Sounding() { return S.toneOn || !S.blocks.empty(); }
 
 [[noreturn]] void Stall(const std::string& why) {
-  std::string msg = why + " (at " + std::to_string(g.nowUs / 1000) + " ms of virtual time)";
+  std::string msg = why + " (at " + std::to_string(S.nowUs / 1000) + " ms of virtual time)";
   std::fprintf(stderr, "teclora: %s; ending the run\n", msg.c_str());
-  AddEvent(g.nowUs, "stalled: " + why);
+  AddEvent(S.nowUs, "stalled: " + why);
   plat::Exit(ExitStalled);
 }
 
 std::string WaitingReason() {
-  if (g.nextItem < g.items.size()) {
-    const ScriptItem& it = g.items[g.nextItem];
-    if (!it.timed && g.toneOn)
+  if (S.nextItem < S.items.size()) {
+    const ScriptItem& it = S.items[S.nextItem];
+    if (!it.timed && S.toneOn)
       return "a tone sounds without end and the next key (line " + std::to_string(it.line) +
              ") waits for quiet";
     return "the next key (line " + std::to_string(it.line) + ") never comes";
   }
-  if (!g.scriptLoaded) return "no key script, and the program waits for input";
+  if (!S.scriptLoaded) return "no key script, and the program waits for input";
   return "the key script is exhausted and the program waits for input";
 }
 
 // ------------------------------------------------------------ key input
 
-bool SimDown(int vk) { return g.keyDown[vk] != 0; }
+bool SimDown(int vk) { return S.keyDown[vk] != 0; }
 bool SimAlt() { return SimDown(VkLMenu) || SimDown(VkRMenu); }
 bool SimCtrl() { return SimDown(VkLControl) || SimDown(VkRControl); }
 bool SimShift() { return SimDown(VkLShift) || SimDown(VkRShift); }
@@ -207,10 +208,10 @@ bool IsSystemKey(int vk, bool alt, bool ctrl) { return !ctrl && (alt || vk == Vk
 // forcedChar: the character to send after the key-down (typed text), or -1
 // to send what the layout gives.
 void PressDown(int vk, int forcedChar = -1) {
-  const bool repeated = g.keyDown[vk] != 0;
-  g.keyDown[vk] = 1;
+  const bool repeated = S.keyDown[vk] != 0;
+  S.keyDown[vk] = 1;
   bool flip = IsToggleKey(vk) && !repeated;
-  if (flip) g.keyToggle[vk] ^= 1;
+  if (flip) S.keyToggle[vk] ^= 1;
   const bool alt = SimAlt(), ctrl = SimCtrl(), shift = SimShift();
   InputStep s;
   s.m.id = IsSystemKey(vk, alt, ctrl) ? MsgSysKeyDown : MsgKeyDown;
@@ -220,43 +221,43 @@ void PressDown(int vk, int forcedChar = -1) {
   s.vk = vk;
   s.down = true;
   s.flipToggle = flip;
-  g.input.push_back(s);
+  S.input.push_back(s);
   int ch = forcedChar >= 0 ? forcedChar
-                           : KeyChar(vk, shift, ctrl, alt, g.keyToggle[VkCapital] != 0,
-                                     g.keyToggle[VkNumLock] != 0);
+                           : KeyChar(vk, shift, ctrl, alt, S.keyToggle[VkCapital] != 0,
+                                     S.keyToggle[VkNumLock] != 0);
   if (ch >= 0) {
     InputStep c;
     c.m.id = MsgChar;
     c.m.wParam = static_cast<uintptr_t>(ch & 0xFF);
     c.m.lParam = s.m.lParam;
-    g.input.push_back(c);
+    S.input.push_back(c);
   }
 }
 
 void Release(int vk) {
   const bool alt = SimAlt(), ctrl = SimCtrl();
-  g.keyDown[vk] = 0;
+  S.keyDown[vk] = 0;
   InputStep s;
   s.m.id = IsSystemKey(vk, alt, ctrl) ? MsgSysKeyUp : MsgKeyUp;
   s.m.wParam = MessageKey(vk);
   s.m.lParam = KeyLParam(vk, alt, true);
   s.vk = vk;
   s.down = false;
-  g.input.push_back(s);
+  S.input.push_back(s);
 }
 
 void PartDown(const KeyPart& k) {
-  AddEvent(g.nowUs, "key down " + k.name);
+  AddEvent(S.nowUs, "key down " + k.name);
   for (uint8_t vk : k.vks) PressDown(vk);
 }
 
 void PartUp(const KeyPart& k) {
-  AddEvent(g.nowUs, "key up " + k.name);
+  AddEvent(S.nowUs, "key up " + k.name);
   for (auto it = k.vks.rbegin(); it != k.vks.rend(); ++it) Release(*it);
 }
 
 void TypeText(const ScriptItem& item) {
-  AddEvent(g.nowUs, "type \"" + item.textUtf8 + "\"");
+  AddEvent(S.nowUs, "type \"" + item.textUtf8 + "\"");
   for (char c : item.text) {
     uint8_t ch = static_cast<uint8_t>(c);
     TypedKey k = KeyForChar(ch);
@@ -269,9 +270,9 @@ void TypeText(const ScriptItem& item) {
 }
 
 void FireItem() {
-  const ScriptItem& item = g.items[g.nextItem++];
-  g.lastItemUs = g.nowUs;
-  g.lastActivityUs = g.nowUs;
+  const ScriptItem& item = S.items[S.nextItem++];
+  S.lastItemUs = S.nowUs;
+  S.lastActivityUs = S.nowUs;
   switch (item.kind) {
     case ItemKind::Press:
       for (const KeyPart& k : item.keys) PartDown(k);
@@ -288,15 +289,15 @@ void FireItem() {
       break;
     case ItemKind::Repeat:
       for (unsigned i = 0; i < item.repeats; ++i) {
-        AddEvent(g.nowUs, "key repeat " + item.keys[0].name);
+        AddEvent(S.nowUs, "key repeat " + item.keys[0].name);
         for (uint8_t vk : item.keys[0].vks) PressDown(vk);
       }
       break;
     case ItemKind::Screen:
-      for (int row = 0; row < g.gridRows; ++row) {
+      for (int row = 0; row < S.gridRows; ++row) {
         std::string text = RowText(row);
         if (!text.empty())
-          AddEvent(g.nowUs, "screen " + std::to_string(row + 1) + " " + cp1252::ToUtf8(text));
+          AddEvent(S.nowUs, "screen " + std::to_string(row + 1) + " " + cp1252::ToUtf8(text));
       }
       break;
     case ItemKind::Pause:
@@ -305,9 +306,9 @@ void FireItem() {
 }
 
 void MoveOneInput() {
-  if (g.input.empty()) return;
-  InputStep s = g.input.front();
-  g.input.pop_front();
+  if (S.input.empty()) return;
+  InputStep s = S.input.front();
+  S.input.pop_front();
   if (s.vk >= 0) {
     SetKeyDown(s.vk, s.down);
     if (s.flipToggle) SetKeyToggle(s.vk, (GetKeyState(s.vk) & 1) == 0);
@@ -321,43 +322,43 @@ void MoveOneInput() {
 // When the next script item is due, or -1 while it waits for quiet that
 // has not begun.
 int64_t ItemDueUs() {
-  if (g.nextItem >= g.items.size()) return -1;
-  const ScriptItem& it = g.items[g.nextItem];
-  if (it.timed) return std::max(g.nowUs, g.lastItemUs + static_cast<int64_t>(it.waitMs) * 1000);
+  if (S.nextItem >= S.items.size()) return -1;
+  const ScriptItem& it = S.items[S.nextItem];
+  if (it.timed) return std::max(S.nowUs, S.lastItemUs + static_cast<int64_t>(it.waitMs) * 1000);
   if (Sounding()) return -1;
-  return std::max(g.nowUs, std::max(g.lastSoundEndUs, g.lastItemUs) + kQuietUs);
+  return std::max(S.nowUs, std::max(S.lastSoundEndUs, S.lastItemUs) + kQuietUs);
 }
 
 int64_t NextEventUs() {
   int64_t t = -1;
-  if (!g.blocks.empty()) t = g.blocks.front().endUs;
+  if (!S.blocks.empty()) t = S.blocks.front().endUs;
   int64_t due = ItemDueUs();
   if (due >= 0 && (t < 0 || due < t)) t = due;
   return t;
 }
 
 void BlockDone() {
-  QueuedBlock b = g.blocks.front();
-  g.blocks.pop_front();
+  QueuedBlock b = S.blocks.front();
+  S.blocks.pop_front();
   WaveRecord& r = Record(b.record);
   r.done = true;
   ReleaseOldestWave();
   FlushTrack();
   AddEvent(b.endUs, "wave done");
-  g.lastActivityUs = b.endUs;
-  if (g.blocks.empty()) g.lastSoundEndUs = b.endUs;
+  S.lastActivityUs = b.endUs;
+  if (S.blocks.empty()) S.lastSoundEndUs = b.endUs;
   WaveBlockDone(b.header);
 }
 
 // Everything due at the current time.
 void FireDue() {
   for (;;) {
-    if (!g.blocks.empty() && g.blocks.front().endUs <= g.nowUs) {
+    if (!S.blocks.empty() && S.blocks.front().endUs <= S.nowUs) {
       BlockDone();
       continue;
     }
     int64_t due = ItemDueUs();
-    if (due >= 0 && due <= g.nowUs) {
+    if (due >= 0 && due <= S.nowUs) {
       FireItem();
       continue;
     }
@@ -370,34 +371,34 @@ void AdvanceTo(int64_t target) {
   for (;;) {
     int64_t t = NextEventUs();
     if (t < 0 || t > target) break;
-    g.nowUs = std::max(g.nowUs, t);
+    S.nowUs = std::max(S.nowUs, t);
     FireDue();
   }
-  g.nowUs = std::max(g.nowUs, target);
+  S.nowUs = std::max(S.nowUs, target);
 }
 
 // A program that only sleeps (or polls) while nothing can happen would run
 // forever on the virtual clock.
 void CheckSleepingStall() {
-  if (g.nowUs - g.lastActivityUs < kStallUs || !g.blocks.empty()) return;
-  if (g.nextItem < g.items.size() && g.items[g.nextItem].timed) return;
+  if (S.nowUs - S.lastActivityUs < kStallUs || !S.blocks.empty()) return;
+  if (S.nextItem < S.items.size() && S.items[S.nextItem].timed) return;
   Stall("nothing happened for " + std::to_string(kStallUs / 1'000'000) +
         " s while the program slept; " + WaitingReason());
 }
 
 void IdlePoll() {
-  if (++g.idlePolls < kIdlePollsPerStep) return;
-  g.idlePolls = 0;
+  if (++S.idlePolls < kIdlePollsPerStep) return;
+  S.idlePolls = 0;
   CheckSleepingStall();
-  AdvanceTo(g.nowUs + kIdleStepUs);
+  AdvanceTo(S.nowUs + kIdleStepUs);
 }
 
 // ------------------------------------------------------------ operations
 
 void OpGather() {
   if (QueueHasMessages()) return;
-  if (!g.input.empty()) {
-    g.idlePolls = 0;
+  if (!S.input.empty()) {
+    S.idlePolls = 0;
     MoveOneInput();
     return;
   }
@@ -406,8 +407,8 @@ void OpGather() {
 }
 
 void OpWait() {
-  g.idlePolls = 0;
-  while (!QueueHasMessages() && g.input.empty()) {
+  S.idlePolls = 0;
+  while (!QueueHasMessages() && S.input.empty()) {
     int64_t t = NextEventUs();
     if (t < 0) Stall(WaitingReason());
     AdvanceTo(t);
@@ -416,14 +417,14 @@ void OpWait() {
 }
 
 void OpSleep(unsigned ms) {
-  g.idlePolls = 0;
+  S.idlePolls = 0;
   CheckSleepingStall();
-  AdvanceTo(g.nowUs + static_cast<int64_t>(ms) * 1000);
+  AdvanceTo(S.nowUs + static_cast<int64_t>(ms) * 1000);
 }
 
 uint64_t OpTickCount() {
   IdlePoll();
-  return static_cast<uint64_t>(g.nowUs / 1000);
+  return static_cast<uint64_t>(S.nowUs / 1000);
 }
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
@@ -449,10 +450,10 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 
 LocalTime OpLocalTime() {
-  const LocalTime& s = g.clockStart;
+  const LocalTime& s = S.clockStart;
   int64_t startMs = DaysFromCivil(s.year, s.month, s.day) * 86'400'000 +
                     ((s.hour * 60 + s.minute) * 60 + s.second) * 1000LL + s.milliseconds;
-  int64_t ms = startMs + g.nowUs / 1000;
+  int64_t ms = startMs + S.nowUs / 1000;
   int64_t days = ms / 86'400'000;
   int64_t inDay = ms % 86'400'000;
   LocalTime t;
@@ -466,111 +467,111 @@ LocalTime OpLocalTime() {
 }
 
 bool OpCreateWindow(const std::string&, int width, int height) {
-  g.windowCreated = true;
-  g.everCreated = true;
-  g.outerW = std::max(width, 0);
-  g.outerH = std::max(height, 0);
-  g.maximized = false;
-  g.minimized = false;
-  g.focused = false;
+  S.windowCreated = true;
+  S.everCreated = true;
+  S.outerW = std::max(width, 0);
+  S.outerH = std::max(height, 0);
+  S.maximized = false;
+  S.minimized = false;
+  S.focused = false;
   return true;
 }
 
 void OpDestroyWindow() {
-  g.windowCreated = false;
-  g.focused = false;
-  g.caret = CaretInfo{};
+  S.windowCreated = false;
+  S.focused = false;
+  S.caret = CaretInfo{};
 }
 
 void PostFocus(bool focused) {
-  if (g.focused == focused || !g.windowCreated) return;
-  g.focused = focused;
+  if (S.focused == focused || !S.windowCreated) return;
+  S.focused = focused;
   PostMessage(TheWindow(), focused ? MsgSetFocus : MsgKillFocus, 0, 0);
 }
 
 void OpShowWindow(ShowMode mode) {
   if (mode == ShowMinimized) {
-    if (!g.minimized) AddEvent(g.nowUs, "window minimized");
-    g.minimized = true;
+    if (!S.minimized) AddEvent(S.nowUs, "window minimized");
+    S.minimized = true;
     PostFocus(false);
     return;
   }
-  if (g.minimized) AddEvent(g.nowUs, "window restored");
-  g.minimized = false;
-  g.maximized = mode == ShowMaximized;
+  if (S.minimized) AddEvent(S.nowUs, "window restored");
+  S.minimized = false;
+  S.maximized = mode == ShowMaximized;
   PostFocus(true);
 }
 
 void OpSetTitle(const std::string&) {}
 
 void OpClientSize(int& width, int& height) {
-  if (g.maximized) {
+  if (S.maximized) {
     width = kMetrics.screenW - 2 * kMetrics.frameW;
     height = kMetrics.screenH - 2 * kMetrics.frameH - kMetrics.captionH;
   } else {
-    width = std::max(0, g.outerW - 2 * kMetrics.frameW);
-    height = std::max(0, g.outerH - 2 * kMetrics.frameH - kMetrics.captionH);
+    width = std::max(0, S.outerW - 2 * kMetrics.frameW);
+    height = std::max(0, S.outerH - 2 * kMetrics.frameH - kMetrics.captionH);
   }
 }
 
-bool OpIsActive() { return g.windowCreated && g.focused; }
+bool OpIsActive() { return S.windowCreated && S.focused; }
 
 void OpWindowRect(int& left, int& top, int& right, int& bottom) {
   left = top = 0;
-  right = g.maximized ? kMetrics.screenW : g.outerW;
-  bottom = g.maximized ? kMetrics.screenH : g.outerH;
+  right = S.maximized ? kMetrics.screenW : S.outerW;
+  bottom = S.maximized ? kMetrics.screenH : S.outerH;
 }
 
 SystemMetrics OpMetrics() { return kMetrics; }
 void OpPresent() {}
 
 FontHandle OpCreateFont(const std::string& face, int height, int avgWidth, int) {
-  if (!g.fontsAvailable || face.empty()) return 0;
+  if (!S.fontsAvailable || face.empty()) return 0;
   FontMetrics m;
   m.height = height > 0 ? height : kFixedFont.height;
   m.avgCharWidth = avgWidth > 0 ? avgWidth : std::max(1, m.height / 2);
   m.ascent = m.height * 4 / 5;
-  int id = g.nextFont++;
-  g.fonts[id] = m;
+  int id = S.nextFont++;
+  S.fonts[id] = m;
   return id;
 }
 
-void OpDeleteFont(FontHandle f) { g.fonts.erase(f); }
+void OpDeleteFont(FontHandle f) { S.fonts.erase(f); }
 
 // An unknown handle measures as the fixed font, as text drawn with it would.
 FontMetrics OpFontMetrics(FontHandle f) {
-  auto it = g.fonts.find(f);
-  return it == g.fonts.end() ? kFixedFont : it->second;
+  auto it = S.fonts.find(f);
+  return it == S.fonts.end() ? kFixedFont : it->second;
 }
 
 void EnsureGrid(int cols, int rows) {
   cols = std::min(cols, kMaxGridCells);
   rows = std::min(rows, kMaxGridCells);
-  if (cols <= g.gridCols && rows <= g.gridRows) return;
-  int nc = std::max(cols, g.gridCols), nr = std::max(rows, g.gridRows);
+  if (cols <= S.gridCols && rows <= S.gridRows) return;
+  int nc = std::max(cols, S.gridCols), nr = std::max(rows, S.gridRows);
   std::vector<Cell> grid(static_cast<size_t>(nc) * nr);
-  for (int r = 0; r < g.gridRows; ++r)
-    for (int c = 0; c < g.gridCols; ++c)
-      grid[static_cast<size_t>(r) * nc + c] = g.grid[static_cast<size_t>(r) * g.gridCols + c];
-  g.grid.swap(grid);
-  g.gridCols = nc;
-  g.gridRows = nr;
+  for (int r = 0; r < S.gridRows; ++r)
+    for (int c = 0; c < S.gridCols; ++c)
+      grid[static_cast<size_t>(r) * nc + c] = S.grid[static_cast<size_t>(r) * S.gridCols + c];
+  S.grid.swap(grid);
+  S.gridCols = nc;
+  S.gridRows = nr;
 }
 
 Cell* CellPtr(int c, int r) {
-  if (c < 0 || r < 0 || c >= g.gridCols || r >= g.gridRows) return nullptr;
-  return &g.grid[static_cast<size_t>(r) * g.gridCols + c];
+  if (c < 0 || r < 0 || c >= S.gridCols || r >= S.gridRows) return nullptr;
+  return &S.grid[static_cast<size_t>(r) * S.gridCols + c];
 }
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
 
 void OpDrawText(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
-  ++g.drawCalls;
+  ++S.drawCalls;
   FontMetrics m = OpFontMetrics(f);
-  g.cellW = std::max(1, m.avgCharWidth);
-  g.cellH = std::max(1, m.height + m.externalLeading);
-  int col = FloorDiv(x, g.cellW), row = FloorDiv(y, g.cellH);
+  S.cellW = std::max(1, m.avgCharWidth);
+  S.cellH = std::max(1, m.height + m.externalLeading);
+  int col = FloorDiv(x, S.cellW), row = FloorDiv(y, S.cellH);
   if (row < 0 || text.empty()) return;
   EnsureGrid(col + static_cast<int>(text.size()), row + 1);
   for (size_t i = 0; i < text.size(); ++i)
@@ -578,8 +579,8 @@ void OpDrawText(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb
 }
 
 void OpFillRect(const Rect& r, Rgb colour) {
-  int c0 = std::max(0, FloorDiv(r.left, g.cellW)), c1 = CeilDiv(r.right, g.cellW);
-  int r0 = std::max(0, FloorDiv(r.top, g.cellH)), r1 = CeilDiv(r.bottom, g.cellH);
+  int c0 = std::max(0, FloorDiv(r.left, S.cellW)), c1 = CeilDiv(r.right, S.cellW);
+  int r0 = std::max(0, FloorDiv(r.top, S.cellH)), r1 = CeilDiv(r.bottom, S.cellH);
   if (c1 <= c0 || r1 <= r0) return;
   EnsureGrid(c1, r1);
   for (int rr = r0; rr < r1; ++rr)
@@ -588,9 +589,9 @@ void OpFillRect(const Rect& r, Rgb colour) {
 }
 
 void OpCopyPixels(const Rect& src, int dstX, int dstY) {
-  int c0 = FloorDiv(src.left, g.cellW), c1 = CeilDiv(src.right, g.cellW);
-  int r0 = FloorDiv(src.top, g.cellH), r1 = CeilDiv(src.bottom, g.cellH);
-  int dc = FloorDiv(dstX, g.cellW) - c0, dr = FloorDiv(dstY, g.cellH) - r0;
+  int c0 = FloorDiv(src.left, S.cellW), c1 = CeilDiv(src.right, S.cellW);
+  int r0 = FloorDiv(src.top, S.cellH), r1 = CeilDiv(src.bottom, S.cellH);
+  int dc = FloorDiv(dstX, S.cellW) - c0, dr = FloorDiv(dstY, S.cellH) - r0;
   if (c1 <= c0 || r1 <= r0) return;
   std::vector<std::pair<std::pair<int, int>, Cell>> moved;
   for (int r = r0; r < r1; ++r)
@@ -608,95 +609,95 @@ void OpReleaseCaptured() {}
 
 void OpCaret(bool visible, int x, int y, int width, int height) {
   CaretInfo c{visible, x, y, width, height};
-  const CaretInfo& o = g.caret;
+  const CaretInfo& o = S.caret;
   if (visible && (!o.visible || o.x != x || o.y != y || o.width != width || o.height != height))
-    AddEvent(g.nowUs, "caret show at " + std::to_string(x) + "," + std::to_string(y) + " size " +
+    AddEvent(S.nowUs, "caret show at " + std::to_string(x) + "," + std::to_string(y) + " size " +
                           std::to_string(width) + "x" + std::to_string(height));
   else if (!visible && o.visible)
-    AddEvent(g.nowUs, "caret hide");
-  g.caret = c;
+    AddEvent(S.nowUs, "caret hide");
+  S.caret = c;
 }
 
-void OpMessageBeep() { AddEvent(g.nowUs, "message beep"); }
+void OpMessageBeep() { AddEvent(S.nowUs, "message beep"); }
 
 void ToneStops() {
-  ToneRecord& t = g.tones.back();
-  t.stop = Ms(g.nowUs);
+  ToneRecord& t = S.tones.back();
+  t.stop = Ms(S.nowUs);
   t.playing = false;
-  g.toneOn = false;
+  S.toneOn = false;
   if (Streaming()) {
-    g.lastSoundMs = std::max(g.lastSoundMs, t.stop);
-    if (g.audioOut.file) MixTone(g.track, t.image, t.start, t.stop);
-    g.tones.clear();
+    S.lastSoundMs = std::max(S.lastSoundMs, t.stop);
+    if (S.audioOut.file) MixTone(S.track, t.image, t.start, t.stop);
+    S.tones.clear();
     FlushTrack();
   }
-  g.lastSoundEndUs = g.nowUs;
-  g.lastActivityUs = g.nowUs;
-  AddEvent(g.nowUs, "tone stop");
+  S.lastSoundEndUs = S.nowUs;
+  S.lastActivityUs = S.nowUs;
+  AddEvent(S.nowUs, "tone stop");
 }
 
 bool OpPlaySoundLoop(const uint8_t* wave, size_t size) {
   WaveImage img;
   if (!wave || !ParseWaveImage(wave, size, img) || img.size == 0) {
-    AddEvent(g.nowUs, "tone refused");
+    AddEvent(S.nowUs, "tone refused");
     return false;
   }
-  if (g.toneOn) ToneStops();
+  if (S.toneOn) ToneStops();
   ToneRecord t;
-  t.start = Ms(g.nowUs);
+  t.start = Ms(S.nowUs);
   t.playing = true;
   t.hz = EstimateToneHz(img);
   t.image.assign(wave, wave + size);
-  g.tones.push_back(std::move(t));
-  g.toneOn = true;
-  g.lastActivityUs = g.nowUs;
-  AddEvent(g.nowUs, "tone start " + std::to_string(g.tones.back().hz) + " Hz");
+  S.tones.push_back(std::move(t));
+  S.toneOn = true;
+  S.lastActivityUs = S.nowUs;
+  AddEvent(S.nowUs, "tone start " + std::to_string(S.tones.back().hz) + " Hz");
   return true;
 }
 
 void OpStopSound() {
-  if (g.toneOn) ToneStops();
+  if (S.toneOn) ToneStops();
 }
 
 unsigned OpWaveOpen(const WaveFormat& format) {
-  if (g.waveFailTimes > 0) {
-    --g.waveFailTimes;
-    AddEvent(g.nowUs, "wave open failed " + std::to_string(g.waveFailResult));
-    return g.waveFailResult;
+  if (S.waveFailTimes > 0) {
+    --S.waveFailTimes;
+    AddEvent(S.nowUs, "wave open failed " + std::to_string(S.waveFailResult));
+    return S.waveFailResult;
   }
-  g.format = format;
+  S.format = format;
   return WaveOk;
 }
 
 unsigned OpWaveWrite(WaveHeader* h) {
   const uint64_t bytesPerSec =
-      uint64_t{g.format.samplesPerSec} * g.format.channels * (g.format.bitsPerSample / 8);
+      uint64_t{S.format.samplesPerSec} * S.format.channels * (S.format.bitsPerSample / 8);
   if (bytesPerSec == 0) return WaveBadFormat;
-  if (g.writeFailTimes > 0) {
-    --g.writeFailTimes;
-    AddEvent(g.nowUs, "wave write failed " + std::to_string(g.writeFailResult));
-    return g.writeFailResult;
+  if (S.writeFailTimes > 0) {
+    --S.writeFailTimes;
+    AddEvent(S.nowUs, "wave write failed " + std::to_string(S.writeFailResult));
+    return S.writeFailResult;
   }
   QueuedBlock b;
   b.header = h;
-  b.startUs = g.blocks.empty() ? g.nowUs : std::max(g.nowUs, g.blocks.back().endUs);
+  b.startUs = S.blocks.empty() ? S.nowUs : std::max(S.nowUs, S.blocks.back().endUs);
   b.endUs = b.startUs + static_cast<int64_t>(
                             std::llround(static_cast<double>(h->bufferLength) * 1e6 / bytesPerSec));
   WaveRecord r;
-  r.format = g.format;
+  r.format = S.format;
   // Streaming without a sound file: the samples are not needed.
-  if (!Streaming() || g.audioOut.file) r.bytes.assign(h->data, h->data + h->bufferLength);
-  r.queued = Ms(g.nowUs);
+  if (!Streaming() || S.audioOut.file) r.bytes.assign(h->data, h->data + h->bufferLength);
+  r.queued = Ms(S.nowUs);
   r.start = Ms(b.startUs);
   r.end = Ms(b.endUs);
-  b.record = g.nextRecord++;
-  if (Streaming()) g.pendingWaves.push_back(std::move(r));
-  else g.waves.push_back(std::move(r));
-  g.blocks.push_back(b);
-  g.lastActivityUs = g.nowUs;
-  AddEvent(g.nowUs, "wave queued " + std::to_string(g.format.samplesPerSec) + " Hz " +
-                        std::to_string(g.format.bitsPerSample) + " bit " +
-                        std::to_string(g.format.channels) + " ch " +
+  b.record = S.nextRecord++;
+  if (Streaming()) S.pendingWaves.push_back(std::move(r));
+  else S.waves.push_back(std::move(r));
+  S.blocks.push_back(b);
+  S.lastActivityUs = S.nowUs;
+  AddEvent(S.nowUs, "wave queued " + std::to_string(S.format.samplesPerSec) + " Hz " +
+                        std::to_string(S.format.bitsPerSample) + " bit " +
+                        std::to_string(S.format.channels) + " ch " +
                         std::to_string(h->bufferLength) + " bytes");
   return WaveOk;
 }
@@ -704,10 +705,10 @@ unsigned OpWaveWrite(WaveHeader* h) {
 unsigned OpWaveReset() {
   int64_t cutUs = 0;
   std::deque<QueuedBlock> blocks;
-  blocks.swap(g.blocks);
+  blocks.swap(S.blocks);
   for (const QueuedBlock& b : blocks) {
     WaveRecord& r = Record(b.record);
-    int64_t from = std::max(b.startUs, g.nowUs);
+    int64_t from = std::max(b.startUs, S.nowUs);
     if (b.endUs > from) {
       cutUs += b.endUs - from;
       r.cut = true;
@@ -715,122 +716,122 @@ unsigned OpWaveReset() {
     }
     r.done = true;
   }
-  if (!blocks.empty()) g.lastSoundEndUs = g.nowUs;
-  g.lastActivityUs = g.nowUs;
+  if (!blocks.empty()) S.lastSoundEndUs = S.nowUs;
+  S.lastActivityUs = S.nowUs;
   for (size_t i = 0; i < blocks.size(); ++i) ReleaseOldestWave();
   FlushTrack();
-  AddEvent(g.nowUs, "wave reset cut " + std::to_string((cutUs + 500) / 1000) + " ms");
+  AddEvent(S.nowUs, "wave reset cut " + std::to_string((cutUs + 500) / 1000) + " ms");
   for (const QueuedBlock& b : blocks) WaveBlockDone(b.header);
   return WaveOk;
 }
 
-unsigned OpWaveClose() { return g.blocks.empty() ? WaveOk : WaveStillPlaying; }
+unsigned OpWaveClose() { return S.blocks.empty() ? WaveOk : WaveStillPlaying; }
 
 bool OpClipboardSet(const std::string& text) {
-  if (g.clipboardFails) return false;
-  g.clipboard = text;
-  g.clipboardHasText = true;
+  if (S.clipboardFails) return false;
+  S.clipboard = text;
+  S.clipboardHasText = true;
   return true;
 }
 
 bool OpClipboardGet(std::string& text, bool& hasText) {
-  if (g.clipboardFails) return false;
-  hasText = g.clipboardHasText;
-  text = g.clipboardHasText ? g.clipboard : std::string();
+  if (S.clipboardFails) return false;
+  hasText = S.clipboardHasText;
+  text = S.clipboardHasText ? S.clipboard : std::string();
   return true;
 }
 
 bool OpShellOpen(const std::string& target) {
-  AddEvent(g.nowUs, "shell open " + cp1252::ToUtf8(target));
-  return g.shellOpenResult;
+  AddEvent(S.nowUs, "shell open " + cp1252::ToUtf8(target));
+  return S.shellOpenResult;
 }
 
 bool OpShellExecute(const std::string& program, const std::string& parameter,
                     const std::string& directory) {
-  g.shellExecutes.push_back(ShellRecord{program, parameter, directory});
-  AddEvent(g.nowUs, "shell execute " + cp1252::ToUtf8(program) + " | " +
+  S.shellExecutes.push_back(ShellRecord{program, parameter, directory});
+  AddEvent(S.nowUs, "shell execute " + cp1252::ToUtf8(program) + " | " +
                         cp1252::ToUtf8(parameter) + " | in " + cp1252::ToUtf8(directory));
-  return g.shellOpenResult;
+  return S.shellOpenResult;
 }
 
 void OpMessageBox(const std::string& text, const std::string& caption) {
   std::string t = cp1252::ToUtf8(text), c = cp1252::ToUtf8(caption);
   std::fprintf(stderr, "teclora: message box \"%s\": %s\n", c.c_str(), t.c_str());
-  AddEvent(g.nowUs, "message box " + c + ": " + t);
+  AddEvent(S.nowUs, "message box " + c + ": " + t);
 }
 
 // Streaming: the files are opened at the start and written as the run goes.
 void OpenStreams() {
-  if (!g.options.eventsFile.empty()) {
-    g.eventsTemp = g.options.eventsFile + ".tmp-" + std::to_string(ProcessNumber());
-    g.eventsOut = std::fopen(g.eventsTemp.c_str(), "wb");
-    if (!g.eventsOut) g.eventsError = std::strerror(errno);
+  if (!S.options.eventsFile.empty()) {
+    S.eventsTemp = S.options.eventsFile + ".tmp-" + std::to_string(ProcessNumber());
+    S.eventsOut = std::fopen(S.eventsTemp.c_str(), "wb");
+    if (!S.eventsOut) S.eventsError = std::strerror(errno);
   }
-  if (!g.options.audioOutFile.empty()) OpenTrackFile(g.audioOut, g.options.audioOutFile);
+  if (!S.options.audioOutFile.empty()) OpenTrackFile(S.audioOut, S.options.audioOutFile);
 }
 
 void FinishStreams() {
-  if (!g.options.eventsFile.empty()) {
-    if (g.eventsOut) {
-      if (std::fclose(g.eventsOut) != 0 && g.eventsError.empty()) g.eventsError = std::strerror(errno);
-      g.eventsOut = nullptr;
+  if (!S.options.eventsFile.empty()) {
+    if (S.eventsOut) {
+      if (std::fclose(S.eventsOut) != 0 && S.eventsError.empty()) S.eventsError = std::strerror(errno);
+      S.eventsOut = nullptr;
       std::error_code ec;
-      if (g.eventsError.empty()) std::filesystem::rename(g.eventsTemp, g.options.eventsFile, ec);
-      if (ec) g.eventsError = ec.message();
-      if (!g.eventsError.empty()) std::remove(g.eventsTemp.c_str());
+      if (S.eventsError.empty()) std::filesystem::rename(S.eventsTemp, S.options.eventsFile, ec);
+      if (ec) S.eventsError = ec.message();
+      if (!S.eventsError.empty()) std::remove(S.eventsTemp.c_str());
     }
-    if (!g.eventsError.empty()) {
-      std::fprintf(stderr, "teclora: cannot write the events file %s: %s\n", g.options.eventsFile.c_str(),
-                   g.eventsError.c_str());
-      g.outputFailed = true;
+    if (!S.eventsError.empty()) {
+      std::fprintf(stderr, "teclora: cannot write the events file %s: %s\n", S.options.eventsFile.c_str(),
+                   S.eventsError.c_str());
+      S.outputFailed = true;
     }
   }
-  if (g.options.audioOutFile.empty()) return;
+  if (S.options.audioOutFile.empty()) return;
   // What still sounds at the end is mixed as RenderAudio would: blocks to
   // their planned end, a playing tone to the end of everything.
   double endMs = static_cast<double>(Now());
-  for (const WaveRecord& w : g.pendingWaves) endMs = std::max(endMs, w.end);
-  endMs = std::max(endMs, g.lastSoundMs);
+  for (const WaveRecord& w : S.pendingWaves) endMs = std::max(endMs, w.end);
+  endMs = std::max(endMs, S.lastSoundMs);
   std::string error;
-  if (g.audioOut.file) {
-    if (g.toneOn && !g.tones.empty()) MixTone(g.track, g.tones.back().image, g.tones.back().start, endMs);
-    for (const WaveRecord& w : g.pendingWaves) MixWave(g.track, w.format, w.bytes, w.start, w.end);
-    WriteSamples(g.audioOut, TakeSamples(g.track, SampleAt(endMs)));
+  if (S.audioOut.file) {
+    if (S.toneOn && !S.tones.empty()) MixTone(S.track, S.tones.back().image, S.tones.back().start, endMs);
+    for (const WaveRecord& w : S.pendingWaves) MixWave(S.track, w.format, w.bytes, w.start, w.end);
+    WriteSamples(S.audioOut, TakeSamples(S.track, SampleAt(endMs)));
   }
-  if (!CloseTrackFile(g.audioOut, error)) {
-    std::fprintf(stderr, "teclora: cannot write the audio file %s: %s\n", g.options.audioOutFile.c_str(),
+  if (!CloseTrackFile(S.audioOut, error)) {
+    std::fprintf(stderr, "teclora: cannot write the audio file %s: %s\n", S.options.audioOutFile.c_str(),
                  error.c_str());
-    g.outputFailed = true;
+    S.outputFailed = true;
   }
 }
 
 void OpFinish(int code) {
-  AddEvent(g.nowUs, "exit " + std::to_string(code));
+  AddEvent(S.nowUs, "exit " + std::to_string(code));
   std::string error;
   if (Streaming()) {
     FinishStreams();
   } else {
-    if (!g.options.eventsFile.empty() && !WriteFileSafely(g.options.eventsFile, EventsText(), error)) {
-      std::fprintf(stderr, "teclora: cannot write the events file %s: %s\n", g.options.eventsFile.c_str(),
+    if (!S.options.eventsFile.empty() && !WriteFileSafely(S.options.eventsFile, EventsText(), error)) {
+      std::fprintf(stderr, "teclora: cannot write the events file %s: %s\n", S.options.eventsFile.c_str(),
                    error.c_str());
-      g.outputFailed = true;
+      S.outputFailed = true;
     }
   }
-  if (!Streaming() && !g.options.audioOutFile.empty() && !WriteAudio(g.options.audioOutFile, error)) {
-    std::fprintf(stderr, "teclora: cannot write the audio file %s: %s\n", g.options.audioOutFile.c_str(),
+  if (!Streaming() && !S.options.audioOutFile.empty() && !WriteAudio(S.options.audioOutFile, error)) {
+    std::fprintf(stderr, "teclora: cannot write the audio file %s: %s\n", S.options.audioOutFile.c_str(),
                  error.c_str());
-    g.outputFailed = true;
+    S.outputFailed = true;
   }
-  if (g.everCreated) {
+  if (S.everCreated) {
     std::fputs(ScreenText().c_str(), stdout);
     if (std::fflush(stdout) != 0) {
       std::fprintf(stderr, "teclora: cannot write the screen to standard output\n");
-      g.outputFailed = true;
+      S.outputFailed = true;
     }
   }
 }
 
-int OpExitCode(int code) { return g.outputFailed ? ExitOutputFailed : code; }
+int OpExitCode(int code) { return S.outputFailed ? ExitOutputFailed : code; }
 
 BackendOps MakeOps() {
   BackendOps o;
@@ -886,57 +887,52 @@ bool ReadFile(const std::string& path, std::string& out) { return ReadRegularFil
 // ------------------------------------------------------------ test API
 
 void Reset() {
-  // A fresh backend first: blocks still queued belong to code that has gone
-  // and are dropped unreturned, and the teardown below touches nothing old.
+  // A fresh backend, and the common core's window, device and queue
+  // forgotten: blocks still queued belong to code that has gone and are
+  // dropped unreturned.
   StartOptions o;
   o.backend = Backend::Headless;
   Start(o);
-  if (WindowHandle w = TheWindow()) {
-    SetWindowProc(w, nullptr);
-    DestroyWindow(w);
-  }
-  WaveOutClose(1);  // the device's only handle
-  Message m;
-  while (PeekMessage(m)) {
-  }
-  g.idlePolls = 0;
+  ResetWindow();
+  ResetWaveOut();
+  ResetMessages();
 }
 
 bool LoadScript(const std::string& text, std::string& error) {
   std::vector<ScriptItem> items;
   bool ok = ParseKeyScript(text, items, error);
-  g.items = std::move(items);
-  g.nextItem = 0;
-  g.lastItemUs = g.nowUs;
-  g.scriptLoaded = true;
+  S.items = std::move(items);
+  S.nextItem = 0;
+  S.lastItemUs = S.nowUs;
+  S.scriptLoaded = true;
   return ok;
 }
 
-bool ScriptDone() { return g.nextItem >= g.items.size() && g.input.empty(); }
+bool ScriptDone() { return S.nextItem >= S.items.size() && S.input.empty(); }
 
-uint64_t Now() { return static_cast<uint64_t>(g.nowUs / 1000); }
+uint64_t Now() { return static_cast<uint64_t>(S.nowUs / 1000); }
 
-const std::vector<Event>& Events() { return g.events; }
+const std::vector<Event>& Events() { return S.events; }
 
-void Note(const std::string& what) { AddEvent(g.nowUs, what); }
+void Note(const std::string& what) { AddEvent(S.nowUs, what); }
 
 std::string EventsText() {
   std::string out;
-  for (const Event& e : g.events) out += std::to_string(e.ms) + " " + e.what + "\n";
+  for (const Event& e : S.events) out += std::to_string(e.ms) + " " + e.what + "\n";
   return out;
 }
 
-const std::vector<ToneRecord>& Tones() { return g.tones; }
-const std::vector<WaveRecord>& Waves() { return g.waves; }
+const std::vector<ToneRecord>& Tones() { return S.tones; }
+const std::vector<WaveRecord>& Waves() { return S.waves; }
 
 void FailWaveOpen(unsigned result, int times) {
-  g.waveFailResult = result;
-  g.waveFailTimes = times;
+  S.waveFailResult = result;
+  S.waveFailTimes = times;
 }
 
 void FailWaveWrite(unsigned result, int times) {
-  g.writeFailResult = result;
-  g.writeFailTimes = times;
+  S.writeFailResult = result;
+  S.writeFailTimes = times;
 }
 
 Cell CellAt(int column, int row) {
@@ -946,40 +942,40 @@ Cell CellAt(int column, int row) {
 
 std::string RowText(int row) {
   std::string s;
-  for (int c = 0; c < g.gridCols; ++c) s += CellAt(c, row).ch;
+  for (int c = 0; c < S.gridCols; ++c) s += CellAt(c, row).ch;
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
 std::string ScreenText() {
   std::vector<std::string> rows;
-  for (int r = 0; r < g.gridRows; ++r) rows.push_back(RowText(r));
+  for (int r = 0; r < S.gridRows; ++r) rows.push_back(RowText(r));
   std::string out;
   for (const std::string& r : rows) out += cp1252::ToUtf8(r) + "\n";
   return out;
 }
 
-size_t DrawTextCalls() { return g.drawCalls; }
-CaretInfo Caret() { return g.caret; }
+size_t DrawTextCalls() { return S.drawCalls; }
+CaretInfo Caret() { return S.caret; }
 void SetFocus(bool focused) { PostFocus(focused); }
-void SetFontsAvailable(bool available) { g.fontsAvailable = available; }
+void SetFontsAvailable(bool available) { S.fontsAvailable = available; }
 
 void SetClipboard(const std::string& text) {
-  g.clipboard = text;
-  g.clipboardHasText = true;
+  S.clipboard = text;
+  S.clipboardHasText = true;
 }
 
 void ClearClipboard() {
-  g.clipboard.clear();
-  g.clipboardHasText = false;
+  S.clipboard.clear();
+  S.clipboardHasText = false;
 }
 
-void SetClipboardFails(bool fails) { g.clipboardFails = fails; }
-bool ClipboardHasText() { return g.clipboardHasText; }
-std::string ClipboardText() { return g.clipboard; }
-void SetShellOpenResult(bool ok) { g.shellOpenResult = ok; }
-const std::vector<ShellRecord>& ShellExecutes() { return g.shellExecutes; }
-void SetClockStart(const LocalTime& start) { g.clockStart = start; }
+void SetClipboardFails(bool fails) { S.clipboardFails = fails; }
+bool ClipboardHasText() { return S.clipboardHasText; }
+std::string ClipboardText() { return S.clipboard; }
+void SetShellOpenResult(bool ok) { S.shellOpenResult = ok; }
+const std::vector<ShellRecord>& ShellExecutes() { return S.shellExecutes; }
+void SetClockStart(const LocalTime& start) { S.clockStart = start; }
 
 bool ParseClock(const std::string& text, LocalTime& out) {
   // Exactly "dddd-dd-dd dd:dd".
@@ -1009,7 +1005,7 @@ bool ParseClock(const std::string& text, LocalTime& out) {
 
 void SetToggle(int vk, bool on) {
   if (vk < 0 || vk > 255) return;
-  g.keyToggle[vk] = on ? 1 : 0;
+  S.keyToggle[vk] = on ? 1 : 0;
   SetKeyToggle(vk, on);
 }
 
@@ -1019,11 +1015,11 @@ bool ParseLocalTime(const std::string& text, LocalTime& out) { return headless::
 
 const BackendOps* HeadlessBackend(const StartOptions& options) {
   using namespace headless;
-  if (g.eventsOut) std::fclose(g.eventsOut);
-  if (g.audioOut.file) std::fclose(g.audioOut.file);
-  g = State{};
-  g.options = options;
-  if (!options.clockStart.empty() && !ParseClock(options.clockStart, g.clockStart)) {
+  if (S.eventsOut) std::fclose(S.eventsOut);
+  if (S.audioOut.file) std::fclose(S.audioOut.file);
+  S = TState{};
+  S.options = options;
+  if (!options.clockStart.empty() && !ParseClock(options.clockStart, S.clockStart)) {
     std::fprintf(stderr, "teclora: --clock %s: not a time YYYY-MM-DD HH:MM\n", options.clockStart.c_str());
     return nullptr;
   }

@@ -41,9 +41,11 @@ using plat::ExitStalled;
 using plat::ExitOutputFailed;
 
 // Starts the platform layer on this backend with everything cleared: clock
-// at 0, no script, nothing recorded, no window, wave device closed, message
-// queue empty, key states up. Installed exit procedures and the exit hook
-// are kept. Call at the start of each test.
+// at 0, no script, nothing recorded, no window (nor caret, nor a paint under
+// way), wave device closed, message queue empty, key states up (the core's
+// ResetWindow, ResetWaveOut, ResetMessages and ResetKeys). Installed exit
+// procedures and the exit hook, events, the settings file and the registry
+// reader are kept. Call at the start of each test.
 void Reset();
 
 // Replaces the key script (key-file format, see key_script.h). Items are

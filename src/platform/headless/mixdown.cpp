@@ -4,6 +4,7 @@
 #include "platform/headless/mixdown.h"
 
 #include "platform/headless/headless.h"
+#include "platform/system.h"
 #include "platform/text_bytes.h"
 #include "platform/wave_image.h"
 
@@ -19,11 +20,6 @@
 #include <cstring>
 #include <filesystem>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace plat::headless {
 
@@ -176,14 +172,6 @@ void Failed(TrackFile& out) {
 }
 
 }  // namespace
-
-long ProcessNumber() {
-#ifdef _WIN32
-  return static_cast<long>(_getpid());
-#else
-  return static_cast<long>(::getpid());
-#endif
-}
 
 bool OpenTrackFile(TrackFile& out, const std::string& path) {
   out = TrackFile{};

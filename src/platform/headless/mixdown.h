@@ -45,8 +45,6 @@ struct TrackFile {
   std::string error;  // the first failure
 };
 bool OpenTrackFile(TrackFile& out, const std::string& path);
-// This process's number, for the names of temporary files.
-long ProcessNumber();
 void WriteSamples(TrackFile& out, const std::vector<int16_t>& samples);
 // Sets the sizes in the header and puts the file in place; false with
 // error when anything failed (the temporary file is then removed).

@@ -2,7 +2,7 @@
 // The Windows backend: the window class "KvWinCrt" and its message loop,
 // GDI text into a back buffer, the wave-out device with MM_WOM_DONE, the
 // simple sound player, the clipboard, ShellExecuteA and message boxes.
-#include "platform/win32/win32_api.h"
+#include "platform/win32_api.h"
 
 #include "platform/backend.h"
 #include "platform/cp1252.h"
@@ -22,25 +22,35 @@ namespace {
 
 constexpr const char* kClassName = "KvWinCrt";
 
-HINSTANCE g_instance = nullptr;
-HWND g_hwnd = nullptr;
-HDC g_memDC = nullptr;  // the back buffer all drawing goes to
-HBITMAP g_memBitmap = nullptr, g_oldBitmap = nullptr;
-int g_bufW = 0, g_bufH = 0;
-HDC g_captureDC = nullptr;
-HBITMAP g_captureBitmap = nullptr, g_oldCapture = nullptr;
-ULONGLONG g_startTicks = 0;
-bool g_paintQueued = false;
-
-struct CaretShape {
+struct TCaretShape {
   bool created = false, shown = false;
   int w = 0, h = 0;
-} g_caret;
+};
 
-std::vector<HFONT> g_fonts;  // handle n is g_fonts[n - 1]
+struct TState {
+  bool started = false;  // the window class is registered
+  BackendOps ops;
+  HINSTANCE instance = nullptr;
+  HWND hwnd = nullptr;
+  HDC memDC = nullptr;  // the back buffer all drawing goes to
+  HBITMAP memBitmap = nullptr, oldBitmap = nullptr;
+  int bufW = 0, bufH = 0;
+  HDC captureDC = nullptr;
+  HBITMAP captureBitmap = nullptr, oldCapture = nullptr;
+  ULONGLONG startTicks = 0;
+  bool paintQueued = false;
+  TCaretShape caret;
+  std::vector<HFONT> fonts;  // handle n is fonts[n - 1]
+  HWAVEOUT waveOut = nullptr;
+  std::map<WAVEHDR*, WaveHeader*> blocks;  // blocks the device holds
+  bool toldNoDevice = false;
+};
+TState S;
+// Apart from the record, which is put back by assignment.
+std::mutex BlocksMutex;
 
 HFONT FontOf(FontHandle f) {
-  if (f > 0 && static_cast<size_t>(f) <= g_fonts.size() && g_fonts[f - 1]) return g_fonts[f - 1];
+  if (f > 0 && static_cast<size_t>(f) <= S.fonts.size() && S.fonts[f - 1]) return S.fonts[f - 1];
   return static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
 }
 
@@ -49,52 +59,47 @@ COLORREF Colour(Rgb c) { return RGB(c.r, c.g, c.b); }
 // ------------------------------------------------------------ back buffer
 
 void EnsureBuffer(int w, int h) {
-  if (w <= g_bufW && h <= g_bufH && g_memDC) return;
-  w = std::max(w, g_bufW);
-  h = std::max(h, g_bufH);
-  HDC screen = GetDC(g_hwnd);
+  if (w <= S.bufW && h <= S.bufH && S.memDC) return;
+  w = std::max(w, S.bufW);
+  h = std::max(h, S.bufH);
+  HDC screen = GetDC(S.hwnd);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bmp = CreateCompatibleBitmap(screen, std::max(w, 1), std::max(h, 1));
   HBITMAP old = static_cast<HBITMAP>(SelectObject(dc, bmp));
   RECT all{0, 0, w, h};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  if (g_memDC) {
-    BitBlt(dc, 0, 0, g_bufW, g_bufH, g_memDC, 0, 0, SRCCOPY);
-    SelectObject(g_memDC, g_oldBitmap);
-    DeleteObject(g_memBitmap);
-    DeleteDC(g_memDC);
+  if (S.memDC) {
+    BitBlt(dc, 0, 0, S.bufW, S.bufH, S.memDC, 0, 0, SRCCOPY);
+    SelectObject(S.memDC, S.oldBitmap);
+    DeleteObject(S.memBitmap);
+    DeleteDC(S.memDC);
   }
-  ReleaseDC(g_hwnd, screen);
-  g_memDC = dc;
-  g_memBitmap = bmp;
-  g_oldBitmap = old;
-  g_bufW = w;
-  g_bufH = h;
+  ReleaseDC(S.hwnd, screen);
+  S.memDC = dc;
+  S.memBitmap = bmp;
+  S.oldBitmap = old;
+  S.bufW = w;
+  S.bufH = h;
 }
 
 void Blit(HDC target) {
   RECT rc;
-  GetClientRect(g_hwnd, &rc);
-  if (g_memDC) BitBlt(target, 0, 0, rc.right, rc.bottom, g_memDC, 0, 0, SRCCOPY);
+  GetClientRect(S.hwnd, &rc);
+  if (S.memDC) BitBlt(target, 0, 0, rc.right, rc.bottom, S.memDC, 0, 0, SRCCOPY);
 }
 
 // ------------------------------------------------------------ wave-out
 
-HWAVEOUT g_waveOut = nullptr;
-std::mutex g_waveMutex;
-std::map<WAVEHDR*, WaveHeader*> g_blocks;  // blocks the device holds
-bool g_toldNoDevice = false;
-
 void BlockFinished(WAVEHDR* wh) {
   WaveHeader* ours = nullptr;
   {
-    std::lock_guard<std::mutex> lock(g_waveMutex);
-    auto it = g_blocks.find(wh);
-    if (it == g_blocks.end()) return;
+    std::lock_guard<std::mutex> lock(BlocksMutex);
+    auto it = S.blocks.find(wh);
+    if (it == S.blocks.end()) return;
     ours = it->second;
-    g_blocks.erase(it);
+    S.blocks.erase(it);
   }
-  if (g_waveOut) waveOutUnprepareHeader(g_waveOut, wh, sizeof *wh);
+  if (S.waveOut) waveOutUnprepareHeader(S.waveOut, wh, sizeof *wh);
   delete wh;
   WaveBlockDone(ours);
 }
@@ -108,35 +113,35 @@ unsigned WaveOpenOp(const WaveFormat& f) {
   wfx.nBlockAlign = static_cast<WORD>(f.channels * f.bitsPerSample / 8);
   wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * wfx.nBlockAlign;
   // Finished blocks come back to the window as MM_WOM_DONE.
-  MMRESULT r = waveOutOpen(&g_waveOut, WAVE_MAPPER, &wfx, reinterpret_cast<DWORD_PTR>(g_hwnd), 0,
-                           g_hwnd ? CALLBACK_WINDOW : CALLBACK_NULL);
+  MMRESULT r = waveOutOpen(&S.waveOut, WAVE_MAPPER, &wfx, reinterpret_cast<DWORD_PTR>(S.hwnd), 0,
+                           S.hwnd ? CALLBACK_WINDOW : CALLBACK_NULL);
   if (r != MMSYSERR_NOERROR) {
-    g_waveOut = nullptr;
-    if (!g_toldNoDevice) {
+    S.waveOut = nullptr;
+    if (!S.toldNoDevice) {
       std::fprintf(stderr, "teclora: nenhum dispositivo de som (waveOutOpen dá %u); o programa segue sem som\n",
                    static_cast<unsigned>(r));
-      g_toldNoDevice = true;
+      S.toldNoDevice = true;
     }
   }
   return r;
 }
 
 unsigned WaveWriteOp(WaveHeader* h) {
-  if (!g_waveOut) return WaveInvalidHandle;
+  if (!S.waveOut) return WaveInvalidHandle;
   WAVEHDR* wh = new WAVEHDR{};
   wh->lpData = reinterpret_cast<LPSTR>(h->data);
   wh->dwBufferLength = h->bufferLength;
-  MMRESULT r = waveOutPrepareHeader(g_waveOut, wh, sizeof *wh);
+  MMRESULT r = waveOutPrepareHeader(S.waveOut, wh, sizeof *wh);
   if (r == MMSYSERR_NOERROR) {
     {
-      std::lock_guard<std::mutex> lock(g_waveMutex);
-      g_blocks[wh] = h;
+      std::lock_guard<std::mutex> lock(BlocksMutex);
+      S.blocks[wh] = h;
     }
-    r = waveOutWrite(g_waveOut, wh, sizeof *wh);
+    r = waveOutWrite(S.waveOut, wh, sizeof *wh);
     if (r != MMSYSERR_NOERROR) {
-      std::lock_guard<std::mutex> lock(g_waveMutex);
-      g_blocks.erase(wh);
-      waveOutUnprepareHeader(g_waveOut, wh, sizeof *wh);
+      std::lock_guard<std::mutex> lock(BlocksMutex);
+      S.blocks.erase(wh);
+      waveOutUnprepareHeader(S.waveOut, wh, sizeof *wh);
     }
   }
   if (r != MMSYSERR_NOERROR) delete wh;
@@ -147,21 +152,21 @@ unsigned WaveWriteOp(WaveHeader* h) {
 // messages are taken now so that all come back before this returns.
 void DrainWaveDone() {
   MSG m;
-  while (::PeekMessageA(&m, g_hwnd, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE))
+  while (::PeekMessageA(&m, S.hwnd, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE))
     BlockFinished(reinterpret_cast<WAVEHDR*>(m.lParam));
 }
 
 unsigned WaveResetOp() {
-  if (!g_waveOut) return WaveInvalidHandle;
-  MMRESULT r = waveOutReset(g_waveOut);
+  if (!S.waveOut) return WaveInvalidHandle;
+  MMRESULT r = waveOutReset(S.waveOut);
   DrainWaveDone();
   return r;
 }
 
 unsigned WaveCloseOp() {
-  if (!g_waveOut) return WaveInvalidHandle;
-  MMRESULT r = waveOutClose(g_waveOut);
-  if (r == MMSYSERR_NOERROR) g_waveOut = nullptr;
+  if (!S.waveOut) return WaveInvalidHandle;
+  MMRESULT r = waveOutClose(S.waveOut);
+  if (r == MMSYSERR_NOERROR) S.waveOut = nullptr;
   return r;
 }
 
@@ -204,8 +209,8 @@ intptr_t MouseParam(LPARAM l) { return static_cast<intptr_t>(static_cast<uint32_
 
 void QueuePaint() {
   InvalidateAll();
-  if (g_paintQueued || TheWindow() == NoWindow) return;
-  g_paintQueued = true;
+  if (S.paintQueued || TheWindow() == NoWindow) return;
+  S.paintQueued = true;
   PushMessage(Message{TheWindow(), MsgPaint, 0, 0});
 }
 
@@ -299,7 +304,7 @@ void Wait() {
 
 void SleepMs(unsigned ms) { ::Sleep(ms); }
 
-uint64_t Ticks() { return GetTickCount64() - g_startTicks; }
+uint64_t Ticks() { return GetTickCount64() - S.startTicks; }
 
 LocalTime Local() {
   SYSTEMTIME st;
@@ -319,48 +324,48 @@ LocalTime Local() {
 // ------------------------------------------------------------ window
 
 bool CreateWindowOp(const std::string& title, int width, int height) {
-  g_hwnd = CreateWindowExA(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                           CW_USEDEFAULT, width, height, nullptr, nullptr, g_instance, nullptr);
-  if (!g_hwnd) {
+  S.hwnd = CreateWindowExA(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                           CW_USEDEFAULT, width, height, nullptr, nullptr, S.instance, nullptr);
+  if (!S.hwnd) {
     std::fprintf(stderr, "teclora: não consigo criar a janela (%lu)\n", GetLastError());
     return false;
   }
   RECT rc;
-  GetClientRect(g_hwnd, &rc);
+  GetClientRect(S.hwnd, &rc);
   EnsureBuffer(rc.right, rc.bottom);
-  ShowWindow(g_hwnd, SW_SHOWNORMAL);
-  ::UpdateWindow(g_hwnd);
-  SetForegroundWindow(g_hwnd);
+  ShowWindow(S.hwnd, SW_SHOWNORMAL);
+  ::UpdateWindow(S.hwnd);
+  SetForegroundWindow(S.hwnd);
   return true;
 }
 
 void DestroyWindowOp() {
-  if (g_caret.created) ::DestroyCaret();
-  g_caret = CaretShape{};
-  if (g_hwnd) ::DestroyWindow(g_hwnd);
-  g_hwnd = nullptr;
+  if (S.caret.created) ::DestroyCaret();
+  S.caret = TCaretShape{};
+  if (S.hwnd) ::DestroyWindow(S.hwnd);
+  S.hwnd = nullptr;
 }
 
 void ShowWindowOp(ShowMode mode) {
   int cmd = mode == ShowMinimized ? SW_MINIMIZE : mode == ShowMaximized ? SW_MAXIMIZE
           : mode == ShowRestore ? SW_RESTORE : SW_SHOWNORMAL;
-  ::ShowWindow(g_hwnd, cmd);
+  ::ShowWindow(S.hwnd, cmd);
 }
 
-void SetTitleOp(const std::string& title) { SetWindowTextA(g_hwnd, title.c_str()); }
+void SetTitleOp(const std::string& title) { SetWindowTextA(S.hwnd, title.c_str()); }
 
 void ClientSizeOp(int& width, int& height) {
   RECT rc{};
-  GetClientRect(g_hwnd, &rc);
+  GetClientRect(S.hwnd, &rc);
   width = rc.right;
   height = rc.bottom;
 }
 
-bool IsActiveOp() { return GetActiveWindow() == g_hwnd && g_hwnd; }
+bool IsActiveOp() { return GetActiveWindow() == S.hwnd && S.hwnd; }
 
 void WindowRectOp(int& left, int& top, int& right, int& bottom) {
   RECT rc{};
-  ::GetWindowRect(g_hwnd, &rc);
+  ::GetWindowRect(S.hwnd, &rc);
   left = rc.left;
   top = rc.top;
   right = rc.right;
@@ -378,13 +383,13 @@ SystemMetrics MetricsOp() {
 }
 
 void PresentOp() {
-  g_paintQueued = false;
-  if (!g_hwnd) return;
-  if (g_caret.shown) ::HideCaret(g_hwnd);
-  HDC dc = GetDC(g_hwnd);
+  S.paintQueued = false;
+  if (!S.hwnd) return;
+  if (S.caret.shown) ::HideCaret(S.hwnd);
+  HDC dc = GetDC(S.hwnd);
   Blit(dc);
-  ReleaseDC(g_hwnd, dc);
-  if (g_caret.shown) ::ShowCaret(g_hwnd);
+  ReleaseDC(S.hwnd, dc);
+  if (S.caret.shown) ::ShowCaret(S.hwnd);
   screendump::Write();
 }
 
@@ -395,34 +400,34 @@ FontHandle CreateFontOp(const std::string& face, int height, int avgWidth, int w
   if (!f) return 0;
   // The system offers a substitute for any face: a face it lacks is no font.
   char got[LF_FACESIZE] = {};
-  HDC dc = GetDC(g_hwnd);
+  HDC dc = GetDC(S.hwnd);
   HGDIOBJ old = SelectObject(dc, f);
   GetTextFaceA(dc, sizeof got, got);
   SelectObject(dc, old);
-  ReleaseDC(g_hwnd, dc);
+  ReleaseDC(S.hwnd, dc);
   if (!face.empty() && lstrcmpiA(got, face.c_str()) != 0) {
     DeleteObject(f);
     return 0;
   }
-  g_fonts.push_back(f);
-  return static_cast<FontHandle>(g_fonts.size());
+  S.fonts.push_back(f);
+  return static_cast<FontHandle>(S.fonts.size());
 }
 
 void DeleteFontOp(FontHandle f) {
-  if (f > 0 && static_cast<size_t>(f) <= g_fonts.size() && g_fonts[f - 1]) {
-    DeleteObject(g_fonts[f - 1]);
-    g_fonts[f - 1] = nullptr;
+  if (f > 0 && static_cast<size_t>(f) <= S.fonts.size() && S.fonts[f - 1]) {
+    DeleteObject(S.fonts[f - 1]);
+    S.fonts[f - 1] = nullptr;
   }
 }
 
 FontMetrics FontMetricsOp(FontHandle f) {
   FontMetrics m;
-  HDC dc = GetDC(g_hwnd);
+  HDC dc = GetDC(S.hwnd);
   HGDIOBJ old = SelectObject(dc, FontOf(f));
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   SelectObject(dc, old);
-  ReleaseDC(g_hwnd, dc);
+  ReleaseDC(S.hwnd, dc);
   m.avgCharWidth = tm.tmAveCharWidth;
   m.height = tm.tmHeight;
   m.externalLeading = tm.tmExternalLeading;
@@ -432,79 +437,79 @@ FontMetrics FontMetricsOp(FontHandle f) {
 }
 
 void DrawTextOp(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
-  if (!g_memDC || text.empty()) return;
-  HGDIOBJ old = SelectObject(g_memDC, FontOf(f));
+  if (!S.memDC || text.empty()) return;
+  HGDIOBJ old = SelectObject(S.memDC, FontOf(f));
   TEXTMETRICA tm{};
-  GetTextMetricsA(g_memDC, &tm);
-  SetTextColor(g_memDC, Colour(fg));
-  SetBkColor(g_memDC, Colour(bg));
-  SetBkMode(g_memDC, OPAQUE);
+  GetTextMetricsA(S.memDC, &tm);
+  SetTextColor(S.memDC, Colour(fg));
+  SetBkColor(S.memDC, Colour(bg));
+  SetBkMode(S.memDC, OPAQUE);
   // Every character in its own cell, whatever the face's own advance.
   std::vector<INT> dx(text.size(), tm.tmAveCharWidth);
   RECT cell{x, y, x + static_cast<int>(text.size()) * tm.tmAveCharWidth,
             y + tm.tmHeight + tm.tmExternalLeading};
-  ExtTextOutA(g_memDC, x, y, ETO_OPAQUE, &cell, text.data(), static_cast<UINT>(text.size()), dx.data());
-  SelectObject(g_memDC, old);
+  ExtTextOutA(S.memDC, x, y, ETO_OPAQUE, &cell, text.data(), static_cast<UINT>(text.size()), dx.data());
+  SelectObject(S.memDC, old);
   screendump::Text(x, y, tm.tmAveCharWidth, tm.tmHeight + tm.tmExternalLeading, text);
 }
 
 void FillRectOp(const Rect& r, Rgb colour) {
-  if (!g_memDC) return;
+  if (!S.memDC) return;
   HBRUSH b = CreateSolidBrush(Colour(colour));
   RECT rc{r.left, r.top, r.right, r.bottom};
-  FillRect(g_memDC, &rc, b);
+  FillRect(S.memDC, &rc, b);
   DeleteObject(b);
   screendump::Fill(r);
 }
 
 void CopyPixelsOp(const Rect& src, int dstX, int dstY) {
-  if (!g_memDC) return;
-  BitBlt(g_memDC, dstX, dstY, src.right - src.left, src.bottom - src.top, g_memDC, src.left, src.top,
+  if (!S.memDC) return;
+  BitBlt(S.memDC, dstX, dstY, src.right - src.left, src.bottom - src.top, S.memDC, src.left, src.top,
          SRCCOPY);
   screendump::Copy(src, dstX, dstY);
 }
 
 void ReleaseCapturedOp() {
-  if (!g_captureDC) return;
-  SelectObject(g_captureDC, g_oldCapture);
-  DeleteObject(g_captureBitmap);
-  DeleteDC(g_captureDC);
-  g_captureDC = nullptr;
+  if (!S.captureDC) return;
+  SelectObject(S.captureDC, S.oldCapture);
+  DeleteObject(S.captureBitmap);
+  DeleteDC(S.captureDC);
+  S.captureDC = nullptr;
 }
 
 void CaptureClientOp(int width, int height) {
   ReleaseCapturedOp();
-  if (!g_memDC) return;
-  g_captureDC = CreateCompatibleDC(g_memDC);
-  g_captureBitmap = CreateCompatibleBitmap(g_memDC, std::max(width, 1), std::max(height, 1));
-  g_oldCapture = static_cast<HBITMAP>(SelectObject(g_captureDC, g_captureBitmap));
-  BitBlt(g_captureDC, 0, 0, width, height, g_memDC, 0, 0, SRCCOPY);
+  if (!S.memDC) return;
+  S.captureDC = CreateCompatibleDC(S.memDC);
+  S.captureBitmap = CreateCompatibleBitmap(S.memDC, std::max(width, 1), std::max(height, 1));
+  S.oldCapture = static_cast<HBITMAP>(SelectObject(S.captureDC, S.captureBitmap));
+  BitBlt(S.captureDC, 0, 0, width, height, S.memDC, 0, 0, SRCCOPY);
 }
 
 void StretchCapturedOp(const Rect& src, const Rect& dst) {
-  if (!g_captureDC || !g_memDC) return;
-  StretchBlt(g_memDC, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, g_captureDC,
+  if (!S.captureDC || !S.memDC) return;
+  StretchBlt(S.memDC, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, S.captureDC,
              src.left, src.top, src.right - src.left, src.bottom - src.top, SRCCOPY);
 }
 
 void CaretOp(bool visible, int x, int y, int width, int height) {
-  if (!g_hwnd) return;
+  if (!S.hwnd) return;
   if (!visible) {
-    if (g_caret.shown) ::HideCaret(g_hwnd);
-    g_caret.shown = false;
+    if (S.caret.shown) ::HideCaret(S.hwnd);
+    S.caret.shown = false;
     return;
   }
-  if (!g_caret.created || g_caret.w != width || g_caret.h != height) {
-    if (g_caret.created) ::DestroyCaret();
-    ::CreateCaret(g_hwnd, nullptr, std::max(width, 1), std::max(height, 1));
-    g_caret.created = true;
-    g_caret.shown = false;
-    g_caret.w = width;
-    g_caret.h = height;
+  if (!S.caret.created || S.caret.w != width || S.caret.h != height) {
+    if (S.caret.created) ::DestroyCaret();
+    ::CreateCaret(S.hwnd, nullptr, std::max(width, 1), std::max(height, 1));
+    S.caret.created = true;
+    S.caret.shown = false;
+    S.caret.w = width;
+    S.caret.h = height;
   }
   ::SetCaretPos(x, y);
-  if (!g_caret.shown) ::ShowCaret(g_hwnd);
-  g_caret.shown = true;
+  if (!S.caret.shown) ::ShowCaret(S.hwnd);
+  S.caret.shown = true;
 }
 
 // ------------------------------------------------------------ sound
@@ -538,7 +543,7 @@ std::string Narrow(const wchar_t* w) {
 }
 
 bool ClipboardSetOp(const std::string& text) {
-  if (!OpenClipboard(g_hwnd)) return false;
+  if (!OpenClipboard(S.hwnd)) return false;
   EmptyClipboard();
   std::wstring w = Wide(text);
   HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t));
@@ -558,7 +563,7 @@ bool ClipboardSetOp(const std::string& text) {
 bool ClipboardGetOp(std::string& text, bool& hasText) {
   text.clear();
   hasText = false;
-  if (!OpenClipboard(g_hwnd)) return false;
+  if (!OpenClipboard(S.hwnd)) return false;
   HANDLE h = GetClipboardData(CF_UNICODETEXT);
   if (h) {
     if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
@@ -573,7 +578,7 @@ bool ClipboardGetOp(std::string& text, bool& hasText) {
 
 bool ShellOpenOp(const std::string& target) {
   if (target.empty()) return false;
-  HINSTANCE r = ShellExecuteA(g_hwnd, "open", MapPath(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  HINSTANCE r = ShellExecuteA(S.hwnd, "open", MapPath(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(r) > 32;
 }
 
@@ -584,10 +589,10 @@ bool ShellExecuteOp(const std::string& program, const std::string& parameter,
   HINSTANCE r;
   if (program.empty()) {
     if (parameter.empty()) return false;
-    r = ShellExecuteA(g_hwnd, "open", MapPath(parameter).c_str(), nullptr, d, SW_SHOWNORMAL);
+    r = ShellExecuteA(S.hwnd, "open", MapPath(parameter).c_str(), nullptr, d, SW_SHOWNORMAL);
   } else {
     const std::string args = parameter.empty() ? std::string() : win32::QuotedArgument(parameter);
-    r = ShellExecuteA(g_hwnd, "open", MapPath(program).c_str(), args.empty() ? nullptr : args.c_str(), d,
+    r = ShellExecuteA(S.hwnd, "open", MapPath(program).c_str(), args.empty() ? nullptr : args.c_str(), d,
                       SW_SHOWNORMAL);
   }
   return reinterpret_cast<INT_PTR>(r) > 32;
@@ -595,19 +600,19 @@ bool ShellExecuteOp(const std::string& program, const std::string& parameter,
 
 void MessageBoxOp(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "%s: %s\n", cp1252::ToUtf8(caption).c_str(), cp1252::ToUtf8(text).c_str());
-  MessageBoxA(g_hwnd, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+  MessageBoxA(S.hwnd, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void Finish(int) {
   StopSoundOp();
-  if (g_waveOut) {
-    waveOutReset(g_waveOut);
+  if (S.waveOut) {
+    waveOutReset(S.waveOut);
     DrainWaveDone();
-    waveOutClose(g_waveOut);
-    g_waveOut = nullptr;
+    waveOutClose(S.waveOut);
+    S.waveOut = nullptr;
   }
   ReleaseCapturedOp();
-  if (g_hwnd) DestroyWindowOp();
+  if (S.hwnd) DestroyWindowOp();
 }
 
 BackendOps MakeOps() {
@@ -653,18 +658,19 @@ BackendOps MakeOps() {
   return o;
 }
 
-BackendOps g_ops;
-bool g_started = false;
+// Every field as the program starts.
+void ResetState() { S = TState{}; }
 
 }  // namespace
 
 const BackendOps* Win32Backend(const StartOptions&) {
-  if (g_started) return &g_ops;
-  g_instance = GetModuleHandleA(nullptr);
+  if (S.started) return &S.ops;
+  ResetState();
+  S.instance = GetModuleHandleA(nullptr);
   WNDCLASSA wc{};
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = WndProc;
-  wc.hInstance = g_instance;
+  wc.hInstance = S.instance;
   wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = kClassName;
@@ -672,12 +678,12 @@ const BackendOps* Win32Backend(const StartOptions&) {
     std::fprintf(stderr, "teclora: não consigo registrar a classe da janela (%lu)\n", GetLastError());
     return nullptr;
   }
-  g_startTicks = GetTickCount64();
+  S.startTicks = GetTickCount64();
   screendump::Start();
   ReadKeyStates(0, false);
-  g_ops = MakeOps();
-  g_started = true;
-  return &g_ops;
+  S.ops = MakeOps();
+  S.started = true;
+  return &S.ops;
 }
 
 namespace {

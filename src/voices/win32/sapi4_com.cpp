@@ -8,7 +8,7 @@
 // here while the program pumps messages. Each one also posts the console
 // window a wake-up: a caller blocked until the next message then polls the
 // voice again instead of waiting for a key.
-#include "platform/win32/win32_api.h"
+#include "platform/win32_api.h"
 
 #include <objbase.h>
 
@@ -51,7 +51,7 @@ void CopyText(char (&to)[To], const char (&from)[From]) {
   to[n] = '\0';
 }
 
-void WakeTheWindow() { plat::PostMessage(ConsoleWindow, plat::MsgVoiceWake, 0, 0); }
+void WakeTheWindow() { plat::PostMessage(window::State.ConsoleWindow, plat::MsgVoiceWake, 0, 0); }
 
 // ------------------------------------------------------------ our sinks, as the engine sees them
 

@@ -7,7 +7,7 @@
 #include <initguid.h>
 #include <sapi.h>
 
-#include "platform/win32/win32_api.h"
+#include "platform/win32_api.h"
 
 #include "voices/sapi5_objects.h"
 

@@ -23,7 +23,7 @@ namespace {
 
 std::vector<uint32_t> Canvas() {
   int w = 0, h = 0;
-  plat::GetClientSize(ConsoleWindow, w, h);
+  plat::GetClientSize(window::State.ConsoleWindow, w, h);
   std::vector<uint32_t> pixels;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) pixels.push_back(sdlvideo::CanvasPixel(x, y));
@@ -31,7 +31,7 @@ std::vector<uint32_t> Canvas() {
 }
 
 void Mouse(uint32_t id, int x, int y) {
-  plat::PostMessage(ConsoleWindow, id, 0, static_cast<intptr_t>((y << 16) | x));
+  plat::PostMessage(window::State.ConsoleWindow, id, 0, static_cast<intptr_t>((y << 16) | x));
   PumpMessages();
 }
 

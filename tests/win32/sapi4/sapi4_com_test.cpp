@@ -4,7 +4,7 @@
 // its notifications coming through the program's message pump; and the
 // program itself, speaking through the server or, with nothing registered,
 // through the built-in voice.
-#include "platform/win32/win32_api.h"
+#include "platform/win32_api.h"
 
 #include "console/keyboard.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows services under the platform layer: the registry, profile
 // files, paths of this machine and libraries, through the real calls.
-#include "platform/win32/win32_api.h"
+#include "platform/win32_api.h"
 
 #include "platform/platform.h"
 #include "platform/win32/win32_system.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real Windows headers, with the macros that would rename our own
 // platform calls (CreateWindow, PostMessage, DrawText, ...) taken away:
-// the backend calls the A functions by their full names.
+// the Windows files of the platform layer, its Windows backend and the
+// system voices call the A functions by their full names.
 #pragma once
 
 #include <windows.h>
