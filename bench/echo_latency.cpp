@@ -107,7 +107,7 @@ int main() {
   // missing database would bring.
   ReadSynthesizerSettings(SpeechLevel(0));
   if (DiphoneOpen() != 0) {
-    std::fprintf(stderr, "the diphone voice does not open (database %s)\n", DiphoneBaseName.c_str());
+    std::fprintf(stderr, "the diphone voice does not open (database %s)\n", diphone::State.DiphoneBaseName.c_str());
     return 1;
   }
   if (!sdlaudio::Available()) {
@@ -117,9 +117,9 @@ int main() {
   // The line is rendered once and queued without waiting, so the key comes
   // while it sounds.
   std::vector<uint8_t> line;
-  DiphoneSampleSink = [&line](const uint8_t* p, size_t n) { line.insert(line.end(), p, p + n); };
+  diphone::State.DiphoneSampleSink = [&line](const uint8_t* p, size_t n) { line.insert(line.end(), p, p + n); };
   DiphoneSpeak(TranslateText("Para reconhecer e treinar o teclado "));
-  DiphoneSampleSink = nullptr;
+  diphone::State.DiphoneSampleSink = nullptr;
   std::mt19937 random(7);
   std::uniform_int_distribution<int> jitter(0, 7);  // spread over the device's 5.8 ms period
 

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   ClearScreen();
   SpeechStart(0, "");
   std::filesystem::remove(settings);
-  if (voice != "builtin" && !SystemVoiceActive) {
+  if (voice != "builtin" && !speech_core::State.SystemVoiceActive) {
     std::fprintf(stderr, "the %s voice does not start\n", voice.c_str());
     return 1;
   }

@@ -30,7 +30,7 @@ namespace {
 
 const char* kLine = "Escolha a fase que quer treinar, de um a cinco, ou tecle Esc para sair do programa.";
 
-bool Start4(int v, int s, int p, int) { return Sapi4Start(v, s, p); }
+bool Start4(int v, int s, int p, TVoiceType) { return Sapi4Start(v, s, p); }
 void End4() { Sapi4End(); }
 bool Busy4(int mode) {
   PumpMessages();
@@ -38,7 +38,7 @@ bool Busy4(int mode) {
 }
 const TSystemVoice kVoice4{Start4, End4, Sapi4Speak, Busy4, Sapi4Stop};
 
-bool Start5(int v, int s, int, int) { return Sapi5Start(v, s); }
+bool Start5(int v, int s, int, TVoiceType) { return Sapi5Start(v, s); }
 bool Busy5(int) {
   PumpMessages();
   return Sapi5Busy();
@@ -74,15 +74,15 @@ int main(int argc, char** argv) {
   std::vector<double> virtualMs, cpuUs;
   for (int r = 0; r < runs; ++r) {
     Fresh();
-    SystemVoice = &kVoice4;
-    SystemVoiceActive = Sapi4Start(1, 0, 0);
-    if (!SystemVoiceActive) {
+    speech_core::State.SystemVoice = &kVoice4;
+    speech_core::State.SystemVoiceActive = Sapi4Start(1, 0, 0);
+    if (!speech_core::State.SystemVoiceActive) {
       std::printf("version 4: no espeak-ng voice\n");
       break;
     }
     SpeakText(kLine);
     // Real time for the service's thread to hand the sound back.
-    for (int i = 0; i < 2000 && !SapiAudioPlaying; ++i) {
+    for (int i = 0; i < 2000 && !sapi4_adapter::State.SapiAudioPlaying; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       PumpMessages();
     }
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     virtualMs.push_back(static_cast<double>(reset - key));
     cpuUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     Sapi4End();
-    SystemVoiceActive = false;
+    speech_core::State.SystemVoiceActive = false;
   }
   if (!virtualMs.empty())
     std::printf("version 4 (espeak-ng, our wave-out): key to device reset median %.0f ms (virtual), "
@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
   }
   for (int r = 0; r < runs; ++r) {
     Fresh();
-    SystemVoice = &kVoice5;
-    SystemVoiceActive = Sapi5Start(1, 0);
-    if (!SystemVoiceActive) {
+    speech_core::State.SystemVoice = &kVoice5;
+    speech_core::State.SystemVoiceActive = Sapi5Start(1, 0);
+    if (!speech_core::State.SystemVoiceActive) {
       std::printf("version 5: the speech service does not answer\n");
       break;
     }
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     const auto t1 = std::chrono::steady_clock::now();
     realMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     Sapi5End();
-    SystemVoiceActive = false;
+    speech_core::State.SystemVoiceActive = false;
   }
   if (!realMs.empty())
     std::printf("version 5 (speech-dispatcher): stop to cancel event median %.1f ms real (%.1f..%.1f), %d runs\n",

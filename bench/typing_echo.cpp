@@ -85,7 +85,7 @@ int main() {
     std::fprintf(stderr, "the headless backend could not start\n");
     return 1;
   }
-  SynthLettersDir = (dir / "").string();
+  diphone::State.SynthLettersDir = (dir / "").string();
 
   std::vector<double> cpu, virt, line;
   for (int run = 0; run < kRuns; ++run) {

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TECLORA_CONFIG_DIR", (fuzz::Scratch() + "/windows").c_str(), 1);
   plat::headless::Reset();
   fuzz::ThrowOnExit();
-  DiphoneSampleSink = [](const uint8_t*, size_t) {};
+  diphone::State.DiphoneSampleSink = [](const uint8_t*, size_t) {};
   return 0;
 }
 
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string all = fuzz::Bytes(data + 2, size - 2);
   fuzz::Write("difones/F.IND", all.substr(0, n));
   fuzz::Write("difones/F.DIF", all.substr(n));
-  DiphoneBaseName = "F";
-  DiphoneCut = 400;
-  DiphoneMinimum = 300;
-  WordGap = 100;
+  diphone::State.DiphoneBaseName = "F";
+  diphone::State.DiphoneCut = 400;
+  diphone::State.DiphoneMinimum = 300;
+  diphone::State.WordGap = 100;
   if (DiphoneOpen() == 0) {
     for (const char* text : {"[kA/za]", "[ka~w][se^]", "[ /_b][_,]", "[kasa/zEza/kaza/kasa/sasa/zaza/kaka]"})
       DiphoneSpeak(text);

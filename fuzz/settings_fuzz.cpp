@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TECLORA_CONFIG_DIR", (fuzz::Scratch() + "/windows").c_str(), 1);
-  StartupDirectory = fuzz::Scratch() + "/start";
+  speech_startup::State.StartupDirectory = fuzz::Scratch() + "/start";
   plat::headless::Reset();
   fuzz::ThrowOnExit();
   return 0;
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(level >= 1 && level <= 5, "speed level 1..5");
   for (int n = 1; n <= 5; ++n) {
     ReadSynthesizerSettings(n);
-    fuzz::Require(DiphoneBaseName.size() <= 8, "base name of 8");
-    for (int samples : {DiphoneCut, DiphoneMinimum, WordGap})
+    fuzz::Require(diphone::State.DiphoneBaseName.size() <= 8, "base name of 8");
+    for (int samples : {diphone::State.DiphoneCut, diphone::State.DiphoneMinimum, diphone::State.WordGap})
       fuzz::Require(samples >= 0 && samples <= MaxSettingSamples, "samples in bounds");
-    for (int ms : {PeriodPause, CommaPause, ColonPause})
+    for (int ms : {speech_core::State.PeriodPause, speech_core::State.CommaPause, speech_core::State.ColonPause})
       fuzz::Require(ms >= 0 && ms <= MaxSettingPauseMs, "pause in bounds");
   }
   try {

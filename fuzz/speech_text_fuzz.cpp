@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TECLORA_CONFIG_DIR", (fuzz::Scratch() + "/windows").c_str(), 1);
   plat::headless::Reset();
   fuzz::ThrowOnExit();
-  DiphoneSampleSink = [](const uint8_t*, size_t) {};
-  DiphoneBaseName = "KVVOZ";
-  DiphoneCut = 800;
-  DiphoneMinimum = 1400;
-  WordGap = 400;
+  diphone::State.DiphoneSampleSink = [](const uint8_t*, size_t) {};
+  diphone::State.DiphoneBaseName = "KVVOZ";
+  diphone::State.DiphoneCut = 800;
+  diphone::State.DiphoneMinimum = 1400;
+  diphone::State.WordGap = 400;
   fuzz::Require(DiphoneOpen() == 0, "the built voice opens (build the data first)");
   return 0;
 }

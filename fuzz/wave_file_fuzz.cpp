@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plat::headless::Reset();
   fuzz::ThrowOnExit();
   ConsoleStartup();
-  DiphoneBaseName = "F";
+  diphone::State.DiphoneBaseName = "F";
   if (DiphoneOpen() != 0) fuzz::Require(false, "the harness voice opens");
-  DiphoneSampleSink = [](const uint8_t*, size_t) {};
+  diphone::State.DiphoneSampleSink = [](const uint8_t*, size_t) {};
   return 0;
 }
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     PlayWaveFile(path);
     DiphoneSpeak("[ /_b]");
-    SynthLettersDir = Letters + "/";
+    diphone::State.SynthLettersDir = Letters + "/";
     PlayNumberWords("um", false);
     StopWave();
   } catch (const fuzz::Exited&) {

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::headless::Reset();
   StopWave();
   try {
-    FastRateOn = size > 0 && (data[0] & 1);
-    PeriodCutOn = size > 0 && (data[0] & 2);
+    wave::State.FastRateOn = size > 0 && (data[0] & 1);
+    wave::State.PeriodCutOn = size > 0 && (data[0] & 2);
     PlayWaveBuffer(data, size);
     StopWave();
     if (plat::PlaySoundLoop(data, size)) {
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::headless::RenderAudio();
   } catch (const fuzz::Exited&) {
   }
-  FastRateOn = PeriodCutOn = false;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
   return 0;
 }

@@ -21,18 +21,19 @@
 #include <fstream>
 #include <random>
 
-std::string DiphoneBaseName;
-int DiphoneCut = 0;
-int DiphoneMinimum = 0;
-int WordGap = 0;
-std::string DiphoneDir;
-std::string SynthLettersDir;
-std::string DiphoneOpenProblem;
-std::string DiphoneDamage;
+namespace diphone {
 
-std::function<void(const TUnitReport&)> DiphoneUnitReport;
-std::function<bool(const std::string&)> DiphoneLookup;
-std::function<void(const uint8_t*, size_t)> DiphoneSampleSink;
+TState State;
+
+void Reset() {
+  if (State.DataFile) std::fclose(State.DataFile);
+  State = TState{};
+}
+
+}  // namespace diphone
+
+using diphone::State;
+using diphone::TIndexEntry;
 
 namespace {
 
@@ -41,24 +42,6 @@ constexpr size_t HeaderSize = 44;
 constexpr size_t MaxUnitBytes = BufferSize - HeaderSize;  // 63956
 constexpr size_t EntrySize = 15;
 constexpr size_t MaxNextUnit = 40;
-
-struct TIndexEntry {
-  uint8_t nameLength = 0;
-  char name[8] = {};
-  uint16_t length = 0;
-  uint32_t offset = 0;
-};
-
-std::vector<TIndexEntry> Index;
-std::FILE* DataFile = nullptr;
-uint64_t DataFileSize = 0;
-TWaveBuffer Output;
-size_t WritePos = HeaderSize;
-size_t Flushed = 0;  // samples of this utterance already handed on
-int StressState = 1;
-int ReportDepth = 0;
-const TSampleSink* Sink = &WavePlaybackSink;
-std::minstd_rand NoiseSource(20050);
 
 bool IsUnitVowel(char c) { return std::strchr("AEIOUaeiouwy", c) && c; }
 bool IsUnitConsonant(char c) { return c && std::strchr("bcdfgjklmnpqrstvxz", c); }
@@ -85,26 +68,27 @@ bool IsDirectory(const std::string& dir) {
   return std::filesystem::is_directory(plat::MapPath(dir), ec);
 }
 
-size_t Position() { return Flushed + (WritePos > HeaderSize ? WritePos - HeaderSize : 0); }
+size_t Position() { return State.Flushed + (State.WritePos > HeaderSize ? State.WritePos - HeaderSize : 0); }
 
 void Report(const std::string& name, TUnitOutcome outcome, const std::string& into = {},
             size_t from = static_cast<size_t>(-1)) {
   size_t at = Position();
-  if (DiphoneUnitReport)
-    DiphoneUnitReport(TUnitReport{name, outcome, into, ReportDepth, from == static_cast<size_t>(-1) ? at : from, at});
+  if (State.DiphoneUnitReport)
+    State.DiphoneUnitReport(
+        TUnitReport{name, outcome, into, State.ReportDepth, from == static_cast<size_t>(-1) ? at : from, at});
 }
 
 // ------------------------------------------------------------------ index
 
 bool LoadIndex(const std::string& path) {
-  Index.clear();
+  State.Index.clear();
   std::string bytes;
   if (!plat::ReadRegularFile(plat::MapPath(path), bytes)) return false;
   size_t count = bytes.size() / EntrySize;
-  Index.resize(count);
+  State.Index.resize(count);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data()) + i * EntrySize;
-    TIndexEntry& e = Index[i];
+    TIndexEntry& e = State.Index[i];
     e.nameLength = std::min<uint8_t>(p[0], 8);
     std::memcpy(e.name, p + 1, 8);
     e.length = plat::Le16(p + 9);
@@ -117,11 +101,11 @@ bool LoadIndex(const std::string& path) {
 // samples inside the data file. Bytes of another kind of file give none.
 size_t UsableEntries() {
   size_t n = 0;
-  for (const TIndexEntry& e : Index) {
+  for (const TIndexEntry& e : State.Index) {
     bool printable = e.nameLength > 0;
     for (int i = 0; i < e.nameLength; ++i)
       printable = printable && e.name[i] > ' ' && e.name[i] < 0x7F;
-    if (printable && e.length > 0 && static_cast<uint64_t>(e.offset) + e.length <= DataFileSize) ++n;
+    if (printable && e.length > 0 && static_cast<uint64_t>(e.offset) + e.length <= State.DataFileSize) ++n;
   }
   return n;
 }
@@ -131,20 +115,20 @@ size_t UsableEntries() {
 // writes an index that covers its data file to the byte, of samples that
 // stay near the middle line most of the time.
 std::string Damage(const std::string& base) {
-  const std::string index = plat::MapPath(DiphoneDir + base + ".IND");
-  const std::string data = plat::MapPath(DiphoneDir + base + ".DIF");
+  const std::string index = plat::MapPath(State.DiphoneDir + base + ".IND");
+  const std::string data = plat::MapPath(State.DiphoneDir + base + ".DIF");
   std::error_code ec;
   if (std::filesystem::file_size(index, ec) % EntrySize != 0 && !ec)
     return W("O índice ") + index + W(" está cortado (não é feito de entradas de 15 bytes).");
   uint64_t covered = 0;
-  for (const TIndexEntry& e : Index) {
+  for (const TIndexEntry& e : State.Index) {
     const uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
-    if (end > DataFileSize)
+    if (end > State.DataFileSize)
       return W("O arquivo ") + data + W(" está cortado: a unidade ") + std::string(e.name, e.nameLength) +
              W(" passa do seu fim.");
     covered = std::max(covered, end);
   }
-  if (covered < DataFileSize - DataFileSize / 4)
+  if (covered < State.DataFileSize - State.DataFileSize / 4)
     return W("O índice ") + index + W(" está cortado: boa parte de ") + data + W(" não tem unidade.");
   // Evenly spread pieces of the data. Sound moves by small steps from one
   // sample to the next (a big jump is rare even in a fricative); the bytes
@@ -154,12 +138,12 @@ std::string Damage(const std::string& base) {
   std::vector<uint8_t> buf(pieceBytes);
   size_t steps = 0, jumps = 0;
   for (int i = 0; i < pieces; ++i) {
-    const uint64_t at = DataFileSize > pieceBytes ? (DataFileSize - pieceBytes) / (pieces - 1) * i : 0;
-    if (std::fseek(DataFile, static_cast<long>(at), SEEK_SET) != 0) break;
-    const size_t got = std::fread(buf.data(), 1, pieceBytes, DataFile);
+    const uint64_t at = State.DataFileSize > pieceBytes ? (State.DataFileSize - pieceBytes) / (pieces - 1) * i : 0;
+    if (std::fseek(State.DataFile, static_cast<long>(at), SEEK_SET) != 0) break;
+    const size_t got = std::fread(buf.data(), 1, pieceBytes, State.DataFile);
     for (size_t k = 1; k < got; ++k) jumps += std::abs(buf[k] - buf[k - 1]) > 64;
     steps += got > 0 ? got - 1 : 0;
-    if (DataFileSize <= pieceBytes) break;
+    if (State.DataFileSize <= pieceBytes) break;
   }
   if (steps >= 256 && jumps * 4 > steps) return W("O arquivo ") + data + W(" não contém som de voz.");
   return "";
@@ -177,13 +161,13 @@ int CompareName(const TIndexEntry& e, const std::string& name) {
 // data file is no use and counts as missing.
 const TIndexEntry* FindEntry(const std::string& upper) {
   if (upper.size() > 8) return nullptr;
-  size_t lo = 0, hi = Index.size();
+  size_t lo = 0, hi = State.Index.size();
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    int c = CompareName(Index[mid], upper);
+    int c = CompareName(State.Index[mid], upper);
     if (c == 0) {
-      const TIndexEntry& e = Index[mid];
-      if (static_cast<uint64_t>(e.offset) + e.length > DataFileSize) return nullptr;
+      const TIndexEntry& e = State.Index[mid];
+      if (static_cast<uint64_t>(e.offset) + e.length > State.DataFileSize) return nullptr;
       return &e;
     }
     if (c < 0) lo = mid + 1;
@@ -193,85 +177,85 @@ const TIndexEntry* FindEntry(const std::string& upper) {
 }
 
 std::string LetterPath(const std::string& name) {
-  return plat::MapPath(SynthLettersDir + name + ".wav");
+  return plat::MapPath(State.SynthLettersDir + name + ".wav");
 }
 
 bool LetterExists(const std::string& name) {
-  if (DiphoneLookup) return DiphoneLookup(name);
+  if (State.DiphoneLookup) return State.DiphoneLookup(name);
   return plat::IsRegularFile(LetterPath(name));
 }
 
 bool UnitExists(const std::string& name) {
   if (!name.empty() && name[0] == '_') return LetterExists(name);
   std::string upper = plat::Upper(name);
-  if (DiphoneLookup) return DiphoneLookup(upper);
+  if (State.DiphoneLookup) return State.DiphoneLookup(upper);
   return FindEntry(upper) != nullptr;
 }
 
 // ----------------------------------------------------------------- buffer
 
 void Flush() {
-  if (WritePos <= HeaderSize) return;
-  if (Output.size() < BufferSize) Output.assign(BufferSize, 128);
-  FillWaveHeader(Output.data(), static_cast<uint32_t>(WritePos - HeaderSize), 11025, 8, 1);
-  if (DiphoneSampleSink) DiphoneSampleSink(Output.data() + HeaderSize, WritePos - HeaderSize);
-  else Sink->play(Output);
-  Flushed += WritePos - HeaderSize;
-  WritePos = HeaderSize;
+  if (State.WritePos <= HeaderSize) return;
+  if (State.Output.size() < BufferSize) State.Output.assign(BufferSize, 128);
+  FillWaveHeader(State.Output.data(), static_cast<uint32_t>(State.WritePos - HeaderSize), 11025, 8, 1);
+  if (State.DiphoneSampleSink) State.DiphoneSampleSink(State.Output.data() + HeaderSize, State.WritePos - HeaderSize);
+  else State.Sink->play(State.Output);
+  State.Flushed += State.WritePos - HeaderSize;
+  State.WritePos = HeaderSize;
 }
 
 // Makes room for n more bytes (n at most MaxUnitBytes) and returns where they go.
 uint8_t* Reserve(size_t n) {
-  if (Output.size() < BufferSize) Output.assign(BufferSize, 128);
-  if (WritePos + n >= BufferSize) {
+  if (State.Output.size() < BufferSize) State.Output.assign(BufferSize, 128);
+  if (State.WritePos + n >= BufferSize) {
     Flush();
-    if (!DiphoneSampleSink)
-      while (Sink->busy()) plat::WaitMessage();
+    if (!State.DiphoneSampleSink)
+      while (State.Sink->busy()) plat::WaitMessage();
   }
-  uint8_t* at = Output.data() + WritePos;
-  WritePos += n;
+  uint8_t* at = State.Output.data() + State.WritePos;
+  State.WritePos += n;
   return at;
 }
 
 void AppendSilence(int n) {
-  if (DiphoneLookup) return;
+  if (State.DiphoneLookup) return;
   for (int blocks = n / 100; blocks > 0; --blocks) std::memset(Reserve(100), 128, 100);
 }
 
 void AppendNoise() {
-  if (DiphoneLookup) return;
+  if (State.DiphoneLookup) return;
   uint8_t* p = Reserve(300);
   std::uniform_int_distribution<int> value(88, 167);
-  for (int i = 0; i < 300; ++i) p[i] = static_cast<uint8_t>(value(NoiseSource));
+  for (int i = 0; i < 300; ++i) p[i] = static_cast<uint8_t>(value(State.NoiseSource));
 }
 
 bool AppendDiphone(const std::string& name, int stress, double f) {
   std::string upper = plat::Upper(name);
-  if (DiphoneLookup) return DiphoneLookup(upper);
+  if (State.DiphoneLookup) return State.DiphoneLookup(upper);
   const TIndexEntry* e = FindEntry(upper);
-  if (!e || !DataFile) return false;
+  if (!e || !State.DataFile) return false;
   long long length = e->length;
   if (stress < 2 && name.size() > 2) {
-    length -= DiphoneCut;
-    if (length < DiphoneMinimum) length = std::min<long long>(e->length, DiphoneMinimum);
+    length -= State.DiphoneCut;
+    if (length < State.DiphoneMinimum) length = std::min<long long>(e->length, State.DiphoneMinimum);
   }
   long long n = static_cast<long long>(static_cast<double>(length) * f);
   n = std::clamp<long long>(n, 0, static_cast<long long>(MaxUnitBytes));
   if (n == 0) return true;
   uint8_t* at = Reserve(static_cast<size_t>(n));
   size_t got = 0;
-  if (std::fseek(DataFile, static_cast<long>(e->offset), SEEK_SET) == 0)
-    got = std::fread(at, 1, static_cast<size_t>(n), DataFile);
+  if (std::fseek(State.DataFile, static_cast<long>(e->offset), SEEK_SET) == 0)
+    got = std::fread(at, 1, static_cast<size_t>(n), State.DataFile);
   // Only what was read is kept: a unit the file no longer yields is missing
   // and takes its fall-backs, not silence passed off as the unit.
-  WritePos -= static_cast<size_t>(n) - got;
+  State.WritePos -= static_cast<size_t>(n) - got;
   return got > 0;
 }
 
 // The data chunk of a recorded letter, copied unchanged: a WAVE whose fmt
 // chunk follows the RIFF header; a data chunk cut short gives what is there.
 bool AppendLetter(const std::string& name) {
-  if (DiphoneLookup) return DiphoneLookup(name);
+  if (State.DiphoneLookup) return State.DiphoneLookup(name);
   std::string bytes;
   if (!plat::ReadRegularFile(LetterPath(name), bytes)) return false;
   plat::WaveImage w;
@@ -470,9 +454,9 @@ void SpeakPieces(const std::string& name, const std::vector<TPiece>& pieces) {
   std::string into;
   for (const auto& p : pieces) into += (into.empty() ? "" : " ") + p.name;
   Report(name, TUnitOutcome::FellBack, into);
-  ++ReportDepth;
+  ++State.ReportDepth;
   for (const auto& p : pieces) SpeakUnit(p.name, p.stress, p.f);
-  --ReportDepth;
+  --State.ReportDepth;
 }
 
 void SpeakUnit(const std::string& name, int stress, double f) {
@@ -528,28 +512,28 @@ void SpeakUnit(const std::string& name, int stress, double f) {
 void SpeakSyllable(const std::string& s, double f) {
   if (s.empty()) return;
   if (s[0] == '_') {
-    if (s.size() >= 2) SpeakUnit("_" + std::to_string(static_cast<uint8_t>(s[1])), StressState, f);
+    if (s.size() >= 2) SpeakUnit("_" + std::to_string(static_cast<uint8_t>(s[1])), State.StressState, f);
     return;
   }
   std::string unit = "$";
   bool stressed = false;
   for (char c : s) {
     if (IsStressedVowel(c)) {
-      StressState = 2;
+      State.StressState = 2;
       stressed = true;
       unit += c;
     } else if (c == '^') {
-      SpeakUnit(unit + "CIRC", StressState, f);
+      SpeakUnit(unit + "CIRC", State.StressState, f);
       unit = "$";
     } else if (c == '~') {
-      SpeakUnit(unit + "TIL", StressState, f);
+      SpeakUnit(unit + "TIL", State.StressState, f);
       unit = "$";
     } else {
       unit += c;
     }
   }
-  if (unit.size() > 1) SpeakUnit(unit, StressState, f);
-  if (stressed) StressState = 0;
+  if (unit.size() > 1) SpeakUnit(unit, State.StressState, f);
+  if (stressed) State.StressState = 0;
 }
 
 void SpeakGroup(const std::string& g, double f) {
@@ -627,7 +611,7 @@ bool StartsSyllableBody(const std::string& text, size_t pos) {
 std::string NextUnit(const std::string& text, size_t& cursor) {
   std::string unit;
   if (cursor < text.size() && text[cursor] == '[') {
-    StressState = 1;
+    State.StressState = 1;
     ++cursor;
   }
   bool full = false;
@@ -708,87 +692,87 @@ int DiphoneOpen() {
 }
 
 int DiphoneOpenFrom(const std::string& letters, const std::string& dir) {
-  DiphoneOpenProblem.clear();
+  State.DiphoneOpenProblem.clear();
   // The user reads it: Portuguese, in the program's code page.
-  DiphoneDamage.clear();
+  State.DiphoneDamage.clear();
   auto fail = [](int code, const std::string& what) {
-    DiphoneOpenProblem = cp1252::FromUtf8(what);
+    State.DiphoneOpenProblem = cp1252::FromUtf8(what);
     return code;
   };
   if (!IsDirectory(letters)) return fail(1, "a pasta das letras " + cp1252::ToUtf8(letters) + " não existe");
   if (!IsDirectory(dir)) return fail(1, "a pasta dos difones " + cp1252::ToUtf8(dir) + " não existe");
-  SynthLettersDir = WithSeparator(letters);
-  DiphoneDir = WithSeparator(dir);
+  State.SynthLettersDir = WithSeparator(letters);
+  State.DiphoneDir = WithSeparator(dir);
 
-  if (DataFile) std::fclose(DataFile);
-  DataFile = nullptr;
-  DataFileSize = 0;
-  std::string base = DiphoneBaseName.substr(0, 8);
+  if (State.DataFile) std::fclose(State.DataFile);
+  State.DataFile = nullptr;
+  State.DataFileSize = 0;
+  std::string base = State.DiphoneBaseName.substr(0, 8);
   if (base.empty()) return fail(1, "nenhum banco de difones foi dado para esta velocidade");
-  const std::string indexPath = DiphoneDir + base + ".IND";
+  const std::string indexPath = State.DiphoneDir + base + ".IND";
   if (!LoadIndex(indexPath)) return fail(1, "não consigo ler o índice de difones " + cp1252::ToUtf8(indexPath));
-  std::string dataPath = plat::MapPath(DiphoneDir + base + ".DIF");
-  DataFile = plat::OpenRegularFile(dataPath);
-  if (!DataFile) {
-    Index.clear();
-    return fail(1, "não consigo ler os dados de difones " + cp1252::ToUtf8(DiphoneDir + base) + ".DIF");
+  std::string dataPath = plat::MapPath(State.DiphoneDir + base + ".DIF");
+  State.DataFile = plat::OpenRegularFile(dataPath);
+  if (!State.DataFile) {
+    State.Index.clear();
+    return fail(1, "não consigo ler os dados de difones " + cp1252::ToUtf8(State.DiphoneDir + base) + ".DIF");
   }
   std::error_code ec;
-  DataFileSize = std::filesystem::file_size(dataPath, ec);
-  if (ec) DataFileSize = 0;
+  State.DataFileSize = std::filesystem::file_size(dataPath, ec);
+  if (ec) State.DataFileSize = 0;
   // An index of no units, or of units the data file does not hold, would
   // leave the voice nothing but noise: it is as good as missing.
   if (UsableEntries() == 0) {
-    std::fclose(DataFile);
-    DataFile = nullptr;
-    DataFileSize = 0;
-    Index.clear();
+    std::fclose(State.DataFile);
+    State.DataFile = nullptr;
+    State.DataFileSize = 0;
+    State.Index.clear();
     return fail(1, "o índice de difones " + cp1252::ToUtf8(indexPath) + " não tem nenhum difone de " +
-                       cp1252::ToUtf8(DiphoneDir + base) + ".DIF");
+                       cp1252::ToUtf8(State.DiphoneDir + base) + ".DIF");
   }
 
   if (const std::string damage = Damage(base); !damage.empty()) {
-    std::fclose(DataFile);
-    DataFile = nullptr;
-    DataFileSize = 0;
-    Index.clear();
-    DiphoneDamage = damage;
-    DiphoneOpenProblem = damage;  // already in the program's code page
+    std::fclose(State.DataFile);
+    State.DataFile = nullptr;
+    State.DataFileSize = 0;
+    State.Index.clear();
+    State.DiphoneDamage = damage;
+    State.DiphoneOpenProblem = damage;  // already in the program's code page
     return 1;
   }
 
-  if (!LoadTranslatorRules(plat::MapPath(DiphoneDir + "regras.rgr")))
-    return fail(2, "não consigo ler nenhuma regra de " + cp1252::ToUtf8(DiphoneDir) + "regras.rgr");
-  if (!LoadWordExceptions(plat::MapPath(DiphoneDir + "portug.exc")))
-    return fail(2, "não consigo ler nenhuma exceção de " + cp1252::ToUtf8(DiphoneDir) + "portug.exc");
+  if (!LoadTranslatorRules(plat::MapPath(State.DiphoneDir + "regras.rgr")))
+    return fail(2, "não consigo ler nenhuma regra de " + cp1252::ToUtf8(State.DiphoneDir) + "regras.rgr");
+  if (!LoadWordExceptions(plat::MapPath(State.DiphoneDir + "portug.exc")))
+    return fail(2, "não consigo ler nenhuma exceção de " + cp1252::ToUtf8(State.DiphoneDir) + "portug.exc");
 
-  Output.assign(BufferSize, 128);
-  WritePos = HeaderSize;
+  State.Output.assign(BufferSize, 128);
+  State.WritePos = HeaderSize;
   return 0;
 }
 
 void DiphoneClose() {
-  Output.clear();
-  Output.shrink_to_fit();
+  State.Output.clear();
+  State.Output.shrink_to_fit();
   FreeTranslatorRules();
-  if (DataFile) std::fclose(DataFile);
-  DataFile = nullptr;
-  DataFileSize = 0;
-  Index.clear();
-  Index.shrink_to_fit();
+  if (State.DataFile) std::fclose(State.DataFile);
+  State.DataFile = nullptr;
+  State.DataFileSize = 0;
+  State.Index.clear();
+  State.Index.shrink_to_fit();
 }
 
 void DiphoneSpeak(const std::string& text, const TSampleSink& sink) {
-  Sink = &sink;
-  WritePos = HeaderSize;
-  Flushed = 0;
-  StressState = 1;
-  ReportDepth = 0;
+  State.Sink = &sink;
+  State.WritePos = HeaderSize;
+  State.Flushed = 0;
+  State.StressState = 1;
+  State.ReportDepth = 0;
   size_t cursor = 0;
   while (cursor < text.size()) {
     std::string unit = NextUnit(text, cursor);
     SpeakGroup(unit, 1.0);
-    if (cursor < text.size() && cursor > 0 && text[cursor - 1] != ' ') AppendSilence(WordGap);
+    if (cursor < text.size() && cursor > 0 && text[cursor - 1] != ' ') AppendSilence(State.WordGap);
   }
   Flush();
 }

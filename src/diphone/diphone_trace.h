@@ -25,16 +25,16 @@ struct TUnitReport {
   size_t from = 0, to = 0;
 };
 
-// Each unit report, in order. Empty: nobody listens.
-extern std::function<void(const TUnitReport&)> DiphoneUnitReport;
+// diphone::State.DiphoneUnitReport: each unit report, in order. Empty:
+// nobody listens.
 
-// Replaces the database while set: answers whether a unit exists (diphone
-// names upper-cased, letter units as "_98"); nothing is read and no samples
-// are made, so DiphoneSpeak works without DiphoneOpen.
-extern std::function<bool(const std::string&)> DiphoneLookup;
+// diphone::State.DiphoneLookup replaces the database while set: answers
+// whether a unit exists (diphone names upper-cased, letter units as "_98");
+// nothing is read and no samples are made, so DiphoneSpeak works without
+// DiphoneOpen.
 
-// Receives each flushed buffer's samples instead of wave playback.
-extern std::function<void(const uint8_t* samples, size_t count)> DiphoneSampleSink;
+// diphone::State.DiphoneSampleSink receives each flushed buffer's samples
+// instead of wave playback.
 
 // A unit name ("$" and segments, maybe ending in CIRC or TIL) cut into its
 // syllables, each without the "$". Used when a unit and its written

@@ -51,9 +51,17 @@ constexpr size_t MaxWord = 255;
 constexpr int MaxExceptions = 15000;
 constexpr size_t MaxExceptionLine = 255;
 
-TTranslationRule* RuleLists[KeyCount] = {};
-TRuleLoadReport LoadReport;
-std::vector<palavra_alias> Exceptions;
+struct TState {
+  TTranslationRule* RuleLists[KeyCount] = {};
+  TRuleLoadReport LoadReport;
+  std::vector<palavra_alias> Exceptions;
+  // Current word, positions 1..WordLength; 0 and WordLength+1 hold 0.
+  char Word[MaxWord + 2] = {};
+  size_t WordLength = 0;
+  int WordVowels = 0;
+  bool WordAccented = false;
+};
+TState State;
 
 // Replacement of each byte 128..255; empty means no mapping.
 struct THighChar {
@@ -109,19 +117,13 @@ struct THighCharMap {
 
 const THighCharMap HighCharMap;
 
-// Current word, positions 1..WordLength; 0 and WordLength+1 hold 0.
-char Word[MaxWord + 2];
-size_t WordLength = 0;
-int WordVowels = 0;
-bool WordAccented = false;
-
 void SetWord(const std::string& w) {
-  WordLength = std::min(w.size(), MaxWord);
-  std::memset(Word, 0, sizeof Word);
-  std::memcpy(Word + 1, w.data(), WordLength);
+  State.WordLength = std::min(w.size(), MaxWord);
+  std::memset(State.Word, 0, sizeof State.Word);
+  std::memcpy(State.Word + 1, w.data(), State.WordLength);
 }
 
-std::string WordText() { return std::string(Word + 1, WordLength); }
+std::string WordText() { return std::string(State.Word + 1, State.WordLength); }
 
 // Strips the line end (LF, CR LF or a lone CR at the end).
 bool ReadLine(FILE* f, std::string& line) {
@@ -138,7 +140,7 @@ bool ReadLine(FILE* f, std::string& line) {
 }
 
 void FreeRules() {
-  for (TTranslationRule*& head : RuleLists) {
+  for (TTranslationRule*& head : State.RuleLists) {
     while (head) {
       TTranslationRule* next = head->next;
       delete head;
@@ -177,17 +179,17 @@ bool LeftContextHolds(const std::string& ctx, size_t p) {
     char s = ctx[i];
     switch (s) {
       case '#':
-        if (q < 1 || !In(VowelsOrMarks, Word[q])) return false;
-        while (q >= 1 && In(VowelsOrMarks, Word[q])) --q;
+        if (q < 1 || !In(VowelsOrMarks, State.Word[q])) return false;
+        while (q >= 1 && In(VowelsOrMarks, State.Word[q])) --q;
         break;
       case '%':
         if (q != 0) return false;
         break;
       case ']':
         if (q < 1) return false;
-        if (In(BackVowels, Word[q])) {
+        if (In(BackVowels, State.Word[q])) {
           --q;
-        } else if (In(AccentMarks, Word[q]) && q >= 2 && In(BackVowels, Word[q - 1])) {
+        } else if (In(AccentMarks, State.Word[q]) && q >= 2 && In(BackVowels, State.Word[q - 1])) {
           q -= 2;
         } else {
           return false;
@@ -195,20 +197,20 @@ bool LeftContextHolds(const std::string& ctx, size_t p) {
         break;
       case '_':
         if (q == 0) break;
-        if (In(Vowels, Word[q])) {
+        if (In(Vowels, State.Word[q])) {
           --q;
-        } else if (In(AccentMarks, Word[q]) && q >= 2 && In(Vowels, Word[q - 1])) {
+        } else if (In(AccentMarks, State.Word[q]) && q >= 2 && In(Vowels, State.Word[q - 1])) {
           q -= 2;
         } else {
           return false;
         }
         break;
       case '|':
-        if (q < 1 || (Word[q] != 'n' && Word[q] != 'r' && Word[q] != 's')) return false;
+        if (q < 1 || (State.Word[q] != 'n' && State.Word[q] != 'r' && State.Word[q] != 's')) return false;
         --q;
         break;
       default:
-        if (q < 1 || Upper(Word[q]) != s) return false;
+        if (q < 1 || Upper(State.Word[q]) != s) return false;
         --q;
         break;
     }
@@ -231,39 +233,39 @@ bool StressOutside(size_t p, size_t end) {
 
 bool RightContextHolds(const std::string& ctx, size_t p, size_t start) {
   size_t q = start;  // character just after the match
-  const size_t n = WordLength;
+  const size_t n = State.WordLength;
   for (char s : ctx) {
     switch (s) {
       case '!':
         if (!StressOutside(p, start)) return false;
         break;
       case '#':
-        if (q > n || !In(VowelsOrMarks, Word[q])) return false;
-        while (q <= n && In(VowelsOrMarks, Word[q])) ++q;
+        if (q > n || !In(VowelsOrMarks, State.Word[q])) return false;
+        while (q <= n && In(VowelsOrMarks, State.Word[q])) ++q;
         break;
       case '%':
         if (q != n + 1) return false;
         break;
       case '&':
-        if (q > n || !std::strchr("lmnrz", Word[q])) return false;
+        if (q > n || !std::strchr("lmnrz", State.Word[q])) return false;
         ++q;
         break;
       case '*':
-        if (q > n || !In(Consonants, Word[q]) || Word[q] == 'r' || Word[q] == 'l') return false;
+        if (q > n || !In(Consonants, State.Word[q]) || State.Word[q] == 'r' || State.Word[q] == 'l') return false;
         break;
       case '+':
-        if (q > n || !In(FrontVowels, Word[q])) return false;
+        if (q > n || !In(FrontVowels, State.Word[q])) return false;
         ++q;
-        if (q <= n && In(AccentMarks, Word[q])) ++q;
+        if (q <= n && In(AccentMarks, State.Word[q])) ++q;
         break;
       case '[':
-        if (q <= n && (!In(Consonants, Word[q]) || Word[q] == 'h')) return false;
+        if (q <= n && (!In(Consonants, State.Word[q]) || State.Word[q] == 'h')) return false;
         break;
       case '\\':
-        if (q <= n && Word[q] == 's') ++q;
+        if (q <= n && State.Word[q] == 's') ++q;
         break;
       default:
-        if (q > n || Upper(Word[q]) != s) return false;
+        if (q > n || Upper(State.Word[q]) != s) return false;
         ++q;
         break;
     }
@@ -273,7 +275,7 @@ bool RightContextHolds(const std::string& ctx, size_t p, size_t start) {
 
 bool MatchFits(const std::string& match, size_t p) {
   for (size_t i = 0; i < match.size(); ++i) {
-    if (p + i > WordLength || Upper(Word[p + i]) != match[i]) return false;
+    if (p + i > State.WordLength || Upper(State.Word[p + i]) != match[i]) return false;
   }
   return true;
 }
@@ -312,14 +314,14 @@ bool ExtractWord(const std::string& text, size_t& pos) {
   while (pos < text.size() && text[pos] == ' ') ++pos;
   if (pos >= text.size()) return false;
   std::string w;
-  WordVowels = 0;
-  WordAccented = false;
+  State.WordVowels = 0;
+  State.WordAccented = false;
   char c = Lower(text[pos]);
   if (In(Letters, c)) {
     while (pos < text.size() && In(WordChars, text[pos]) && w.size() < MaxWord) {
       c = Lower(text[pos]);
-      if (In(Vowels, c)) ++WordVowels;
-      if (!w.empty() && (c == '\'' || c == '^' || c == '`' || c == '~')) WordAccented = true;
+      if (In(Vowels, c)) ++State.WordVowels;
+      if (!w.empty() && (c == '\'' || c == '^' || c == '`' || c == '~')) State.WordAccented = true;
       w.push_back(c);
       ++pos;
     }
@@ -332,9 +334,9 @@ bool ExtractWord(const std::string& text, size_t& pos) {
 }
 
 const palavra_alias* FindException(const std::string& w) {
-  auto it = std::lower_bound(Exceptions.begin(), Exceptions.end(), w,
+  auto it = std::lower_bound(State.Exceptions.begin(), State.Exceptions.end(), w,
                              [](const palavra_alias& e, const std::string& k) { return e.palavra < k; });
-  if (it != Exceptions.end() && it->palavra == w) return &*it;
+  if (it != State.Exceptions.end() && it->palavra == w) return &*it;
   return nullptr;
 }
 
@@ -354,12 +356,13 @@ void LookUpException() {
 }
 
 void MarkStress() {
-  if (WordAccented) return;
-  if (WordVowels < 2 && !(WordVowels == 1 && WordLength > 0 && Word[WordLength] == 'l')) return;
+  if (State.WordAccented) return;
+  const bool endsInL = State.WordLength > 0 && State.Word[State.WordLength] == 'l';
+  if (State.WordVowels < 2 && !(State.WordVowels == 1 && endsInL)) return;
   enum { S0, S1, S2, S3, S4, S5, S8 } state = S0;
-  auto isGuQu = [](size_t k) { return k >= 2 && (Word[k - 1] == 'g' || Word[k - 1] == 'q'); };
-  for (size_t k = WordLength; k >= 1; --k) {
-    const char c = Word[k];
+  auto isGuQu = [](size_t k) { return k >= 2 && (State.Word[k - 1] == 'g' || State.Word[k - 1] == 'q'); };
+  for (size_t k = State.WordLength; k >= 1; --k) {
+    const char c = State.Word[k];
     int stressAt = 0;  // 6: this character, 7: the one after it
     switch (state) {
       case S0:
@@ -393,10 +396,10 @@ void MarkStress() {
         if (In(Consonants, c) || (c == 'u' && isGuQu(k))) {
           stressAt = 7;
         } else {
-          const char c2 = Word[k + 2];
-          const char c3 = k + 3 <= WordLength ? Word[k + 3] : 0;
+          const char c2 = State.Word[k + 2];
+          const char c3 = k + 3 <= State.WordLength ? State.Word[k + 3] : 0;
           bool closedByConsonant =
-              k + 2 <= WordLength && c2 && std::strchr("lmnrz", c2) &&
+              k + 2 <= State.WordLength && c2 && std::strchr("lmnrz", c2) &&
               ((c2 == 'n' && c3 == 'h') || (c2 == 'r' && c3 == 'r') || (In(Consonants, c3) && c3 != 'h'));
           stressAt = closedByConsonant ? 7 : 6;
         }
@@ -404,7 +407,7 @@ void MarkStress() {
     }
     if (stressAt) {
       size_t at = stressAt == 6 ? k : k + 1;
-      if (at <= WordLength) Word[at] = Upper(Word[at]);
+      if (at <= State.WordLength) State.Word[at] = Upper(State.Word[at]);
       return;
     }
   }
@@ -413,22 +416,22 @@ void MarkStress() {
 // A word that an empty exception replacement left without characters counts
 // as spelled out and yields nothing, not an empty "[]" group.
 bool SpelledOut() {
-  if (WordLength > 0 && Word[1] == '\x01') return true;
-  for (size_t k = 1; k <= WordLength; ++k)
-    if (!In(Consonants, Word[k]) && !In(PunctuationMarks, Word[k])) return false;
+  if (State.WordLength > 0 && State.Word[1] == '\x01') return true;
+  for (size_t k = 1; k <= State.WordLength; ++k)
+    if (!In(Consonants, State.Word[k]) && !In(PunctuationMarks, State.Word[k])) return false;
   return true;
 }
 
 std::string ApplyRules() {
   std::string out = "[";
   size_t p = 1;
-  while (p <= WordLength) {
-    const char key = Upper(Word[p]);
+  while (p <= State.WordLength) {
+    const char key = Upper(State.Word[p]);
     std::string segment = std::string(" /_") + key;
     size_t step = 1;
     const int k = static_cast<unsigned char>(key);
     if (k >= FirstKey && k < FirstKey + KeyCount) {
-      for (const TTranslationRule* r = RuleLists[k - FirstKey]; r; r = r->next) {
+      for (const TTranslationRule* r = State.RuleLists[k - FirstKey]; r; r = r->next) {
         if (MatchFits(r->match, p) && LeftContextHolds(r->left, p) &&
             RightContextHolds(r->right, p, p + r->match.size())) {
           segment = r->output;
@@ -437,7 +440,7 @@ std::string ApplyRules() {
         }
       }
     }
-    if (Word[p] >= 'A' && Word[p] <= 'Z' && In(Vowels, Word[p])) {
+    if (State.Word[p] >= 'A' && State.Word[p] <= 'Z' && In(Vowels, State.Word[p])) {
       for (char& s : segment) {
         if (In(Vowels, s)) {
           s = Upper(s);
@@ -447,7 +450,7 @@ std::string ApplyRules() {
     }
     out += segment;
     p += step;
-    if (p <= WordLength) out += '/';
+    if (p <= State.WordLength) out += '/';
   }
   out += ']';
   return out;
@@ -457,7 +460,7 @@ std::string ApplyRules() {
 
 bool LoadTranslatorRules(const std::string& path) {
   FreeRules();
-  LoadReport = {};
+  State.LoadReport = {};
   FILE* f = plat::OpenRegularFile(plat::MapPath(path));
   if (!f) return false;
   std::string line;
@@ -468,11 +471,11 @@ bool LoadTranslatorRules(const std::string& path) {
     // list: such lines (comments among them) hold no rule.
     const int key = parsed.match.empty() ? -1 : static_cast<unsigned char>(parsed.match[0]);
     if (key < FirstKey || key >= FirstKey + KeyCount) {
-      ++LoadReport.skippedLines;
+      ++State.LoadReport.skippedLines;
       continue;
     }
     TTranslationRule* rule = new TTranslationRule(std::move(parsed));
-    TTranslationRule*& head = RuleLists[key - FirstKey];
+    TTranslationRule*& head = State.RuleLists[key - FirstKey];
     if (!head) {
       head = rule;
     } else {
@@ -482,13 +485,13 @@ bool LoadTranslatorRules(const std::string& path) {
       previous->next = rule;
     }
     previous = rule;
-    ++LoadReport.rules;
+    ++State.LoadReport.rules;
   }
   const bool readFailed = std::ferror(f) != 0;
   std::fclose(f);
   // A file that could not be read to its end, or that holds no rule, would
   // spell out every word letter by letter: it fails as a missing one does.
-  if (readFailed || LoadReport.rules == 0) {
+  if (readFailed || State.LoadReport.rules == 0) {
     FreeRules();
     return false;
   }
@@ -496,12 +499,12 @@ bool LoadTranslatorRules(const std::string& path) {
 }
 
 bool LoadWordExceptions(const std::string& path) {
-  Exceptions.clear();
+  State.Exceptions.clear();
   FILE* f = plat::OpenRegularFile(plat::MapPath(path));
   if (!f) return false;
   size_t usable = 0;
   std::string line;
-  while (static_cast<int>(Exceptions.size()) < MaxExceptions && ReadLine(f, line)) {
+  while (static_cast<int>(State.Exceptions.size()) < MaxExceptions && ReadLine(f, line)) {
     if (line.size() > MaxExceptionLine) line.resize(MaxExceptionLine);
     if (line.empty()) continue;
     palavra_alias e;
@@ -515,15 +518,15 @@ bool LoadWordExceptions(const std::string& path) {
       e.alias = line.substr(eq + 1, (bar == std::string::npos ? line.size() : bar) - eq - 1);
       if (!e.palavra.empty()) ++usable;
     }
-    Exceptions.push_back(std::move(e));
+    State.Exceptions.push_back(std::move(e));
   }
   const bool readFailed = std::ferror(f) != 0;
   std::fclose(f);
   if (readFailed || usable == 0) {
-    Exceptions.clear();
+    State.Exceptions.clear();
     return false;
   }
-  std::stable_sort(Exceptions.begin(), Exceptions.end(),
+  std::stable_sort(State.Exceptions.begin(), State.Exceptions.end(),
                    [](const palavra_alias& a, const palavra_alias& b) { return a.palavra < b.palavra; });
   return true;
 }
@@ -538,9 +541,9 @@ std::string TranslateText(const std::string& text) {
     LookUpException();
     MarkStress();
     if (SpelledOut()) {
-      for (size_t k = 1; k <= WordLength; ++k) {
+      for (size_t k = 1; k <= State.WordLength; ++k) {
         result += "[ /_";
-        result += Word[k];
+        result += State.Word[k];
         result += ']';
       }
     } else {
@@ -550,5 +553,14 @@ std::string TranslateText(const std::string& text) {
   return result;
 }
 
-TRuleLoadReport LastRuleLoadReport() { return LoadReport; }
-int WordExceptionCount() { return static_cast<int>(Exceptions.size()); }
+TRuleLoadReport LastRuleLoadReport() { return State.LoadReport; }
+int WordExceptionCount() { return static_cast<int>(State.Exceptions.size()); }
+
+namespace translator {
+
+void Reset() {
+  FreeTranslatorRules();
+  State = TState{};
+}
+
+}  // namespace translator

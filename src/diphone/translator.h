@@ -32,6 +32,11 @@ struct TRuleLoadReport {
   int skippedLines = 0;  // lines holding no usable rule (comments, blank, bad key)
 };
 
+// Frees the rules and forgets the exceptions.
+namespace translator {
+void Reset();
+}
+
 bool LoadTranslatorRules(const std::string& path);
 bool LoadWordExceptions(const std::string& path);
 void FreeTranslatorRules();

@@ -284,7 +284,7 @@ void ChangeSpeed() {
     code = ReadKeyAndSpeak();
   } while (KeyAvailable());
   if (code == KeyEsc || code == KeyEnter) return;
-  const std::string wordsDir = WordsDir;
+  const std::string wordsDir = speech_core::State.WordsDir;
   SpeechEnd();
   SpeechStart(static_cast<int>(code) - '0', wordsDir);
 }
@@ -595,8 +595,8 @@ void OpenLink(const std::string& link) {
 }
 
 void PlayDialTones(const std::string& text) {
-  const bool fast = FastRateOn;
-  FastRateOn = false;
+  const bool fast = wave::State.FastRateOn;
+  wave::State.FastRateOn = false;
   for (char ch : UpperCaseText(text)) {
     // A key stops the dialling as it stops any other sound.
     if (KeyAvailable()) break;
@@ -611,9 +611,9 @@ void PlayDialTones(const std::string& text) {
     } else {
       continue;
     }
-    PlayWaveFile(SynthLettersDir + "dtmf_" + key + ".wav");
+    PlayWaveFile(diphone::State.SynthLettersDir + "dtmf_" + key + ".wav");
     WaitWhileSpeechBusy();
     Pause(100);
   }
-  FastRateOn = fast;
+  wave::State.FastRateOn = fast;
 }

@@ -120,7 +120,7 @@ void ReadRange(int firstRow, int firstColumn, int lastRow, int lastColumn, bool 
   for (int row = firstRow; row <= lastRow; ++row) {
     S.ReviewRow = row;
     const int endColumn = row == lastRow ? lastColumn : ScreenColumns;
-    if (SystemVoiceActive) {
+    if (speech_core::State.SystemVoiceActive) {
       std::string text;
       for (int c = S.ReviewColumn; c <= endColumn; ++c) text.push_back(static_cast<char>(ReviewChar(row, c)));
       if (!text.empty()) SpeakText(text);
@@ -397,7 +397,7 @@ void ExtendedKey(uint8_t code) {
     case KeyCtrlLeft: PreviousWord(); break;
     case KeyCtrlRight: NextWord(); break;
     case KeyF1:
-      if (!(SystemVoiceActive && KeyAvailable())) ReadWordAtReviewColumn();
+      if (!(speech_core::State.SystemVoiceActive && KeyAvailable())) ReadWordAtReviewColumn();
       if (S.ReviewColumn > ScreenColumns - 1) {
         PlayClick();
         GoToEndOfRowText();

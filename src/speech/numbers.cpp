@@ -115,7 +115,7 @@ void PlayNumberWords(const std::string& words, bool feminine) {
       else if (name == "_dois") name = "_duas";
     }
     TraceSpeech("number " + name);
-    std::FILE* f = OpenDataFile(SynthLettersDir + name + ".wav");
+    std::FILE* f = OpenDataFile(diphone::State.SynthLettersDir + name + ".wav");
     if (!f) continue;
     // 64 bits on every system (a long has 32 on Windows).
     long long size = -1;

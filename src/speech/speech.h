@@ -27,19 +27,10 @@ std::string UpperCaseText(const std::string& text);
 // Sleeps ms in 50 ms steps while no key waits.
 void PunctuationPause(int ms);
 
-// Set by speech start-up.
-extern bool SystemVoiceActive;
-extern int SystemVoiceType;     // the setting's number (VoiceTypeOf)
-extern bool SystemVoicePending; // a text went to the system voice after the last wave
-extern int PeriodPause, CommaPause, ColonPause;  // milliseconds
-extern std::string WordsDir;         // "" or ends with "\"
-extern std::string LettersDir;       // "" or ends with "\"
-extern TWaveBuffer ClickBuffer;      // 256 samples, made once at start
-
 // The system voices plug in here (the synthesizer dispatch installs its
 // table); while none is installed every text goes to the built-in voice.
 struct TSystemVoice {
-  bool (*start)(int voice, int speed, int pitch, int type) = nullptr;
+  bool (*start)(int voice, int speed, int pitch, TVoiceType type) = nullptr;
   void (*end)() = nullptr;
   void (*speak)(const std::string& text) = nullptr;
   bool (*busy)(int mode) = nullptr;
@@ -49,7 +40,6 @@ struct TSystemVoice {
   std::string (*name)() = nullptr;
   std::string (*problem)() = nullptr;
 };
-extern const TSystemVoice* SystemVoice;
 
 // A system voice that failed to start or stopped speaking: the screen,
 // standard error and the built-in voice say which and why, once a run, and
@@ -63,5 +53,35 @@ void ForgetVoiceFailure();
 // "system TEXT" (a whole text handed to the system voice),
 // "beep". Null when nobody listens (tests and tracing set it).
 using SpeechTraceProc = void (*)(const std::string& event);
-extern SpeechTraceProc SpeechTrace;
 void TraceSpeech(const std::string& event);
+
+// The click noise: 256 samples, the first 64 of them noise.
+TWaveBuffer MakeClickBuffer();
+
+namespace speech_core {
+
+struct TState {
+  // Set by speech start-up.
+  bool SystemVoiceActive = false;
+  TVoiceType SystemVoiceType = TVoiceType::Sapi4;
+  // TIPOSAPI as written, which the failure report shows.
+  int SystemVoiceSetting = VoiceTypeNumber(TVoiceType::Sapi4);
+  bool SystemVoicePending = true;  // a text went to the system voice after the last wave
+  int PeriodPause = 250, CommaPause = 150, ColonPause = 200;  // milliseconds
+  std::string WordsDir;    // "" or ends with "\"
+  std::string LettersDir;  // "" or ends with "\"
+  TWaveBuffer ClickBuffer = MakeClickBuffer();
+  const TSystemVoice* SystemVoice = nullptr;
+  SpeechTraceProc SpeechTrace = nullptr;
+  // Ends the built-in voice's loop; lives for one SpeakText.
+  bool StopRequested = false;
+  // The last text handed to the system voice: the built-in voice says it
+  // again when the system voice fails before it is done.
+  std::string HandedText;
+  bool VoiceFailureTold = false;
+  std::string ScreenLineOwed;  // the failure's line, for the screen's next line start
+};
+extern TState State;
+void Reset();
+
+}  // namespace speech_core

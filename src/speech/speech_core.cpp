@@ -18,46 +18,41 @@
 #include <cstdio>
 #include <random>
 
-bool SystemVoiceActive = false;
-int SystemVoiceType = VoiceTypeNumber(TVoiceType::Sapi4);
-bool SystemVoicePending = true;
-int PeriodPause = 250;
-int CommaPause = 150;
-int ColonPause = 200;
-std::string WordsDir;
-std::string LettersDir;
-const TSystemVoice* SystemVoice = nullptr;
-SpeechTraceProc SpeechTrace = nullptr;
+namespace speech_core {
+
+TState State;
+
+void Reset() { State = TState{}; }
+
+}  // namespace speech_core
+
+using speech_core::State;
 
 namespace {
-
-bool StopRequested = false;
-// The last text handed to the system voice: the built-in voice says it
-// again when the system voice fails before it is done.
-std::string HandedText;
-bool VoiceFailureTold = false;
-std::string ScreenLineOwed;  // the failure's line, for the screen's next line start
 
 void SpeakBuiltIn(std::string text);
 
 // The system voice says it has failed: the built-in voice takes over.
 bool SystemVoiceBroke() {
-  if (!SystemVoiceActive || !SystemVoice || !SystemVoice->problem || SystemVoice->problem().empty()) return false;
+  const TSystemVoice* voice = State.SystemVoice;
+  if (!State.SystemVoiceActive || !voice || !voice->problem || voice->problem().empty()) return false;
   SystemVoiceFailed(true);
   return true;
 }
 
 void WriteOwedLine() {
-  if (ScreenLineOwed.empty()) return;
+  if (State.ScreenLineOwed.empty()) return;
   if (CursorColumn() != 1) ConsoleWriteLn("");
-  ConsoleWriteLn(ScreenLineOwed);
-  ScreenLineOwed.clear();
+  ConsoleWriteLn(State.ScreenLineOwed);
+  State.ScreenLineOwed.clear();
 }
 
 // The diphone voice's samples, played once any system voice has finished.
 const TSampleSink SpeechSink{PlayBufferAndWait, SpeechBusy};
 
-TWaveBuffer MakeClick() {
+}  // namespace
+
+TWaveBuffer MakeClickBuffer() {
   TWaveBuffer b(44 + 256, 128);
   FillWaveHeader(b.data(), 256, 11025, 8, 1);
   // A fixed seed: the same keys give the same sound on every run.
@@ -67,9 +62,11 @@ TWaveBuffer MakeClick() {
   return b;
 }
 
+namespace {
+
 bool SystemVoiceSpeaking() {
-  if (!SystemVoiceActive || !SystemVoice || !SystemVoice->busy) return false;
-  const bool busy = SystemVoice->busy(0);
+  if (!State.SystemVoiceActive || !State.SystemVoice || !State.SystemVoice->busy) return false;
+  const bool busy = State.SystemVoice->busy(0);
   if (SystemVoiceBroke()) return false;
   return busy;
 }
@@ -79,9 +76,9 @@ void WaitWhileSpeechBusy() {
 }
 
 void WaitForSystemVoice() {
-  if (!SystemVoicePending) return;
+  if (!State.SystemVoicePending) return;
   WaitWhileSpeechBusy();
-  SystemVoicePending = false;
+  State.SystemVoicePending = false;
 }
 
 bool IsWordChar(uint8_t c) {
@@ -99,9 +96,9 @@ void SpeakPunctuation(const std::string& text) {
   const bool spaceAfter = At(text, 1) == ' ';
   SpeakChar(c);
   switch (c) {
-    case '(': case ')': case ':': case ';': PunctuationPause(ColonPause); break;
-    case ',': case '-': if (spaceAfter) PunctuationPause(CommaPause); break;
-    case '.': if (spaceAfter) PunctuationPause(PeriodPause); break;
+    case '(': case ')': case ':': case ';': PunctuationPause(State.ColonPause); break;
+    case ',': case '-': if (spaceAfter) PunctuationPause(State.CommaPause); break;
+    case '.': if (spaceAfter) PunctuationPause(State.PeriodPause); break;
     default: break;
   }
 }
@@ -132,11 +129,11 @@ void SpeakWordGroup(const std::string& group) {
 // long text costs its length once.
 void SpeakBuiltIn(std::string text) {
   text += ' ';
-  StopRequested = false;
+  State.StopRequested = false;
   uint8_t runChar = ' ';
   int runCount = 0;
   size_t at = 0;
-  while (!StopRequested && at < text.size()) {
+  while (!State.StopRequested && at < text.size()) {
     if (KeyAvailable()) {
       StopSpeech();
       return;
@@ -197,21 +194,19 @@ void SpeakBuiltIn(std::string text) {
 
 }  // namespace
 
-TWaveBuffer ClickBuffer = MakeClick();
-
 void TraceSpeech(const std::string& event) {
-  if (SpeechTrace) SpeechTrace(event);
+  if (State.SpeechTrace) State.SpeechTrace(event);
 }
 
 void SpeakText(const std::string& text) {
-  if (SystemVoiceActive && SystemVoice && SystemVoice->speak) {
+  if (State.SystemVoiceActive && State.SystemVoice && State.SystemVoice->speak) {
     WaitWhileSpeechBusy();
-    if (SystemVoiceActive && !SystemVoiceBroke()) {
+    if (State.SystemVoiceActive && !SystemVoiceBroke()) {
       if (KeyAvailable()) return;
       TraceSpeech("system " + text);
-      HandedText = text;
-      SystemVoice->speak(text);
-      SystemVoicePending = true;
+      State.HandedText = text;
+      State.SystemVoice->speak(text);
+      State.SystemVoicePending = true;
       // A service found gone at the hand-over: its report says this text.
       SystemVoiceBroke();
       return;
@@ -222,40 +217,41 @@ void SpeakText(const std::string& text) {
 }
 
 void SystemVoiceFailed(bool started) {
-  const std::string name = SystemVoice && SystemVoice->name ? SystemVoice->name() : std::string();
-  const std::string why = SystemVoice && SystemVoice->problem ? SystemVoice->problem() : std::string();
-  const std::string lost = SystemVoiceActive && SystemVoicePending ? HandedText : std::string();
-  if (SystemVoiceActive) {
-    SystemVoiceActive = false;
-    if (SystemVoice && SystemVoice->end) SystemVoice->end();
+  const TSystemVoice* voice = State.SystemVoice;
+  const std::string name = voice && voice->name ? voice->name() : std::string();
+  const std::string why = voice && voice->problem ? voice->problem() : std::string();
+  const std::string lost = State.SystemVoiceActive && State.SystemVoicePending ? State.HandedText : std::string();
+  if (State.SystemVoiceActive) {
+    State.SystemVoiceActive = false;
+    if (voice && voice->end) voice->end();
   }
-  SystemVoicePending = false;
-  if (VoiceFailureTold) return;
-  VoiceFailureTold = true;
+  State.SystemVoicePending = false;
+  if (State.VoiceFailureTold) return;
+  State.VoiceFailureTold = true;
   // The setting that chose it is shown, not said.
   auto report = [&](const std::string& setting) {
     return W("A voz escolhida, ") + name + setting +
            (started ? W(", parou de falar") : W(", não pôde ser iniciada")) +
            (why.empty() ? std::string() : ": " + why) + W(". Fala a voz interna.");
   };
-  const std::string shown = report(" (TIPOSAPI=" + std::to_string(SystemVoiceType) + ")");
+  const std::string shown = report(" (TIPOSAPI=" + std::to_string(State.SystemVoiceSetting) + ")");
   const std::string text = report("");
   std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(shown).c_str());
   std::fflush(stderr);
   // On a line of its own: at once at a line's start, else when the next
   // line begins, so that a field being typed is not split.
-  ScreenLineOwed = shown;
+  State.ScreenLineOwed = shown;
   if (CursorColumn() == 1) WriteOwedLine();
   TraceSpeech("voice failed");
   SpeakBuiltIn(text);
-  HandedText.clear();
+  State.HandedText.clear();
   if (!lost.empty() && !KeyAvailable()) SpeakBuiltIn(lost);
 }
 
 void ForgetVoiceFailure() {
-  VoiceFailureTold = false;
-  ScreenLineOwed.clear();
-  HandedText.clear();
+  State.VoiceFailureTold = false;
+  State.ScreenLineOwed.clear();
+  State.HandedText.clear();
 }
 
 void SpeakWrite(const std::string& text) {
@@ -273,7 +269,7 @@ void SpeakWriteLn(const std::string& text) {
 void SpeakChar(uint8_t code) {
   WaitForSystemVoice();
   TraceSpeech("char " + std::to_string(code));
-  PlayWaveFile(SynthLettersDir + "_" + std::to_string(code) + ".wav");
+  PlayWaveFile(diphone::State.SynthLettersDir + "_" + std::to_string(code) + ".wav");
 }
 
 void SpeakLetters(const std::string& text) {
@@ -285,7 +281,7 @@ void SpeakLetters(const std::string& text) {
 
 namespace {
 std::string WordPath(const std::string& name) {
-  const std::string& dir = (!name.empty() && name[0] == '_') ? LettersDir : WordsDir;
+  const std::string& dir = (!name.empty() && name[0] == '_') ? State.LettersDir : State.WordsDir;
   return dir + name + ".wav";
 }
 }  // namespace
@@ -321,11 +317,11 @@ void PlayBeep() {
 void PlayClick() {
   WaitForSystemVoice();
   TraceSpeech("click");
-  const bool cut = PeriodCutOn;
-  PeriodCutOn = false;
-  PlayWaveBuffer(ClickBuffer);
+  const bool cut = wave::State.PeriodCutOn;
+  wave::State.PeriodCutOn = false;
+  PlayWaveBuffer(State.ClickBuffer);
   WaitWhileSpeechBusy();
-  PeriodCutOn = cut;
+  wave::State.PeriodCutOn = cut;
 }
 
 bool SpeechBusy() {
@@ -333,17 +329,17 @@ bool SpeechBusy() {
     StopSpeech();
     return false;
   }
-  if (!SystemVoiceActive) return WaveBusy();
+  if (!State.SystemVoiceActive) return WaveBusy();
   bool wave = WaveBusy();
   return wave || SystemVoiceSpeaking();
 }
 
 void StopSpeech() {
   StopWave();
-  StopRequested = true;
-  if (SystemVoiceActive && SystemVoice && SystemVoice->stop &&
-      (SystemVoiceSpeaking() || VoiceTypeOf(SystemVoiceType) == TVoiceType::Engine))
-    SystemVoice->stop();
+  State.StopRequested = true;
+  if (State.SystemVoiceActive && State.SystemVoice && State.SystemVoice->stop &&
+      (SystemVoiceSpeaking() || State.SystemVoiceType == TVoiceType::Engine))
+    State.SystemVoice->stop();
   plat::PostMessage(window::State.ConsoleWindow, plat::MsgSpeechWake, 0, 0);
 }
 

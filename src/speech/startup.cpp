@@ -55,7 +55,8 @@ bool SettingsInWindowsDirectory() { return IsFile(plat::ProfileFilePath("KORAVI.
 std::string ShippedSettings() { return plat::DataDirectory() + "/drive_c/windows/KORAVI.INI"; }
 
 std::string SettingsFile() {
-  return SettingsInWindowsDirectory() ? std::string("KORAVI.INI") : StartupDirectory + "\\KORAVI.INI";
+  return SettingsInWindowsDirectory() ? std::string("KORAVI.INI")
+                                      : speech_startup::State.StartupDirectory + "\\KORAVI.INI";
 }
 
 std::string RawSetting(const std::string& section, const std::string& key, const std::string& file) {
@@ -66,7 +67,7 @@ std::string RawSetting(const std::string& section, const std::string& key, const
 
 std::string ProgramDirectory(const std::string& file) {
   std::string dir = RawSetting("KORAVI", "PGMKORAVI", file);
-  if (dir.empty() || dir[0] == '@') return StartupDirectory;
+  if (dir.empty() || dir[0] == '@') return speech_startup::State.StartupDirectory;
   return dir;
 }
 
@@ -162,17 +163,17 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
   const std::string settings = plat::ProfileFilePath(SettingsFile());
   std::error_code ec;
   const bool tooLarge = IsFile(settings) && std::filesystem::file_size(settings, ec) > plat::MaxProfileFile;
-  if (DiphoneBaseName.empty() && !tooLarge) {
+  if (diphone::State.DiphoneBaseName.empty() && !tooLarge) {
     lines.push_back({W("Nenhum banco de dados de voz na chave DIFONES") + std::to_string(level) +
                          W(" da seção SINTETIZADOR."),
                      ""});
   } else if (IsFolder(dir)) {
     for (const char* ext : {".IND", ".DIF"}) {
-      const std::string file = plat::MapPath(dir + "\\" + DiphoneBaseName + ext);
+      const std::string file = plat::MapPath(dir + "\\" + diphone::State.DiphoneBaseName + ext);
       need(IsFile(file), "Falta o arquivo: ", file);
     }
   }
-  if (!DiphoneDamage.empty()) lines.push_back({DiphoneDamage, ""});
+  if (!diphone::State.DiphoneDamage.empty()) lines.push_back({diphone::State.DiphoneDamage, ""});
   if (IsFolder(dir))
     for (const char* name : {"regras.rgr", "portug.exc"}) {
       const std::string file = plat::MapPath(dir + "\\" + name);
@@ -185,8 +186,9 @@ std::vector<TReportLine> MissingVoiceReport(int level) {
   } else {
     lines.push_back({W("Nenhum arquivo de configurações encontrado. Procurado em:"), ""});
     std::vector<std::string> tried;
+    const std::string started = speech_startup::State.StartupDirectory;
     for (const std::string& p : {plat::ProfileFilePath("KORAVI.INI"),
-                                 plat::ProfileFilePath(StartupDirectory + "\\KORAVI.INI"), ShippedSettings()})
+                                 plat::ProfileFilePath(started + "\\KORAVI.INI"), ShippedSettings()})
       if (std::find(tried.begin(), tried.end(), p) == tried.end()) tried.push_back(p);
     for (const std::string& p : tried) lines.push_back({"  ", p});
   }
@@ -215,15 +217,15 @@ bool OpenAnyVoice() {
     }
     std::sort(bases.begin(), bases.end());
     for (const std::string& base : bases) {
-      const std::string wanted = DiphoneBaseName;
-      DiphoneBaseName = base;
+      const std::string wanted = diphone::State.DiphoneBaseName;
+      diphone::State.DiphoneBaseName = base;
       if (DiphoneOpenFrom(letterDir, dir) == 0) {
-        DiphoneBaseName = wanted;
-        LettersDir = WithSeparator(letterDir);
+        diphone::State.DiphoneBaseName = wanted;
+        speech_core::State.LettersDir = WithSeparator(letterDir);
         return true;
       }
       DiphoneClose();
-      DiphoneBaseName = wanted;
+      diphone::State.DiphoneBaseName = wanted;
     }
   }
   return false;
@@ -234,7 +236,7 @@ bool OpenAnyVoice() {
 [[noreturn]] void VoiceFailure(int result, int level) {
   const std::vector<TReportLine> report = MissingVoiceReport(level);
   const std::string first = W("Erro de inicialização: ") + std::to_string(result);
-  const std::string second = "Banco de dados de voz: " + DiphoneBaseName;
+  const std::string second = "Banco de dados de voz: " + diphone::State.DiphoneBaseName;
   ConsoleWriteLn(first);
   ConsoleWriteLn(second);
   std::fprintf(stderr, "teclora: %s\nteclora: %s\n", cp1252::ToUtf8(first).c_str(),
@@ -246,10 +248,10 @@ bool OpenAnyVoice() {
   ConsoleWriteLn("Tecle enter.");
   DiphoneClose();
   if (OpenAnyVoice()) {
-    const bool unnamed = DiphoneBaseName.empty();
+    const bool unnamed = diphone::State.DiphoneBaseName.empty();
     SpeakText(first + ". " +
               (unnamed ? W("Nenhum banco de dados de voz foi escolhido.")
-                       : W("Faltam arquivos da voz ") + DiphoneBaseName + ".") +
+                       : W("Faltam arquivos da voz ") + diphone::State.DiphoneBaseName + ".") +
               W(" Veja a tela. Tecle enter."));
     DiphoneClose();
   }
@@ -263,7 +265,18 @@ bool OpenAnyVoice() {
 
 }  // namespace
 
-std::string StartupDirectory = WithoutTrailingSeparator(plat::CurrentDirectory());
+namespace speech_startup {
+
+namespace {
+// Where the program started, for Reset.
+const std::string StartedIn = WithoutTrailingSeparator(plat::CurrentDirectory());
+}  // namespace
+
+TState State{StartedIn};
+
+void Reset() { State = TState{StartedIn}; }
+
+}  // namespace speech_startup
 
 bool WholeNumber(const std::string& text, int& value) {
   int v = 0;
@@ -315,21 +328,21 @@ int SpeechLevel(int level) {
 void ReadSynthesizerSettings(int level) {
   const std::string n = std::to_string(level);
   const std::string s = "SINTETIZADOR";
-  DiphoneBaseName = ReadSetting(s, "DIFONES" + n).substr(0, 8);
+  diphone::State.DiphoneBaseName = ReadSetting(s, "DIFONES" + n).substr(0, 8);
   // Every length is kept to what a listener could want: a mistyped value
   // must not make a word gap of hours or a pause that never ends.
   auto samples = [&](const std::string& key, int value) { return Bounded(s, key, value, 0, MaxSettingSamples); };
   auto pause = [&](const std::string& key, int deflt) {
     return Bounded(s, key, NumberSetting(s, key, deflt), 0, MaxSettingPauseMs);
   };
-  DiphoneCut = samples("CORTEFON" + n, LeadingSetting(s, "CORTEFON" + n));
-  DiphoneMinimum = samples("SOBRAFON" + n, NumberSetting(s, "SOBRAFON" + n, 0));
-  WordGap = samples("INTERPAL" + n, NumberSetting(s, "INTERPAL" + n, 0));
-  PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
-  FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
-  PeriodPause = pause("PAUSAPONTO" + n, 250);
-  CommaPause = pause("PAUSAVIRG" + n, 150);
-  ColonPause = pause("PAUSADOISPONTOS" + n, 200);
+  diphone::State.DiphoneCut = samples("CORTEFON" + n, LeadingSetting(s, "CORTEFON" + n));
+  diphone::State.DiphoneMinimum = samples("SOBRAFON" + n, NumberSetting(s, "SOBRAFON" + n, 0));
+  diphone::State.WordGap = samples("INTERPAL" + n, NumberSetting(s, "INTERPAL" + n, 0));
+  wave::State.PeriodCutOn = YesSetting(ReadSetting(s, "CORTAFALA" + n));
+  wave::State.FastRateOn = YesSetting(ReadSetting(s, "RAPIDINHO" + n));
+  speech_core::State.PeriodPause = pause("PAUSAPONTO" + n, 250);
+  speech_core::State.CommaPause = pause("PAUSAVIRG" + n, 150);
+  speech_core::State.ColonPause = pause("PAUSADOISPONTOS" + n, 200);
 }
 
 void SpeechStart(int level, const std::string& wordsDir) {
@@ -338,15 +351,16 @@ void SpeechStart(int level, const std::string& wordsDir) {
 
   const int result = DiphoneOpen();
   if (result != 0) {
-    if (!DiphoneOpenProblem.empty())
-      std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(DiphoneOpenProblem).c_str());
+    if (!diphone::State.DiphoneOpenProblem.empty())
+      std::fprintf(stderr, "teclora: %s\n", cp1252::ToUtf8(diphone::State.DiphoneOpenProblem).c_str());
     VoiceFailure(result, level);
   }
 
-  WordsDir = WithSeparator(wordsDir);
-  LettersDir = WithSeparator(DirectSetting("DIRLETRAS", "c:\\kvsys\\som\\letras\\", ValueLength));
+  speech_core::TState& speech = speech_core::State;
+  speech.WordsDir = WithSeparator(wordsDir);
+  speech.LettersDir = WithSeparator(DirectSetting("DIRLETRAS", "c:\\kvsys\\som\\letras\\", ValueLength));
 
-  SystemVoiceActive = false;
+  speech.SystemVoiceActive = false;
   if (YesSetting(ReadSetting("TRADUTOR", "SAPI"))) {
     const std::string f = "SERVFALA";
     const int type = LeadingSetting(f, "TIPOSAPI");
@@ -357,7 +371,8 @@ void SpeechStart(int level, const std::string& wordsDir) {
     // Only what each voice can take: a pitch the engine's library refuses,
     // or a rate beyond a service's scale, would silence it.
     int pitch = LeadingSetting(f, "TOM");
-    switch (VoiceTypeOf(type)) {
+    const TVoiceType kind = VoiceTypeOf(type);
+    switch (kind) {
       case TVoiceType::Engine:
         speed = Bounded(f, "VELOCIDADE", speed, 0, 10);
         pitch = Bounded(f, "TOM", pitch, -10, 11);
@@ -375,19 +390,22 @@ void SpeechStart(int level, const std::string& wordsDir) {
 #endif
         break;
     }
-    SystemVoiceType = type;
-    SystemVoiceActive = SystemVoice && SystemVoice->start && SystemVoice->start(voice, speed, pitch, type);
+    speech.SystemVoiceSetting = type;
+    speech.SystemVoiceType = kind;
+    const TSystemVoice* system = speech.SystemVoice;
+    speech.SystemVoiceActive = system && system->start && system->start(voice, speed, pitch, kind);
     // The built-in voice speaks instead, and says so.
-    if (!SystemVoiceActive && SystemVoice && SystemVoice->start) SystemVoiceFailed(false);
+    if (!speech.SystemVoiceActive && system && system->start) SystemVoiceFailed(false);
   }
 }
 
 void SpeechEnd() {
   WaitWhileSpeechBusy();
   StopSpeech();
-  if (SystemVoiceActive) {
-    if (SystemVoice && SystemVoice->end) SystemVoice->end();
-    SystemVoiceActive = false;
+  speech_core::TState& speech = speech_core::State;
+  if (speech.SystemVoiceActive) {
+    if (speech.SystemVoice && speech.SystemVoice->end) speech.SystemVoice->end();
+    speech.SystemVoiceActive = false;
   }
   DiphoneClose();
 }

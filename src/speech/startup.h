@@ -5,9 +5,17 @@
 
 #include <string>
 
-// The working directory when the program started, without a trailing
-// separator. Recorded once at start; tests may point it elsewhere.
-extern std::string StartupDirectory;
+namespace speech_startup {
+
+struct TState {
+  // The working directory when the program started, without a trailing
+  // separator. Recorded once at start; tests may point it elsewhere.
+  std::string StartupDirectory;
+};
+extern TState State;
+void Reset();
+
+}  // namespace speech_startup
 
 // Section "" means "KORAVI". Empty when absent. "@" at the start, or before
 // a "\", stands for the suite's program directory (KORAVI PGMKORAVI, else

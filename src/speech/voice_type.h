@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of system voice, and the number that names each in the
-// settings ([SERVFALA] TIPOSAPI) and in SystemVoiceType and SynthType.
+// settings ([SERVFALA] TIPOSAPI).
 #pragma once
 
 enum class TVoiceType { Engine, Sapi4, Sapi5 };

@@ -19,29 +19,31 @@
 #include <cstring>
 #include <vector>
 
-TLirafonSettings LirafonSettings;
-double PitchFactor = 1.0;
-double DurationFactor = 1.0;
-std::string EngineErrorText;
+namespace engine {
+
+TState State;
+
+void Reset() { State = TState{}; }
+
+}  // namespace engine
+
+using engine::State;
 
 namespace {
 
 const char DatabaseKeyPath[] = "SOFTWARE\\TCTS\\Mbrola\\databases\\";
 
-std::string OutputFileName;
-bool FileMode = false;
-std::FILE* OutputFile = nullptr;
-
+// Memory, not state: what the library hands back, and the samples held
+// for the next wave.
 short ReadBuffer[EngineReadSamples];
 TWaveBuffer PlayBuffer(44 + EnginePlayCapacity);
-uint32_t PlayBytes = 0;
 
 std::string WithBackslash(const std::string& dir) {
   return !dir.empty() && (dir.back() == '\\' || dir.back() == '/') ? dir : dir + "\\";
 }
 
 void SetError(const std::string& text) {
-  EngineErrorText = text.substr(0, 255);
+  State.EngineErrorText = text.substr(0, 255);
 }
 
 void WriteHeader(std::FILE* f, uint32_t dataBytes) {
@@ -53,37 +55,35 @@ void WriteHeader(std::FILE* f, uint32_t dataBytes) {
 // The data byte count of the file's header, rewritten from its size; then
 // the finished file takes its name. A file that could not be written whole
 // leaves nothing behind (and no header claiming more than it holds).
-bool OutputFailed = false;
-std::string OutputTemp;
 
 void FinishOutputFile() {
-  if (!OutputFile) return;
-  FileMode = false;
-  std::FILE* f = OutputFile;
-  OutputFile = nullptr;
+  if (!State.OutputFile) return;
+  State.FileMode = false;
+  std::FILE* f = State.OutputFile;
+  State.OutputFile = nullptr;
   std::fflush(f);
   const long size = std::ftell(f);
   if (size >= 44 && std::fseek(f, 0, SEEK_SET) == 0) WriteHeader(f, static_cast<uint32_t>(size - 44));
   std::string error;
-  if (OutputFailed || size < 44) {
+  if (State.OutputFailed || size < 44) {
     std::fclose(f);
-    if (!OutputTemp.empty()) std::remove(OutputTemp.c_str());
+    if (!State.OutputTemp.empty()) std::remove(State.OutputTemp.c_str());
     return;
   }
-  if (!plat::CommitFileBeside(f, OutputTemp, plat::MapPath(OutputFileName), error))
+  if (!plat::CommitFileBeside(f, State.OutputTemp, plat::MapPath(State.OutputFileName), error))
     SetError(W("Arquivo de saída não pode ser criado") + ": " + error);
 }
 
 void PlayHeld() {
-  if (PlayBytes == 0) return;
-  FillWaveHeader(PlayBuffer.data(), PlayBytes, EngineRate, 16, 1);
-  PlayWaveBuffer(PlayBuffer.data(), 44 + PlayBytes);
-  PlayBytes = 0;
+  if (State.PlayBytes == 0) return;
+  FillWaveHeader(PlayBuffer.data(), State.PlayBytes, EngineRate, 16, 1);
+  PlayWaveBuffer(PlayBuffer.data(), 44 + State.PlayBytes);
+  State.PlayBytes = 0;
 }
 
 void CheckLibraryError(bool& ok) {
-  if (Mbrola.lastError_MBR() != 0) {
-    Mbrola.reset_MBR();
+  if (mbrola_binding::State.Mbrola.lastError_MBR() != 0) {
+    mbrola_binding::State.Mbrola.reset_MBR();
     ok = false;
   }
 }
@@ -91,7 +91,7 @@ void CheckLibraryError(bool& ok) {
 // Everything the library has ready goes to the file or the play buffer.
 void TakeSamples(bool& ok) {
   for (;;) {
-    int got = Mbrola.read_MBR(ReadBuffer, EngineReadSamples);
+    int got = mbrola_binding::State.Mbrola.read_MBR(ReadBuffer, EngineReadSamples);
     if (got < 0) {
       CheckLibraryError(ok);
       got = 0;
@@ -99,16 +99,16 @@ void TakeSamples(bool& ok) {
     if (got > EngineReadSamples) got = EngineReadSamples;
     const uint32_t n = static_cast<uint32_t>(got) * 2;
     if (n == 0) return;
-    if (FileMode) {
-      if (std::fwrite(ReadBuffer, 1, n, OutputFile) != n) {
+    if (State.FileMode) {
+      if (std::fwrite(ReadBuffer, 1, n, State.OutputFile) != n) {
         ok = false;
-        OutputFailed = true;
+        State.OutputFailed = true;
       }
       continue;
     }
-    if (PlayBytes + n >= EnginePlayPiece) PlayHeld();
-    std::memcpy(PlayBuffer.data() + 44 + PlayBytes, ReadBuffer, n);
-    PlayBytes += n;
+    if (State.PlayBytes + n >= EnginePlayPiece) PlayHeld();
+    std::memcpy(PlayBuffer.data() + 44 + State.PlayBytes, ReadBuffer, n);
+    State.PlayBytes += n;
   }
 }
 
@@ -153,28 +153,28 @@ void LoadLirafonSettings() {
   s.abbreviations = stem + ".abr";
   s.prosody = stem + ".pro";
   s.diphones = stem + ".dfn";
-  LirafonSettings = s;
-  MbrolaLibraryName = ReadSetting("LIRAFONTTS", "MBROLA_LIB");
-  if (MbrolaLibraryName.empty()) MbrolaLibraryName = "mbrola.dll";
+  State.LirafonSettings = s;
+  mbrola_binding::State.MbrolaLibraryName = ReadSetting("LIRAFONTTS", "MBROLA_LIB");
+  if (mbrola_binding::State.MbrolaLibraryName.empty()) mbrola_binding::State.MbrolaLibraryName = "mbrola.dll";
 }
 
-void EngineSetOutputFile(const std::string& file) { OutputFileName = file; }
+void EngineSetOutputFile(const std::string& file) { State.OutputFileName = file; }
 
 void EngineSetFactors(double pitch, double duration) {
-  PitchFactor = pitch;
-  DurationFactor = duration;
+  State.PitchFactor = pitch;
+  State.DurationFactor = duration;
 }
 
-bool EngineFileMode() { return FileMode; }
+bool EngineFileMode() { return State.FileMode; }
 
 int EngineOpen(const std::string& database, const std::string& rules,
                const std::string& exceptions, const std::string& diphones,
                const std::string& prosody, const std::string& abbreviations) {
-  EngineErrorText.clear();
+  State.EngineErrorText.clear();
   // An earlier opening that failed after its library call is still bound.
-  if (MbrolaBound()) Mbrola.close_MBR();
+  if (MbrolaBound()) mbrola_binding::State.Mbrola.close_MBR();
   if (!BindMbrola()) {
-    SetError(MbrolaBindProblem);
+    SetError(mbrola_binding::State.MbrolaBindProblem);
     return 0;
   }
   std::string db = database.empty() ? "br4" : database;
@@ -190,93 +190,93 @@ int EngineOpen(const std::string& database, const std::string& rules,
     if (db.empty()) db = "c:\\kvsys\\lirafontts\\br4";
   }
   // The library is outside our platform layer: it gets a path of this machine.
-  if (Mbrola.init_MBR(plat::MapPath(db).c_str()) < 0) {
+  if (mbrola_binding::State.Mbrola.init_MBR(plat::MapPath(db).c_str()) < 0) {
     UnbindMbrola();
     SetError(W("o banco de dados de voz ") + plat::MapPath(db) + W(" não pôde ser aberto"));
     return 0;
   }
-  Mbrola.setNoError_MBR(1);
-  Mbrola.setVolumeRatio_MBR(EngineVolume);
+  mbrola_binding::State.Mbrola.setNoError_MBR(1);
+  mbrola_binding::State.Mbrola.setVolumeRatio_MBR(EngineVolume);
 
   FreeLetterToSound();
   FreeDiphoneList();
   // Each stage's words, and which file and what is wrong with it.
   auto failed = [](const std::string& stage) {
-    SetError(TextFileProblem.empty() ? stage : stage + ": " + TextFileProblem);
+    SetError(text_file::State.TextFileProblem.empty() ? stage : stage + ": " + text_file::State.TextFileProblem);
     return 0;
   };
-  TextFileProblem.clear();
+  text_file::State.TextFileProblem.clear();
   if (!LoadLetterToSound(nrl, exc)) return failed(W("Erro na base de dados de português"));
   if (!LoadAbbreviations(abr)) return failed("Erro no arquivo de abreviaturas");
   if (!LoadProsody(pro) || !LoadDiphoneList(dfn)) return failed(W("Erro no arquivo de prosódia"));
 
   FinishOutputFile();
-  if (OutputFileName.empty()) {
-    FileMode = false;
+  if (State.OutputFileName.empty()) {
+    State.FileMode = false;
     return 1;
   }
   // Written beside the file under a new name and renamed over it when done.
-  OutputFailed = false;
-  OutputFile = plat::CreateFileBeside(plat::MapPath(OutputFileName), OutputTemp);
-  if (!OutputFile) {
+  State.OutputFailed = false;
+  State.OutputFile = plat::CreateFileBeside(plat::MapPath(State.OutputFileName), State.OutputTemp);
+  if (!State.OutputFile) {
     SetError(W("Arquivo de saída não pode ser criado"));
     return 0;
   }
   uint8_t header[44];
   FillWaveHeader(header, 0, EngineRate, 16, 1);
-  if (std::fwrite(header, 1, sizeof header, OutputFile) != sizeof header ||
-      std::fflush(OutputFile) != 0) {
+  if (std::fwrite(header, 1, sizeof header, State.OutputFile) != sizeof header ||
+      std::fflush(State.OutputFile) != 0) {
     SetError(W("Arquivo de saída não pode ser criado"));
-    std::fclose(OutputFile);
-    OutputFile = nullptr;
-    if (!OutputTemp.empty()) std::remove(OutputTemp.c_str());
+    std::fclose(State.OutputFile);
+    State.OutputFile = nullptr;
+    if (!State.OutputTemp.empty()) std::remove(State.OutputTemp.c_str());
     return 0;
   }
-  FileMode = true;
+  State.FileMode = true;
   return 1;
 }
 
 bool EngineSpeak(const std::string& text) {
   if (TtsTrim(text).empty()) return true;
   if (!MbrolaBound()) return false;
-  const std::vector<std::string> lines = TextToPhonemeLines(text, PitchFactor, DurationFactor);
+  const std::vector<std::string> lines = TextToPhonemeLines(text, State.PitchFactor, State.DurationFactor);
 
-  const bool fast = FastRateOn, cut = PeriodCutOn;
-  FastRateOn = PeriodCutOn = false;
+  const bool fast = wave::State.FastRateOn, cut = wave::State.PeriodCutOn;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
   bool ok = true;
-  Mbrola.reset_MBR();
-  PlayBytes = 0;
+  mbrola_binding::State.Mbrola.reset_MBR();
+  State.PlayBytes = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const bool last = i + 1 == lines.size();
     if (lines[i].empty() && !last) continue;
     // A waiting key silences whatever would still be played: stop making it.
-    if (!FileMode && KeyAvailable()) {
-      Mbrola.reset_MBR();
-      PlayBytes = 0;
+    if (!State.FileMode && KeyAvailable()) {
+      mbrola_binding::State.Mbrola.reset_MBR();
+      State.PlayBytes = 0;
       break;
     }
     const std::string line = lines[i] + "\r\n";
-    Mbrola.write_MBR(line.c_str());
+    mbrola_binding::State.Mbrola.write_MBR(line.c_str());
     CheckLibraryError(ok);
-    if (last) Mbrola.flush_MBR();
+    if (last) mbrola_binding::State.Mbrola.flush_MBR();
     TakeSamples(ok);
   }
-  if (!FileMode && PlayBytes > 0) {
-    if (PlayBytes < EngineMinimumPiece) {
-      std::memset(PlayBuffer.data() + 44 + PlayBytes, 0, EngineMinimumPiece - PlayBytes);
-      PlayBytes = EngineMinimumPiece;
+  if (!State.FileMode && State.PlayBytes > 0) {
+    if (State.PlayBytes < EngineMinimumPiece) {
+      std::memset(PlayBuffer.data() + 44 + State.PlayBytes, 0, EngineMinimumPiece - State.PlayBytes);
+      State.PlayBytes = EngineMinimumPiece;
     }
     PlayHeld();
   }
-  FastRateOn = fast;
-  PeriodCutOn = cut;
+  wave::State.FastRateOn = fast;
+  wave::State.PeriodCutOn = cut;
   return ok;
 }
 
-bool EngineBusy() { return FileMode ? false : WaveBusy(); }
+bool EngineBusy() { return State.FileMode ? false : WaveBusy(); }
 
 void EngineStop() {
-  if (!FileMode) StopWave();
+  if (!State.FileMode) StopWave();
 }
 
 void EngineClose() {
@@ -284,32 +284,32 @@ void EngineClose() {
   FreeLetterToSound();
   FreeDiphoneList();
   if (MbrolaBound()) {
-    Mbrola.close_MBR();
+    mbrola_binding::State.Mbrola.close_MBR();
     UnbindMbrola();
   }
 }
 
 int LirafonStart(int voice, int speed, int pitch, const std::string& outputFile) {
   EngineSetOutputFile(outputFile);
-  const TLirafonSettings& s = LirafonSettings;
+  const TLirafonSettings& s = State.LirafonSettings;
   const int result = EngineOpen(s.database, s.rules, s.exceptions, s.diphones, s.prosody, s.abbreviations);
   EngineSetFactors((pitch + 11) / 11.0, 0.8 - speed / 15.0);
   return result;
 }
 
 void LirafonSpeak(const std::string& text) {
-  if (!EngineErrorText.empty()) return;
+  if (!State.EngineErrorText.empty()) return;
   if (!EngineSpeak(text)) {
-    const int code = MbrolaBound() ? Mbrola.lastError_MBR() : 0;
+    const int code = MbrolaBound() ? mbrola_binding::State.Mbrola.lastError_MBR() : 0;
     SetError(W("a biblioteca de síntese falhou ao falar") + (code ? " (erro " + std::to_string(code) + ")" : ""));
   }
   PostWake();
 }
 
-std::string LirafonProblem() { return EngineErrorText; }
+std::string LirafonProblem() { return State.EngineErrorText; }
 
 bool LirafonBusy() {
-  if (!EngineErrorText.empty()) return false;
+  if (!State.EngineErrorText.empty()) return false;
   bool busy = EngineBusy();
   if (KeyAvailable()) {
     LirafonStop();

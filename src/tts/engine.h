@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <string>
 
 // Section LIRAFONTTS of the settings, read once at program start.
@@ -16,18 +17,12 @@ struct TLirafonSettings {
   // dir + base + ".nrl", ".exc", ".abr", ".pro", ".dfn"
   std::string rules, exceptions, abbreviations, prosody, diphones;
 };
-extern TLirafonSettings LirafonSettings;
 // Also takes the library's name from MBROLA_LIB (empty: "mbrola.dll").
 void LoadLirafonSettings();
 
 // The path's last part (after its last "\") is the value name, the rest the
 // key. Only a text value is taken; otherwise false and result unchanged.
 bool ReadRegistryString(plat::RegistryRoot root, const std::string& path, std::string& result);
-
-extern double PitchFactor;
-extern double DurationFactor;
-// Why the last EngineOpen failed (at most 255 characters).
-extern std::string EngineErrorText;
 
 constexpr int EngineRate = 16000;
 constexpr int EngineReadSamples = 16000;     // asked of the library at a time
@@ -63,3 +58,26 @@ void LirafonEnd();
 // Why the engine could not start or stopped speaking (EngineErrorText),
 // empty while it works; an engine with a problem is never busy.
 std::string LirafonProblem();
+
+namespace engine {
+
+struct TState {
+  TLirafonSettings LirafonSettings;
+  double PitchFactor = 1.0;
+  double DurationFactor = 1.0;
+  // Why the last EngineOpen failed (at most 255 characters).
+  std::string EngineErrorText;
+  // The wave file the engine speaks into, when one was asked for: the file
+  // is written beside it under a new name and renamed over it when done.
+  std::string OutputFileName;
+  bool FileMode = false;
+  std::FILE* OutputFile = nullptr;
+  bool OutputFailed = false;
+  std::string OutputTemp;
+  uint32_t PlayBytes = 0;  // samples held for the next wave
+};
+extern TState State;
+// Forgets an output file without finishing it (EngineClose finishes it).
+void Reset();
+
+}  // namespace engine

@@ -15,8 +15,11 @@ constexpr size_t MaxOutput = 20;
 constexpr size_t MaxExceptions = 15000;
 constexpr size_t MaxExceptionLine = 255;
 
-std::array<std::vector<TEngineRule>, RuleKeyCount> Rules;
-std::vector<palavra_alias> Exceptions;
+struct TState {
+  std::array<std::vector<TEngineRule>, RuleKeyCount> Rules;
+  std::vector<palavra_alias> Exceptions;
+};
+TState State;
 const std::vector<TEngineRule> NoRules;
 
 // LEFT(MATCH)RIGHT=OUTPUT|comment; a missing delimiter leaves the parts
@@ -55,7 +58,7 @@ bool LoadRules(const std::string& path) {
     if (r.match.empty()) continue;
     unsigned char key = static_cast<unsigned char>(r.match[0]);
     if (key < FirstRuleKey) continue;
-    Rules[key - FirstRuleKey].push_back(r);
+    State.Rules[key - FirstRuleKey].push_back(r);
     ++loaded;
   }
   // No rule at all would leave every word silent: as bad as no file.
@@ -69,7 +72,7 @@ bool LoadExceptions(const std::string& path) {
   size_t usable = 0;
   for (const std::string& raw : lines) {
     if (raw.empty()) continue;
-    if (Exceptions.size() >= MaxExceptions) break;
+    if (State.Exceptions.size() >= MaxExceptions) break;
     std::string line = TtsUpper(raw.substr(0, MaxExceptionLine));
     size_t eq = line.find('=');
     palavra_alias e;
@@ -81,45 +84,45 @@ bool LoadExceptions(const std::string& path) {
       e.alias = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
       if (!e.palavra.empty()) ++usable;
     }
-    Exceptions.push_back(e);
+    State.Exceptions.push_back(e);
   }
   if (usable == 0) {
-    Exceptions.clear();
+    State.Exceptions.clear();
     SetTextFileProblem(path, W("não tem nenhuma exceção (PALAVRA=PRONÚNCIA)"));
     return false;
   }
-  std::stable_sort(Exceptions.begin(), Exceptions.end(),
+  std::stable_sort(State.Exceptions.begin(), State.Exceptions.end(),
                    [](const palavra_alias& a, const palavra_alias& b) { return a.palavra < b.palavra; });
   return true;
 }
 
 const palavra_alias* FindException(const std::string& word) {
-  auto it = std::lower_bound(Exceptions.begin(), Exceptions.end(), word,
+  auto it = std::lower_bound(State.Exceptions.begin(), State.Exceptions.end(), word,
                              [](const palavra_alias& e, const std::string& w) { return e.palavra < w; });
-  if (it != Exceptions.end() && it->palavra == word) return &*it;
+  if (it != State.Exceptions.end() && it->palavra == word) return &*it;
   return nullptr;
 }
 
 }  // namespace
 
 bool LoadLetterToSound(const std::string& rulesPath, const std::string& exceptionsPath) {
-  Exceptions.clear();
+  State.Exceptions.clear();
   FreeLetterToSound();
   if (!LoadRules(rulesPath)) return false;
   return LoadExceptions(exceptionsPath);
 }
 
 void FreeLetterToSound() {
-  for (auto& list : Rules) list.clear();
+  for (auto& list : State.Rules) list.clear();
 }
 
 const std::vector<TEngineRule>& RulesFor(char key) {
   unsigned char k = static_cast<unsigned char>(key);
   if (k < FirstRuleKey) return NoRules;
-  return Rules[k - FirstRuleKey];
+  return State.Rules[k - FirstRuleKey];
 }
 
-size_t ExceptionCount() { return Exceptions.size(); }
+size_t ExceptionCount() { return State.Exceptions.size(); }
 
 void ApplyEngineExceptions(std::string& word) {
   std::string stem = word, suffix;
@@ -206,3 +209,9 @@ int FindStressPosition(const std::string& upperWord) {
   }
   return result;
 }
+
+namespace letter_to_sound {
+
+void Reset() { State = TState{}; }
+
+}  // namespace letter_to_sound

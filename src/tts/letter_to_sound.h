@@ -23,6 +23,11 @@ constexpr int RuleKeyCount = 224;  // 0x20..0xFF
 
 // Empties the tables, loads the rules and, when that worked, the exceptions.
 // True when both files could be opened.
+// Forgets the rules and exceptions.
+namespace letter_to_sound {
+void Reset();
+}
+
 bool LoadLetterToSound(const std::string& rulesPath, const std::string& exceptionsPath);
 void FreeLetterToSound();
 // The rules whose match starts with key, in file order (empty for keys

@@ -9,20 +9,25 @@
 #include <cstdlib>
 #include <filesystem>
 
-TMbrolaFunctions Mbrola;
-std::string MbrolaLibraryName = "mbrola.dll";
-std::string MbrolaBindProblem;
+namespace mbrola_binding {
+
+TState State;
+
+void Reset() {
+  UnbindMbrola();
+  State = TState{};
+}
+
+}  // namespace mbrola_binding
+
+using mbrola_binding::State;
 
 namespace {
-
-plat::LibraryHandle Library = nullptr;
-
-const char* FirstMissing = nullptr;
 
 template <class F>
 void Resolve(plat::LibraryHandle lib, const char* name, F& slot, bool& complete) {
   void* address = plat::GetProcAddress(lib, name);
-  if (!address && complete) FirstMissing = name;
+  if (!address && complete) State.FirstMissing = name;
   if (!address) complete = false;
   slot = reinterpret_cast<F>(address);
 }
@@ -90,31 +95,33 @@ std::string MbrolaLibraryFile(const std::string& name) {
 }
 
 bool BindMbrola() {
-  if (Library) return true;
-  const std::string file = MbrolaLibraryFile(MbrolaLibraryName);
+  if (State.Library) return true;
+  const std::string file = MbrolaLibraryFile(State.MbrolaLibraryName);
   plat::LibraryHandle lib = plat::LoadLibrary(file);
   if (!lib) {
-    MbrolaBindProblem = W("a biblioteca de síntese ") + file + W(" não foi encontrada ou não pôde ser carregada");
+    State.MbrolaBindProblem =
+        W("a biblioteca de síntese ") + file + W(" não foi encontrada ou não pôde ser carregada");
     return false;
   }
   TMbrolaFunctions found;
   if (!ResolveAll(lib, found)) {
     plat::FreeLibrary(lib);
-    MbrolaBindProblem = W("a biblioteca ") + file + W(" não tem a função ") + (FirstMissing ? FirstMissing : "");
+    const char* missing = State.FirstMissing ? State.FirstMissing : "";
+    State.MbrolaBindProblem = W("a biblioteca ") + file + W(" não tem a função ") + missing;
     return false;
   }
-  MbrolaBindProblem.clear();
-  Library = lib;
-  Mbrola = found;
+  State.MbrolaBindProblem.clear();
+  State.Library = lib;
+  State.Mbrola = found;
   return true;
 }
 
 void UnbindMbrola() {
-  if (!Library) return;
-  plat::FreeLibrary(Library);
-  Library = nullptr;
-  Mbrola = TMbrolaFunctions{};
+  if (!State.Library) return;
+  plat::FreeLibrary(State.Library);
+  State.Library = nullptr;
+  State.Mbrola = TMbrolaFunctions{};
 }
 
-bool MbrolaBound() { return Library != nullptr; }
+bool MbrolaBound() { return State.Library != nullptr; }
 

@@ -3,6 +3,8 @@
 // hands it phoneme lines and takes back 16-bit samples at 16000 Hz.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <string>
 
 // Every function the library must export. The last seven are resolved so
@@ -51,11 +53,6 @@ struct TMbrolaFunctions {
   TUnusedProc appendf0_Phone = nullptr;
 };
 
-// The bound functions; all null while the library is not bound.
-extern TMbrolaFunctions Mbrola;
-
-// The library's name as the settings give it ("mbrola.dll" by default).
-extern std::string MbrolaLibraryName;
 // The file that name stands for on this machine: $TECLORA_MBROLA_LIB when
 // set; for "mbrola.dll", our libkvmbrola.so beside the program, else in
 // the private folder it is installed in (../lib/<multiarch>/teclora from
@@ -67,7 +64,23 @@ std::string MbrolaLibraryFile(const std::string& name);
 // missing or lacks one name it is released and false returned. True at
 // once when it is already bound.
 bool BindMbrola();
-// Why the last BindMbrola failed, naming the library's file (Windows-1252).
-extern std::string MbrolaBindProblem;
 void UnbindMbrola();
 bool MbrolaBound();
+
+namespace mbrola_binding {
+
+struct TState {
+  // The bound functions; all null while the library is not bound.
+  TMbrolaFunctions Mbrola;
+  // The library's name as the settings give it ("mbrola.dll" by default).
+  std::string MbrolaLibraryName = "mbrola.dll";
+  // Why the last BindMbrola failed, naming the library's file (Windows-1252).
+  std::string MbrolaBindProblem;
+  plat::LibraryHandle Library = nullptr;
+  const char* FirstMissing = nullptr;  // the first name a library lacked
+};
+extern TState State;
+// Releases a bound library and forgets the settings.
+void Reset();
+
+}  // namespace mbrola_binding

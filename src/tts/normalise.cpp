@@ -16,7 +16,10 @@ struct TAbbreviation {
 
 constexpr size_t MaxAbbreviations = 2000;
 constexpr size_t MaxExpansion = 999;
-std::vector<TAbbreviation> Abbreviations;
+struct TState {
+  std::vector<TAbbreviation> Abbreviations;
+};
+TState State;
 
 const char* const Units[10] = {"zero", "um", "dois", "três", "quatro",
                                "cinco", "seis", "sete", "oito", "nove"};
@@ -164,25 +167,25 @@ std::string ReadWord(const std::string& text, size_t& i) {
 }  // namespace
 
 bool LoadAbbreviations(const std::string& path) {
-  Abbreviations.clear();
+  State.Abbreviations.clear();
   std::vector<std::string> lines;
   if (!ReadTextLines(path, lines)) return false;
   for (const std::string& raw : lines) {
     std::string line = TtsTrim(raw);
     if (line.empty() || line[0] == ';') continue;
-    if (Abbreviations.size() >= MaxAbbreviations) break;
+    if (State.Abbreviations.size() >= MaxAbbreviations) break;
     TAbbreviation a;
     size_t eq = line.find('=');
     if (eq != std::string::npos) {
       a.abbreviation = TtsUpper(TtsTrim(line.substr(0, eq)));
       a.expansion = TtsTrim(line.substr(eq + 1).substr(0, MaxExpansion));
     }
-    Abbreviations.push_back(a);
+    State.Abbreviations.push_back(a);
   }
   // A file without a single abbreviation is not the engine's file.
-  for (const TAbbreviation& a : Abbreviations)
+  for (const TAbbreviation& a : State.Abbreviations)
     if (!a.abbreviation.empty()) return true;
-  Abbreviations.clear();
+  State.Abbreviations.clear();
   SetTextFileProblem(path, W("não tem nenhuma abreviatura (ABREV=EXPANSÃO)"));
   return false;
 }
@@ -190,7 +193,7 @@ bool LoadAbbreviations(const std::string& path) {
 std::string FindAbbreviation(const std::string& word) {
   std::string upper = TtsUpper(word);
   if (upper.empty()) return "";
-  for (const TAbbreviation& a : Abbreviations)
+  for (const TAbbreviation& a : State.Abbreviations)
     if (a.abbreviation == upper) return a.expansion;
   return "";
 }
@@ -303,3 +306,9 @@ std::string NormaliseText(const std::string& input) {
   }
   return out;
 }
+
+namespace normalise {
+
+void Reset() { State = TState{}; }
+
+}  // namespace normalise

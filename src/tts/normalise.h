@@ -10,6 +10,11 @@ enum class TGender { Masculine, Feminine };
 
 // Fills the abbreviation table from an ABBREVIATION=EXPANSION file.
 // False when the file cannot be opened (the table is then empty).
+// Forgets the abbreviations.
+namespace normalise {
+void Reset();
+}
+
 bool LoadAbbreviations(const std::string& path);
 // Expansion of the first entry equal to the word in upper case, or "".
 std::string FindAbbreviation(const std::string& word);

@@ -18,25 +18,26 @@ constexpr size_t MaxKeys = 1000;
 constexpr size_t MaxIntonations = 300;
 constexpr int DefaultDuration = 100;
 
-std::vector<TPhonemeDuration> Durations;
-std::vector<TChave> Keys;
-std::vector<TProsodia> Intonations;
-int Hertz = 230;
-int TabHertz[10] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
-std::vector<std::string> Diphones;  // sorted, lower case
-
-std::string PreviousName = "_";
-std::string CurrentName;
-
 void BoxSink(const std::string& text, const std::string& caption) { plat::MessageBox(text, caption); }
-TProsodyMessageSink Sink = BoxSink;
 
-std::string ProsodyFile;  // the file being loaded, as this machine names it
+struct TState {
+  std::vector<TPhonemeDuration> Durations;
+  std::vector<TChave> Keys;
+  std::vector<TProsodia> Intonations;
+  int Hertz = 230;
+  int TabHertz[10] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+  std::vector<std::string> Diphones;  // sorted, lower case
+  std::string PreviousName = "_";
+  std::string CurrentName;
+  TProsodyMessageSink Sink = BoxSink;
+  std::string ProsodyFile;  // the file being loaded, as this machine names it
+};
+TState State;
 
 // Every complaint names the file, on the box and in the engine's reason.
 void Tell(const std::string& text) {
-  TextFileProblem = W("o arquivo ") + ProsodyFile + ": " + text;
-  Sink(text + " (" + ProsodyFile + ")", "Lirafon");
+  text_file::State.TextFileProblem = W("o arquivo ") + State.ProsodyFile + ": " + text;
+  State.Sink(text + " (" + State.ProsodyFile + ")", "Lirafon");
 }
 
 bool ParseInt(const std::string& text, int& value) {
@@ -79,7 +80,7 @@ bool LoadDurations(const std::vector<std::string>& lines) {
       Tell(error + line);
       d.duration = DefaultDuration;
     }
-    if (Durations.size() < MaxDurations) Durations.push_back(d);
+    if (State.Durations.size() < MaxDurations) State.Durations.push_back(d);
   }
   return true;
 }
@@ -94,9 +95,9 @@ bool LoadKeys(const std::vector<std::string>& lines) {
     TChave k;
     k.word = TtsUpper(TtsTrim(line.substr(0, eq)));
     k.key = TtsUpper(TtsTrim(line.substr(eq + 1))).substr(0, 2);
-    if (Keys.size() < MaxKeys) Keys.push_back(k);
+    if (State.Keys.size() < MaxKeys) State.Keys.push_back(k);
   }
-  std::stable_sort(Keys.begin(), Keys.end(),
+  std::stable_sort(State.Keys.begin(), State.Keys.end(),
                    [](const TChave& a, const TChave& b) { return a.word < b.word; });
   return true;
 }
@@ -118,7 +119,7 @@ bool LoadIntonations(const std::vector<std::string>& lines) {
     }
     std::string name = TtsTrim(line.substr(0, eq)), value = TtsTrim(line.substr(eq + 1));
     if (name == "HERTZ") {
-      if (!ParseInt(value, Hertz)) {
+      if (!ParseInt(value, State.Hertz)) {
         Tell(error + raw);
         return false;
       }
@@ -140,7 +141,7 @@ bool LoadIntonations(const std::vector<std::string>& lines) {
         Tell(error + raw);
         return false;
       }
-      std::copy(values, values + 10, TabHertz);
+      std::copy(values, values + 10, State.TabHertz);
       continue;
     }
     // Patterns are recognised later by their bar in the fifth place.
@@ -159,13 +160,13 @@ bool LoadIntonations(const std::vector<std::string>& lines) {
       start = bar + 1;
     }
     p.pattern = value;
-    if (Intonations.size() < MaxIntonations) Intonations.push_back(p);
+    if (State.Intonations.size() < MaxIntonations) State.Intonations.push_back(p);
   }
   return true;
 }
 
 int DurationOf(const std::string& name) {
-  for (const TPhonemeDuration& d : Durations)
+  for (const TPhonemeDuration& d : State.Durations)
     if (d.name == name) return d.duration;
   return DefaultDuration;
 }
@@ -181,22 +182,22 @@ int RoundDiv100(double product) { return static_cast<int>(std::lround(product)) 
 
 }  // namespace
 
-void SetProsodyMessageSink(TProsodyMessageSink sink) { Sink = sink ? sink : BoxSink; }
+void SetProsodyMessageSink(TProsodyMessageSink sink) { State.Sink = sink ? sink : BoxSink; }
 
 bool LoadProsody(const std::string& path) {
-  Durations.clear();
-  Keys.clear();
-  Intonations.clear();
-  Hertz = 230;
-  std::fill(TabHertz, TabHertz + 10, 100);
+  State.Durations.clear();
+  State.Keys.clear();
+  State.Intonations.clear();
+  State.Hertz = 230;
+  std::fill(State.TabHertz, State.TabHertz + 10, 100);
   std::vector<std::string> file, lines;
-  ProsodyFile = plat::MapPath(path);
+  State.ProsodyFile = plat::MapPath(path);
   if (!ReadTextLines(path, file)) {
-    const std::string why = TextFileProblem;
+    const std::string why = text_file::State.TextFileProblem;
     std::error_code ec;
-    Tell(std::filesystem::is_regular_file(ProsodyFile, ec) ? W("Configuração da prosódia ilegível")
+    Tell(std::filesystem::is_regular_file(State.ProsodyFile, ec) ? W("Configuração da prosódia ilegível")
                                                             : W("Configuração da prosódia não foi achada"));
-    TextFileProblem = why;
+    text_file::State.TextFileProblem = why;
     return false;
   }
   if (!SectionLines(file, W("[DURAÇÃO]"), lines)) {
@@ -233,31 +234,31 @@ bool LoadDiphoneList(const std::string& path) {
     if (first.empty() || i == gap) continue;
     size_t b = i;
     while (i < line.size() && IsNameChar(line[i])) ++i;
-    Diphones.push_back(TtsLower(first + "-" + line.substr(b, i - b)));
+    State.Diphones.push_back(TtsLower(first + "-" + line.substr(b, i - b)));
   }
-  std::sort(Diphones.begin(), Diphones.end());
+  std::sort(State.Diphones.begin(), State.Diphones.end());
   // An empty list would bridge every pair of phonemes with a pause.
-  if (Diphones.empty()) SetTextFileProblem(path, W("não tem nenhum difone"));
-  return !Diphones.empty();
+  if (State.Diphones.empty()) SetTextFileProblem(path, W("não tem nenhum difone"));
+  return !State.Diphones.empty();
 }
 
-void FreeDiphoneList() { Diphones.clear(); }
+void FreeDiphoneList() { State.Diphones.clear(); }
 
 bool HasDiphone(const std::string& first, const std::string& second) {
-  return std::binary_search(Diphones.begin(), Diphones.end(), TtsLower(first + "-" + second));
+  return std::binary_search(State.Diphones.begin(), State.Diphones.end(), TtsLower(first + "-" + second));
 }
 
-const std::vector<TPhonemeDuration>& DurationTable() { return Durations; }
-const std::vector<TChave>& KeyTable() { return Keys; }
-const std::vector<TProsodia>& IntonationTable() { return Intonations; }
-int BaseHertz() { return Hertz; }
-const int* PitchTable() { return TabHertz; }
+const std::vector<TPhonemeDuration>& DurationTable() { return State.Durations; }
+const std::vector<TChave>& KeyTable() { return State.Keys; }
+const std::vector<TProsodia>& IntonationTable() { return State.Intonations; }
+int BaseHertz() { return State.Hertz; }
+const int* PitchTable() { return State.TabHertz; }
 
 std::string WordKey(const std::string& word) {
   std::string upper = TtsUpper(word);
-  auto it = std::lower_bound(Keys.begin(), Keys.end(), upper,
+  auto it = std::lower_bound(State.Keys.begin(), State.Keys.end(), upper,
                              [](const TChave& k, const std::string& w) { return k.word < w; });
-  return it != Keys.end() && it->word == upper ? it->key : "XX";
+  return it != State.Keys.end() && it->word == upper ? it->key : "XX";
 }
 
 std::string FormatToken(const TKeyedToken& t) { return "[" + t.key + "]" + t.text; }
@@ -299,7 +300,7 @@ std::vector<std::string> ChooseIntonation(const std::vector<TKeyedToken>& tokens
     // its last token, so that the table can let it fall as a statement.
     const std::string& next = i + 1 < tokens.size() ? tokens[i + 1].key : EndKey;
     std::string pattern = "555";
-    for (const TProsodia& p : Intonations) {
+    for (const TProsodia& p : State.Intonations) {
       if (KeyFits(p.previous, prev) && KeyFits(p.current, tokens[i].key) && KeyFits(p.next, next)) {
         pattern = p.pattern;
         break;
@@ -319,12 +320,12 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
   int stressFactor = 100;
   size_t wordLength = 0;
   int pitchState = 0;
-  PreviousName = "_";
+  State.PreviousName = "_";
   for (size_t n = 0; n < phonemes.size(); ++n) {
     std::string line = phonemes[n];
     if (line.empty()) {
       stressFactor = 100;
-      CurrentName.clear();
+      State.CurrentName.clear();
     } else if (line[0] == ';' && line.size() >= 5 && line[4] == '|') {
       pattern = line.substr(1, 3);
       line = ";" + line.substr(5);
@@ -374,19 +375,25 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
         position = 50;
       }
       line = name + " " + std::to_string(finalDuration);
-      if (digit >= 0 && digit <= 9 && TabHertz[digit] != 0) {
-        int hz = RoundDiv100(static_cast<double>(TabHertz[digit]) * pitchFactor * Hertz);
+      if (digit >= 0 && digit <= 9 && State.TabHertz[digit] != 0) {
+        int hz = RoundDiv100(static_cast<double>(State.TabHertz[digit]) * pitchFactor * State.Hertz);
         line += " " + std::to_string(position) + " " + std::to_string(hz);
       }
-      CurrentName = name;
+      State.CurrentName = name;
     }
-    if (!CurrentName.empty() && !HasDiphone(PreviousName, CurrentName)) {
-      if (PreviousName == "r2" && HasDiphone("r2", "_")) out.push_back("_ 50");
-      else if (HasDiphone(PreviousName, "y")) out.push_back("y 50");
+    if (!State.CurrentName.empty() && !HasDiphone(State.PreviousName, State.CurrentName)) {
+      if (State.PreviousName == "r2" && HasDiphone("r2", "_")) out.push_back("_ 50");
+      else if (HasDiphone(State.PreviousName, "y")) out.push_back("y 50");
       else out.push_back("_ 50");
     }
-    if (!line.empty()) PreviousName = CurrentName.empty() ? PreviousName : CurrentName;
+    if (!line.empty()) State.PreviousName = State.CurrentName.empty() ? State.PreviousName : State.CurrentName;
     out.push_back(line);
   }
   return out;
 }
+
+namespace prosody {
+
+void Reset() { State = TState{}; }
+
+}  // namespace prosody

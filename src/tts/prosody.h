@@ -36,6 +36,11 @@ struct TKeyedToken {
 using TProsodyMessageSink = void (*)(const std::string& text, const std::string& caption);
 void SetProsodyMessageSink(TProsodyMessageSink sink);
 
+// Forgets the tables and the message sink.
+namespace prosody {
+void Reset();
+}
+
 bool LoadProsody(const std::string& path);
 bool LoadDiphoneList(const std::string& path);
 void FreeDiphoneList();

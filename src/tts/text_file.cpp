@@ -6,10 +6,18 @@
 
 #include <filesystem>
 
-std::string TextFileProblem;
+namespace text_file {
+
+TState State;
+
+void Reset() { State = TState{}; }
+
+}  // namespace text_file
+
+using text_file::State;
 
 void SetTextFileProblem(const std::string& path, const std::string& what) {
-  TextFileProblem = W("o arquivo ") + plat::MapPath(path) + " " + what;
+  State.TextFileProblem = W("o arquivo ") + plat::MapPath(path) + " " + what;
 }
 
 namespace {
@@ -51,6 +59,6 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
     lines.push_back(std::move(line));
     start = end + 1;
   }
-  TextFileProblem.clear();
+  State.TextFileProblem.clear();
   return true;
 }

@@ -11,8 +11,17 @@
 // bytes no text holds.
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
 
-// Why the last engine data file could not be used, naming it as this
-// machine does (Windows-1252). Set by ReadTextLines and by the loaders.
-extern std::string TextFileProblem;
 // The loaders' own verdict on a file that was read: what is wrong with it.
 void SetTextFileProblem(const std::string& path, const std::string& what);
+
+namespace text_file {
+
+struct TState {
+  // Why the last engine data file could not be used, naming it as this
+  // machine does (Windows-1252). Set by ReadTextLines and by the loaders.
+  std::string TextFileProblem;
+};
+extern TState State;
+void Reset();
+
+}  // namespace text_file

@@ -7,11 +7,14 @@
 
 namespace {
 
-// The word being transcribed, at positions 1..size().
-std::string Word;
+struct TState {
+  // The word being transcribed, at positions 1..size().
+  std::string Word;
+};
+TState State;
 
-char WordAt(int pos) { return Word[static_cast<size_t>(pos - 1)]; }
-int WordLength() { return static_cast<int>(Word.size()); }
+char WordAt(int pos) { return State.Word[static_cast<size_t>(pos - 1)]; }
+int WordLength() { return static_cast<int>(State.Word.size()); }
 
 bool MatchFits(const std::string& match, int p) {
   for (size_t i = 0; i < match.size(); ++i) {
@@ -117,7 +120,7 @@ void PunctuationPhoneme(char c, TPhonemeList& list) {
 }
 
 void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& list) {
-  Word = word;
+  State.Word = word;
   int stress = stressPosition < 1 ? 0 : stressPosition;
   std::string current;
   int p = 1;
@@ -195,3 +198,9 @@ void ApplyLiaison(TPhonemeList& list) {
     }
   }
 }
+
+namespace transcribe {
+
+void Reset() { State = TState{}; }
+
+}  // namespace transcribe

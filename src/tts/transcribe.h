@@ -13,6 +13,11 @@ constexpr char StressMark = '>';
 // Only this many characters of a rule output are used.
 constexpr size_t UsedOutputLength = 11;
 
+// Forgets the word last transcribed.
+namespace transcribe {
+void Reset();
+}
+
 TPhonemeList TranscribeTokens(const std::vector<std::string>& tokens);
 // Appends the phonemes of an upper-case word and the empty line ending it.
 void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& list);

@@ -92,11 +92,11 @@ bool PlayRecording(const std::string& name) {
     return true;
   }
   if (S.ShippedDir.empty()) return false;
-  const std::string wordsDir = WordsDir;
-  WordsDir = S.ShippedDir;
+  const std::string wordsDir = speech_core::State.WordsDir;
+  speech_core::State.WordsDir = S.ShippedDir;
   const bool found = WordExists(name);
   if (found) PlayWord(name);
-  WordsDir = wordsDir;
+  speech_core::State.WordsDir = wordsDir;
   return found;
 }
 

@@ -27,6 +27,6 @@ void NoteScreen() {
 }  // namespace
 
 void TraceRunToEvents() {
-  SpeechTrace = NoteSpeech;
+  speech_core::State.SpeechTrace = NoteSpeech;
   screen::State.ClearScreenTrace = NoteScreen;
 }

@@ -247,7 +247,7 @@ void Farewell() {
 }
 
 std::vector<std::string> LessonFolders() {
-  return {StartupDirectory, plat::WindowsDirectory(), plat::DataDirectory()};
+  return {speech_startup::State.StartupDirectory, plat::WindowsDirectory(), plat::DataDirectory()};
 }
 
 std::string LessonPath(const std::string& name) {

@@ -8,35 +8,50 @@
 #include "voices/sapi4.h"
 #include "voices/sapi5.h"
 
-int SynthType = VoiceTypeNumber(TVoiceType::Sapi4);
+namespace dispatch {
 
-// Every voice speaks on the sound device: the engine gets no output file.
-TSynthVoice EngineVoice{
-    [](int voice, int speed, int pitch) { return LirafonStart(voice, speed, pitch, "") != 0; },
-    LirafonSpeak, [](int) { return LirafonBusy(); }, LirafonStop, LirafonEnd, LirafonProblem};
-TSynthVoice Sapi5Voice{[](int voice, int speed, int) { return Sapi5Start(voice, speed); },
-                       Sapi5Speak, [](int) { return Sapi5Busy(); }, Sapi5Stop, Sapi5End, Sapi5Problem};
-TSynthVoice Sapi4Voice{Sapi4Start, Sapi4Speak, Sapi4Busy, Sapi4Stop, Sapi4End, Sapi4Problem};
+namespace {
+
+TState Initial() {
+  TState s;
+  // Every voice speaks on the sound device: the engine gets no output file.
+  s.EngineVoice = {[](int voice, int speed, int pitch) { return LirafonStart(voice, speed, pitch, "") != 0; },
+                   LirafonSpeak, [](int) { return LirafonBusy(); }, LirafonStop, LirafonEnd, LirafonProblem};
+  s.Sapi5Voice = {[](int voice, int speed, int) { return Sapi5Start(voice, speed); },
+                  Sapi5Speak, [](int) { return Sapi5Busy(); }, Sapi5Stop, Sapi5End, Sapi5Problem};
+  s.Sapi4Voice = {Sapi4Start, Sapi4Speak, Sapi4Busy, Sapi4Stop, Sapi4End, Sapi4Problem};
+  return s;
+}
+
+}  // namespace
+
+TState State = Initial();
+
+void Reset() { State = Initial(); }
+
+}  // namespace dispatch
+
+using dispatch::State;
 
 namespace {
 
 const TSynthVoice& Chosen() {
-  switch (VoiceTypeOf(SynthType)) {
-    case TVoiceType::Engine: return EngineVoice;
-    case TVoiceType::Sapi5: return Sapi5Voice;
+  switch (State.SynthType) {
+    case TVoiceType::Engine: return State.EngineVoice;
+    case TVoiceType::Sapi5: return State.Sapi5Voice;
     case TVoiceType::Sapi4: break;
   }
-  return Sapi4Voice;
+  return State.Sapi4Voice;
 }
 
 const TSystemVoice DispatchTable{
-    [](int voice, int speed, int pitch, int type) { return SynthStart(voice, speed, pitch, type); },
+    [](int voice, int speed, int pitch, TVoiceType type) { return SynthStart(voice, speed, pitch, type); },
     SynthEnd, SynthSpeak, SynthBusy, SynthStop, SynthName, SynthProblem};
 
 }  // namespace
 
-bool SynthStart(int voice, int speed, int pitch, int type) {
-  SynthType = type;
+bool SynthStart(int voice, int speed, int pitch, TVoiceType type) {
+  State.SynthType = type;
   const TSynthVoice& v = Chosen();
   if (!v.start || !v.start(voice, speed, pitch)) return false;
   while (SynthBusy(1)) Pause(50);
@@ -69,11 +84,12 @@ std::string SynthName() {
   const char* four = "espeak-ng";
   const char* five = "speech-dispatcher";
 #endif
-  switch (SynthType) {
-    case 3: return "o motor de fala";
-    case 5: return five;
-    default: return four;
+  switch (State.SynthType) {
+    case TVoiceType::Engine: return "o motor de fala";
+    case TVoiceType::Sapi5: return five;
+    case TVoiceType::Sapi4: break;
   }
+  return four;
 }
 
 std::string SynthProblem() {
@@ -83,5 +99,5 @@ std::string SynthProblem() {
 
 void VoicesStartup() {
   LoadLirafonSettings();
-  SystemVoice = &DispatchTable;
+  speech_core::State.SystemVoice = &DispatchTable;
 }

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One interface over the system voices: the start chooses a voice by its
-// type number and every later call is forwarded to it.
+// type and every later call is forwarded to it.
 #pragma once
+
+#include "speech/voice_type.h"
 
 #include <string>
 
-// The type number given to the last SynthStart (VoiceTypeOf names its
-// kind). 4 until the first start.
-extern int SynthType;
-
 // True when the voice is ready; it then returns only once the voice is idle.
-bool SynthStart(int voice, int speed, int pitch, int type);
+bool SynthStart(int voice, int speed, int pitch, TVoiceType type);
 void SynthSpeak(const std::string& text);
 // Pumps messages first, then asks the voice. Mode 1: texts still waiting;
 // 0: also sound still playing.
@@ -31,8 +29,19 @@ struct TSynthVoice {
   void (*end)() = nullptr;
   std::string (*problem)() = nullptr;
 };
-// The voices of each kind; tests may put others in.
-extern TSynthVoice EngineVoice, Sapi5Voice, Sapi4Voice;
+namespace dispatch {
+
+struct TState {
+  // The type given to the last SynthStart; the version-4 service until the
+  // first start.
+  TVoiceType SynthType = TVoiceType::Sapi4;
+  // The voices of each kind; tests may put others in.
+  TSynthVoice EngineVoice, Sapi5Voice, Sapi4Voice;
+};
+extern TState State;
+void Reset();
+
+}  // namespace dispatch
 
 // At program start: the engine reads its settings and the dispatch becomes
 // the speech core's system voice.

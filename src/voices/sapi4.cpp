@@ -12,8 +12,15 @@
 #include <filesystem>
 #include <vector>
 
-int SapiPendingTexts = 0;
-bool SapiAudioPlaying = false;
+namespace sapi4_adapter {
+
+TState State;
+
+void Reset() { State = TState{}; }
+
+}  // namespace sapi4_adapter
+
+using sapi4_adapter::State;
 
 namespace {
 
@@ -39,11 +46,11 @@ class TTSNotifySink : public SinkBase<ITTSNotifySinkA, IID_ITTSNotifySinkA> {
  public:
   HResult AttribChanged(uint32_t) override { return Ok; }
   HResult AudioStart(uint64_t) override {
-    SapiAudioPlaying = true;
+    State.SapiAudioPlaying = true;
     return Ok;
   }
   HResult AudioStop(uint64_t) override {
-    SapiAudioPlaying = false;
+    State.SapiAudioPlaying = false;
     return Ok;
   }
   HResult Visual(uint64_t, char, char, uint32_t, const void*) override { return Ok; }
@@ -52,30 +59,21 @@ class TTSNotifySink : public SinkBase<ITTSNotifySinkA, IID_ITTSNotifySinkA> {
 class TTSBufNotifySink : public SinkBase<ITTSBufNotifySink, IID_ITTSBufNotifySink> {
  public:
   HResult TextDataDone(uint64_t, uint32_t) override {
-    if (SapiPendingTexts > 0) --SapiPendingTexts;
+    if (State.SapiPendingTexts > 0) --State.SapiPendingTexts;
     return Ok;
   }
   HResult TextDataStarted(uint64_t) override {
-    ++SapiPendingTexts;
+    ++State.SapiPendingTexts;
     return Ok;
   }
   HResult BookMark(uint64_t, uint32_t) override { return Ok; }
   HResult WordPosition(uint64_t, uint32_t) override { return Ok; }
 };
 
-IAudioMultiMediaDevice* AudioDest = nullptr;
-ITTSEnumA* VoiceEnum = nullptr;
-TTSMODEINFOA SelectedMode;
-ITTSCentralA* Central = nullptr;
-uint32_t NotifyKey = 0;
-TTSBufNotifySink* BufSink = nullptr;
-TTSNotifySink* Sink = nullptr;
-std::vector<char> TextBuffer;
-std::string Problem;
 
 // The service's own words when it has any, else ours.
 void StartFailed(const std::string& ours) {
-  Problem = ServiceProblem().empty() ? ours : ServiceProblem();
+  State.Problem = ServiceProblem().empty() ? ours : ServiceProblem();
 }
 
 template <typename T>
@@ -98,25 +96,25 @@ struct KeepDirectory {
 };
 
 void ReleaseAll() {
-  ReleaseAndClear(AudioDest);
-  if (VoiceEnum) {
-    VoiceEnum->Release();  // the extra reference
-    VoiceEnum->Release();
-    VoiceEnum = nullptr;
+  ReleaseAndClear(State.AudioDest);
+  if (State.VoiceEnum) {
+    State.VoiceEnum->Release();  // the extra reference
+    State.VoiceEnum->Release();
+    State.VoiceEnum = nullptr;
   }
-  SelectedMode = TTSMODEINFOA{};
-  ReleaseAndClear(BufSink);
-  if (Central && NotifyKey) Central->UnRegister(NotifyKey);
-  NotifyKey = 0;
-  ReleaseAndClear(Sink);
-  ReleaseAndClear(Central);
+  State.SelectedMode = TTSMODEINFOA{};
+  ReleaseAndClear(State.BufSink);
+  if (State.Central && State.NotifyKey) State.Central->UnRegister(State.NotifyKey);
+  State.NotifyKey = 0;
+  ReleaseAndClear(State.Sink);
+  ReleaseAndClear(State.Central);
 }
 
 }  // namespace
 
 bool Sapi4Start(int voice, int speed, int pitch) {
   KeepDirectory keep;
-  Problem.clear();
+  State.Problem.clear();
   SetServiceProblem("");
   if (voice == 0) voice = 1;
   void* p = nullptr;
@@ -125,30 +123,32 @@ bool Sapi4Start(int voice, int speed, int pitch) {
     StartFailed(W("o serviço de voz não está instalado"));
     return false;
   }
-  AudioDest = static_cast<IAudioMultiMediaDevice*>(p);
+  State.AudioDest = static_cast<IAudioMultiMediaDevice*>(p);
   p = nullptr;
   bool ok = !Failed(CoCreateInstance(CLSID_TTSEnumerator, ClsctxInprocServer | ClsctxLocalServer, IID_ITTSEnumA, &p));
   if (!ok) StartFailed(W("o serviço não tem nenhuma voz instalada"));
   if (ok) {
-    VoiceEnum = static_cast<ITTSEnumA*>(p);
-    VoiceEnum->AddRef();
-    VoiceEnum->Reset();
+    State.VoiceEnum = static_cast<ITTSEnumA*>(p);
+    State.VoiceEnum->AddRef();
+    State.VoiceEnum->Reset();
     // The last mode found stays in the record when the list runs out.
     for (int i = 0; i < voice && ok; ++i) {
       uint32_t fetched = 0;
-      if (Failed(VoiceEnum->Next(1, &SelectedMode, &fetched))) ok = false;
+      if (Failed(State.VoiceEnum->Next(1, &State.SelectedMode, &fetched))) ok = false;
       if (ok && i == 0 && fetched == 0) StartFailed(W("o serviço não tem nenhuma voz instalada"));
     }
   }
-  if (ok) ok = !Failed(VoiceEnum->Select(SelectedMode.modeId, &Central, AudioDest)) && Central;
+  if (ok)
+    ok = !Failed(State.VoiceEnum->Select(State.SelectedMode.modeId, &State.Central, State.AudioDest)) &&
+         State.Central;
   if (ok) {
-    BufSink = new TTSBufNotifySink;
-    Sink = new TTSNotifySink;
-    ok = !Failed(Central->Register(Sink, IID_ITTSNotifySinkA, &NotifyKey));
+    State.BufSink = new TTSBufNotifySink;
+    State.Sink = new TTSNotifySink;
+    ok = !Failed(State.Central->Register(State.Sink, IID_ITTSNotifySinkA, &State.NotifyKey));
   }
   if (ok) {
     void* a = nullptr;
-    ok = !Failed(Central->QueryInterface(IID_ITTSAttributesA, &a)) && a;
+    ok = !Failed(State.Central->QueryInterface(IID_ITTSAttributesA, &a)) && a;
     if (ok) {
       auto* attributes = static_cast<ITTSAttributesA*>(a);
       if (speed != 0) attributes->SpeedSet(static_cast<uint32_t>(speed));
@@ -157,7 +157,7 @@ bool Sapi4Start(int voice, int speed, int pitch) {
     }
   }
   if (!ok) {
-    if (Problem.empty()) StartFailed(W("a voz ") + std::to_string(voice) + W(" não pôde ser escolhida"));
+    if (State.Problem.empty()) StartFailed(W("a voz ") + std::to_string(voice) + W(" não pôde ser escolhida"));
     ReleaseAll();
     return false;
   }
@@ -169,29 +169,29 @@ void Sapi4Speak(const std::string& text) {
   if (first == std::string::npos) return;
   std::string t = text.substr(first, text.find_last_not_of(' ') - first + 1);
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') t += '.';
-  if (!Central || KeyAvailable()) return;
+  if (!State.Central || KeyAvailable()) return;
   // A longer text is cut to what the buffer holds.
-  TextBuffer.assign(64000, 0);
-  const size_t n = std::min(t.size(), TextBuffer.size() - 1);
-  std::memcpy(TextBuffer.data(), t.data(), n);
-  SData data{TextBuffer.data(), static_cast<uint32_t>(n + 1)};
-  if (Failed(Central->TextData(CharsetText, 0, data, BufSink, IID_ITTSBufNotifySink))) Sapi4Stop();
+  State.TextBuffer.assign(64000, 0);
+  const size_t n = std::min(t.size(), State.TextBuffer.size() - 1);
+  std::memcpy(State.TextBuffer.data(), t.data(), n);
+  SData data{State.TextBuffer.data(), static_cast<uint32_t>(n + 1)};
+  if (Failed(State.Central->TextData(CharsetText, 0, data, State.BufSink, IID_ITTSBufNotifySink))) Sapi4Stop();
 }
 
 bool Sapi4Busy(int mode) {
   if (!Sapi4Problem().empty()) return false;
-  if (mode == 1) return SapiPendingTexts > 0;
-  return SapiPendingTexts > 0 || SapiAudioPlaying;
+  if (mode == 1) return State.SapiPendingTexts > 0;
+  return State.SapiPendingTexts > 0 || State.SapiAudioPlaying;
 }
 
 void Sapi4Stop() {
-  if (SapiAudioPlaying && Central) {
+  if (State.SapiAudioPlaying && State.Central) {
     Pause(50);
-    Central->AudioReset();
+    State.Central->AudioReset();
     Pause(150);
   }
-  SapiAudioPlaying = false;
-  SapiPendingTexts = 0;
+  State.SapiAudioPlaying = false;
+  State.SapiPendingTexts = 0;
 }
 
 void Sapi4End() {
@@ -199,8 +199,8 @@ void Sapi4End() {
   // references its texts hold on the central.
   PlayerReset();
   ReleaseAll();
-  SapiAudioPlaying = false;
-  SapiPendingTexts = 0;
+  State.SapiAudioPlaying = false;
+  State.SapiPendingTexts = 0;
 }
 
-std::string Sapi4Problem() { return Problem.empty() ? ServiceProblem() : Problem; }
+std::string Sapi4Problem() { return State.Problem.empty() ? ServiceProblem() : State.Problem; }

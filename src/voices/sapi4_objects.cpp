@@ -12,16 +12,19 @@ const Guid IID_ITTSBufNotifySink = {0xE4963D40, 0xC743, 0x11CD, {0x80, 0xE5, 0x0
 const Guid IID_ITTSAttributesA = {0x0FD6E2A1, 0xE77D, 0x11CD, {0xB3, 0xCA, 0x00, 0xAA, 0x00, 0x47, 0xBA, 0x4F}};
 
 namespace {
-const Provider* g_provider = nullptr;
-std::string g_problem;
+struct TState {
+  const Provider* UsedProvider = nullptr;  // none: espeak-ng
+  std::string Problem;                     // the service's own words on what failed
+};
+TState State;
 }  // namespace
 
-std::string ServiceProblem() { return g_problem; }
-void SetServiceProblem(const std::string& why) { g_problem = why; }
+std::string ServiceProblem() { return State.Problem; }
+void SetServiceProblem(const std::string& why) { State.Problem = why; }
 
-void UseProvider(const Provider* provider) { g_provider = provider; }
+void UseProvider(const Provider* provider) { State.UsedProvider = provider; }
 
-const Provider* CurrentProvider() { return g_provider ? g_provider : EspeakProvider(); }
+const Provider* CurrentProvider() { return State.UsedProvider ? State.UsedProvider : EspeakProvider(); }
 
 HResult CoCreateInstance(const Guid& clsid, uint32_t context, const Guid& iid, void** out) {
   *out = nullptr;

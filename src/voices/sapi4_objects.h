@@ -153,7 +153,7 @@ void SetServiceProblem(const std::string& why);
 
 // The double: a provider on the program's own thread with a voice list of
 // the test's choosing, failures on demand and a log of every call made to
-// it. Its voices sound a tone for each text (msPerChar per character).
+// it. Its voices sound a tone for each text (60 ms per character).
 namespace sapi4::fake {
 struct Failures {
   bool audioDest = false, enumerator = false, select = false, registerSink = false, attributes = false,
@@ -164,5 +164,4 @@ struct Failures {
 void Install(const std::vector<std::string>& voices);
 Failures& Fail();
 std::vector<std::string>& Log();
-extern int msPerChar;
 }  // namespace sapi4::fake

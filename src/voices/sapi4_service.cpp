@@ -449,25 +449,29 @@ const Provider kEspeak{"espeak-ng", EspeakCreate};
 
 // ----------------------------------------------------------------- double
 
-std::vector<TMode> g_fakeModes;
-fake::Failures g_fakeFailures;
-std::vector<std::string> g_fakeLog;
+constexpr int FakeMsPerChar = 60;  // how long each character of a text sounds
+struct TFake {
+  std::vector<TMode> Modes;
+  fake::Failures Fails;
+  std::vector<std::string> Log;
+  int Made = 0;  // texts made so far
+};
+TFake Fake;
 
-std::vector<TMode> FakeModes() { return g_fakeModes; }
+std::vector<TMode> FakeModes() { return Fake.Modes; }
 
 // A tone whose length follows the text; handed back at the next pump, as a
 // service's own thread would.
-int g_fakeMade = 0;
 
 void FakeMake(const std::string&, int, int, const std::string& text, uintptr_t p) {
   TJob* job = reinterpret_cast<TJob*>(p);
   job->rate = 22050;
-  if (++g_fakeMade == g_fakeFailures.synthesisFailsAt) {
+  if (++Fake.Made == Fake.Fails.synthesisFailsAt) {
     job->problem = "the double's synthesis failed";
     plat::PostCall(PostedDeliver, p);
     return;
   }
-  const size_t n = text.size() * static_cast<size_t>(fake::msPerChar) * 22050 / 1000;
+  const size_t n = text.size() * static_cast<size_t>(FakeMsPerChar) * 22050 / 1000;
   job->samples.resize(n);
   for (size_t i = 0; i < n; ++i)
     job->samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 220.0 * static_cast<double>(i) / 22050.0));
@@ -475,7 +479,7 @@ void FakeMake(const std::string&, int, int, const std::string& text, uintptr_t p
 }
 
 HResult FakeCreate(const Guid& clsid, uint32_t, const Guid& iid, void** out) {
-  return Create(clsid, iid, out, FakeModes, TVoiceMaker{FakeMake}, &g_fakeLog);
+  return Create(clsid, iid, out, FakeModes, TVoiceMaker{FakeMake}, &Fake.Log);
 }
 
 const Provider kFake{"double", FakeCreate};
@@ -487,18 +491,14 @@ const Provider* EspeakProvider() { return &kEspeak; }
 #endif
 
 namespace fake {
-int msPerChar = 60;
 void Install(const std::vector<std::string>& voices) {
-  g_fakeModes.clear();
-  for (const std::string& v : voices) g_fakeModes.push_back(TMode{v, v, "pt-br"});
-  g_fakeFailures = Failures{};
-  g_fakeLog.clear();
-  g_fakeMade = 0;
+  Fake = TFake{};
+  for (const std::string& v : voices) Fake.Modes.push_back(TMode{v, v, "pt-br"});
   SetServiceProblem("");
   UseProvider(&kFake);
 }
-Failures& Fail() { return g_fakeFailures; }
-std::vector<std::string>& Log() { return g_fakeLog; }
+Failures& Fail() { return Fake.Fails; }
+std::vector<std::string>& Log() { return Fake.Log; }
 }  // namespace fake
 
 }  // namespace sapi4

@@ -7,46 +7,52 @@
 #include "platform/platform.h"
 #include "voices/sapi5_objects.h"
 
+namespace sapi5_adapter {
+
+TState State;
+
+void Reset() { State = TState{}; }
+
+}  // namespace sapi5_adapter
+
+using sapi5_adapter::State;
+
 namespace {
 
 using namespace sapi5;
 
-ISpeechVoice* Voice = nullptr;
-plat::EventHandle SapiDoneEvent = 0;
-std::string Problem;
-
 // The service is gone when the voice says so; the reason is kept.
 bool ServiceGone() {
-  if (!Problem.empty()) return true;
+  if (!State.Problem.empty()) return true;
   std::string why;
-  if (!Voice || !Failed(Voice->Health(why))) return false;
-  Problem = why.empty() ? W("o serviço de voz deixou de responder") : why;
+  if (!State.Voice || !Failed(State.Voice->Health(why))) return false;
+  State.Problem = why.empty() ? W("o serviço de voz deixou de responder") : why;
   return true;
 }
 
 void ReleaseVoice() {
-  if (Voice) Voice->Release();
-  Voice = nullptr;
-  SapiDoneEvent = 0;
+  if (State.Voice) State.Voice->Release();
+  State.Voice = nullptr;
+  State.SapiDoneEvent = 0;
 }
 
 }  // namespace
 
 bool Sapi5Start(int n, int speed) {
   ReleaseVoice();
-  Problem.clear();
-  if (Failed(CreateVoice(Voice)) || !Voice) {
-    Voice = nullptr;
-    Problem = ServiceProblem().empty() ? W("o serviço de voz não pôde ser contatado") : ServiceProblem();
+  State.Problem.clear();
+  if (Failed(CreateVoice(State.Voice)) || !State.Voice) {
+    State.Voice = nullptr;
+    State.Problem = ServiceProblem().empty() ? W("o serviço de voz não pôde ser contatado") : ServiceProblem();
     return false;
   }
-  Voice->SetEventInterests(SVEAllEvents);
+  State.Voice->SetEventInterests(SVEAllEvents);
   ISpeechObjectTokens* tokens = nullptr;
   long count = 0;
-  if (Failed(Voice->GetVoices("", "", tokens)) || !tokens || Failed(tokens->Count(count)) || count == 0) {
+  if (Failed(State.Voice->GetVoices("", "", tokens)) || !tokens || Failed(tokens->Count(count)) || count == 0) {
     if (tokens) tokens->Release();
     ReleaseVoice();
-    Problem = W("o serviço não tem nenhuma voz instalada");
+    State.Problem = W("o serviço não tem nenhuma voz instalada");
     return false;
   }
   if (n > count || n < 1) {
@@ -64,36 +70,36 @@ bool Sapi5Start(int n, int speed) {
     }
   }
   ISpeechObjectToken* chosen = nullptr;
-  bool ok = !Failed(tokens->Item(n < 1 ? 0 : n - 1, chosen)) && chosen && !Failed(Voice->SetVoice(chosen));
+  bool ok = !Failed(tokens->Item(n < 1 ? 0 : n - 1, chosen)) && chosen && !Failed(State.Voice->SetVoice(chosen));
   if (chosen) chosen->Release();
   tokens->Release();
   if (!ok) {
     ReleaseVoice();
-    Problem = W("a voz ") + std::to_string(n) + W(" não pôde ser escolhida");
+    State.Problem = W("a voz ") + std::to_string(n) + W(" não pôde ser escolhida");
     return false;
   }
-  Voice->SetRate(speed);  // a voice that refuses keeps its own rate
-  if (Failed(Voice->SpeakCompleteEvent(SapiDoneEvent))) {
+  State.Voice->SetRate(speed);  // a voice that refuses keeps its own rate
+  if (Failed(State.Voice->SpeakCompleteEvent(State.SapiDoneEvent))) {
     ReleaseVoice();
-    Problem = W("o serviço de voz não dá o aviso de fim da fala");
+    State.Problem = W("o serviço de voz não dá o aviso de fim da fala");
     return false;
   }
   return true;
 }
 
 void Sapi5Speak(const std::string& text) {
-  if (!Voice || ServiceGone()) return;
+  if (!State.Voice || ServiceGone()) return;
   unsigned long stream = 0;
-  if (Failed(Voice->Speak(text.empty() ? " " : text, SVSFlagsAsync | SVSFIsNotXML, stream)) && !ServiceGone())
+  if (Failed(State.Voice->Speak(text.empty() ? " " : text, SVSFlagsAsync | SVSFIsNotXML, stream)) && !ServiceGone())
     plat::MessageBeep();
 }
 
 bool Sapi5Busy() {
-  if (!Voice || ServiceGone()) return false;
+  if (!State.Voice || ServiceGone()) return false;
   // No wait here: the voice's end posts the wake-up, so the caller's wait
   // for messages ends at once at a key or at that end. A service that dies
   // says nothing, so twice a second it is asked again.
-  switch (plat::WakeOnSignal(SapiDoneEvent, window::State.ConsoleWindow, plat::MsgVoiceWake, 500)) {
+  switch (plat::WakeOnSignal(State.SapiDoneEvent, window::State.ConsoleWindow, plat::MsgVoiceWake, 500)) {
     case plat::EventWake::Signalled:
       return false;
     case plat::EventWake::Armed:
@@ -102,15 +108,15 @@ bool Sapi5Busy() {
       break;
   }
   // A real service under the virtual clock: looked at every 20 ms.
-  if (plat::WaitForEvent(SapiDoneEvent, 20)) return false;
+  if (plat::WaitForEvent(State.SapiDoneEvent, 20)) return false;
   plat::PostMessage(window::State.ConsoleWindow, plat::MsgVoiceWake, 0, 0);
   return true;
 }
 
 void Sapi5Stop() {
-  if (!Voice || ServiceGone()) return;
+  if (!State.Voice || ServiceGone()) return;
   unsigned long stream = 0;
-  Voice->Speak(" ", SVSFPurgeBeforeSpeak, stream);
+  State.Voice->Speak(" ", SVSFPurgeBeforeSpeak, stream);
   Pause(50);
 }
 
@@ -127,4 +133,4 @@ void Sapi5End() {
   ReleaseVoice();
 }
 
-std::string Sapi5Problem() { return Problem; }
+std::string Sapi5Problem() { return State.Problem; }

@@ -71,14 +71,13 @@ const Provider* SpeechDispatcherProvider();
 // could or has nothing to say.
 std::string ServiceProblem();
 
-// The double: voices of the test's choosing, each text a tone of msPerChar
-// per character through wave playback, and a log of every call.
+// The double: voices of the test's choosing, each text a tone of 60 ms per
+// character through wave playback, and a log of every call.
 namespace fake {
 void Install(const std::vector<std::string>& voices, bool reachable = true);
 // The n-th text spoken finds the service gone (1-based; 0 never).
 void DiesAt(int text);
 std::vector<std::string>& Log();
-extern int msPerChar;
 }  // namespace fake
 
 }  // namespace sapi5

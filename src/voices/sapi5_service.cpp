@@ -28,8 +28,11 @@ namespace sapi5 {
 
 namespace {
 
-const Provider* g_provider = nullptr;
-std::string g_problem;
+struct TState {
+  const Provider* UsedProvider = nullptr;  // none: speech-dispatcher
+  std::string Problem;                     // why the last voice could not be made
+};
+TState State;
 
 // --------------------------------------------------------------- tokens
 
@@ -240,7 +243,7 @@ struct TOpening {
 HResult DispatcherCreate(ISpeechVoice*& voice) {
   voice = nullptr;
   auto opening = std::make_shared<TOpening>();
-  g_problem.clear();
+  State.Problem.clear();
   // A service that dies under a text must not end the program with its
   // socket's signal: the write fails instead, and the voice is found gone.
   std::signal(SIGPIPE, SIG_IGN);
@@ -275,7 +278,7 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
   std::unique_lock<std::mutex> lock(opening->mutex);
   if (!opening->done.wait_for(lock, kOpenLimit, [&] { return opening->finished; })) {
     opening->abandoned = true;
-    g_problem = W("o serviço speech-dispatcher não respondeu em 5 s");
+    State.Problem = W("o serviço speech-dispatcher não respondeu em 5 s");
     return Fail;
   }
   if (!opening->connection) {
@@ -284,7 +287,7 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
     std::string why = opening->error.substr(0, opening->error.find(". "));
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) why.pop_back();
     if (!why.empty()) std::fprintf(stderr, "teclora: speech-dispatcher: %s\n", cp1252::ToUtf8(why).c_str());
-    g_problem = W("o serviço speech-dispatcher não pôde ser contatado");
+    State.Problem = W("o serviço speech-dispatcher não pôde ser contatado");
     return Fail;
   }
   voice = new DispatcherVoice(opening->connection);
@@ -296,10 +299,14 @@ const Provider kDispatcher{"speech-dispatcher", DispatcherCreate};
 
 // ----------------------------------------------------------------- double
 
-std::vector<std::string> g_fakeVoices;
-bool g_fakeReachable = true;
-int g_fakeDiesAt = 0;
-std::vector<std::string> g_fakeLog;
+constexpr int FakeMsPerChar = 60;  // how long each character of a text sounds
+struct TFake {
+  std::vector<std::string> Voices;
+  bool Reachable = true;
+  int DiesAt = 0;  // the n-th text spoken finds the service gone (0 never)
+  std::vector<std::string> Log;
+};
+TFake Fake;
 
 class FakeVoice final : public ISpeechVoice {
  public:
@@ -309,7 +316,7 @@ class FakeVoice final : public ISpeechVoice {
     return Ok;
   }
   HResult GetVoices(const std::string&, const std::string&, ISpeechObjectTokens*& tokens) override {
-    tokens = new Tokens(g_fakeVoices);
+    tokens = new Tokens(Fake.Voices);
     return Ok;
   }
   HResult SetVoice(ISpeechObjectToken* token) override {
@@ -334,7 +341,7 @@ class FakeVoice final : public ISpeechVoice {
       plat::SetEvent(done_);
       return Ok;
     }
-    if (g_fakeDiesAt > 0 && ++spoken_ >= g_fakeDiesAt) {
+    if (Fake.DiesAt > 0 && ++spoken_ >= Fake.DiesAt) {
       gone_ = true;
       return Fail;
     }
@@ -342,7 +349,7 @@ class FakeVoice final : public ISpeechVoice {
     plat::ResetEvent(done_);
     TUtterance u;
     u.rate = 22050;
-    const size_t n = text.size() * static_cast<size_t>(fake::msPerChar) * 22050 / 1000;
+    const size_t n = text.size() * static_cast<size_t>(FakeMsPerChar) * 22050 / 1000;
     u.samples.resize(n);
     for (size_t i = 0; i < n; ++i)
       u.samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 330.0 * static_cast<double>(i) / 22050.0));
@@ -363,7 +370,7 @@ class FakeVoice final : public ISpeechVoice {
   }
 
  private:
-  static void Note(const std::string& what) { g_fakeLog.push_back(what); }
+  static void Note(const std::string& what) { Fake.Log.push_back(what); }
   static void Ended(uintptr_t p) {
     auto* v = reinterpret_cast<FakeVoice*>(p);
     if (--v->outstanding_ <= 0) {
@@ -381,9 +388,9 @@ class FakeVoice final : public ISpeechVoice {
 
 HResult FakeCreate(ISpeechVoice*& voice) {
   voice = nullptr;
-  g_fakeLog.push_back("create");
-  if (!g_fakeReachable) {
-    g_problem = "the double is unreachable";
+  Fake.Log.push_back("create");
+  if (!Fake.Reachable) {
+    State.Problem = "the double is unreachable";
     return Fail;
   }
   voice = new FakeVoice;
@@ -394,12 +401,12 @@ const Provider kFake{"double", FakeCreate};
 
 }  // namespace
 
-void UseProvider(const Provider* provider) { g_provider = provider; }
+void UseProvider(const Provider* provider) { State.UsedProvider = provider; }
 
-std::string ServiceProblem() { return g_problem; }
+std::string ServiceProblem() { return State.Problem; }
 
 HResult CreateVoice(ISpeechVoice*& voice) {
-  const Provider* p = g_provider ? g_provider : SpeechDispatcherProvider();
+  const Provider* p = State.UsedProvider ? State.UsedProvider : SpeechDispatcherProvider();
   return p->createVoice(voice);
 }
 
@@ -408,17 +415,15 @@ const Provider* SpeechDispatcherProvider() { return &kDispatcher; }
 #endif
 
 namespace fake {
-int msPerChar = 60;
 void Install(const std::vector<std::string>& voices, bool reachable) {
-  g_fakeVoices = voices;
-  g_fakeReachable = reachable;
-  g_fakeDiesAt = 0;
-  g_fakeLog.clear();
-  g_problem.clear();
+  Fake = TFake{};
+  Fake.Voices = voices;
+  Fake.Reachable = reachable;
+  State.Problem.clear();
   UseProvider(&kFake);
 }
-std::vector<std::string>& Log() { return g_fakeLog; }
-void DiesAt(int text) { g_fakeDiesAt = text; }
+std::vector<std::string>& Log() { return Fake.Log; }
+void DiesAt(int text) { Fake.DiesAt = text; }
 }  // namespace fake
 
 }  // namespace sapi5

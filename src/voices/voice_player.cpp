@@ -4,19 +4,22 @@
 #include "console/keyboard.h"
 #include "wave/wave.h"
 
-#include <deque>
+namespace voice_player {
+
+TState State;
+
+void Reset() { State = TState{}; }
+
+}  // namespace voice_player
+
+using voice_player::State;
 
 namespace {
 
-std::deque<TUtterance> Waiting;
-TUtterance Current;
-bool Sounding = false;
-bool Feeding = false;
-
 void EndCurrent() {
-  Sounding = false;
-  TUtterance done = std::move(Current);
-  Current = TUtterance{};
+  State.Sounding = false;
+  TUtterance done = std::move(State.Current);
+  State.Current = TUtterance{};
   if (done.ended) done.ended(done.owner);
 }
 
@@ -24,13 +27,13 @@ void StartNext();
 
 void DropWaiting() {
   std::deque<TUtterance> dropped;
-  dropped.swap(Waiting);
+  dropped.swap(State.Waiting);
   for (TUtterance& u : dropped)
     if (u.ended) u.ended(u.owner);
 }
 
 void Idle() {
-  if (!Sounding || Feeding) return;
+  if (!State.Sounding || State.Feeding) return;
   EndCurrent();
   // The device was stopped under us for a key: nothing queued may follow.
   if (KeyAvailable()) {
@@ -41,16 +44,16 @@ void Idle() {
 }
 
 void StartNext() {
-  while (!Sounding && !Waiting.empty()) {
-    Current = std::move(Waiting.front());
-    Waiting.pop_front();
-    Sounding = true;
-    if (Current.started) Current.started(Current.owner);
-    WaveIdleProc = Idle;
-    Feeding = true;
-    PlaySamples(reinterpret_cast<const uint8_t*>(Current.samples.data()),
-                static_cast<uint32_t>(Current.samples.size() * 2), Current.rate, 16, 1);
-    Feeding = false;
+  while (!State.Sounding && !State.Waiting.empty()) {
+    State.Current = std::move(State.Waiting.front());
+    State.Waiting.pop_front();
+    State.Sounding = true;
+    if (State.Current.started) State.Current.started(State.Current.owner);
+    wave::State.WaveIdleProc = Idle;
+    State.Feeding = true;
+    PlaySamples(reinterpret_cast<const uint8_t*>(State.Current.samples.data()),
+                static_cast<uint32_t>(State.Current.samples.size() * 2), State.Current.rate, 16, 1);
+    State.Feeding = false;
     // Nothing reached the device (a key was waiting, or it had already
     // played out): the utterance is over.
     if (WaveBlocksQueued() == 0) EndCurrent();
@@ -60,17 +63,17 @@ void StartNext() {
 }  // namespace
 
 void PlayerQueue(TUtterance u) {
-  Waiting.push_back(std::move(u));
+  State.Waiting.push_back(std::move(u));
   StartNext();
 }
 
 void PlayerReset() {
   std::deque<TUtterance> dropped;
-  dropped.swap(Waiting);
-  Feeding = true;  // the blocks handed back by the reset end nothing by themselves
+  dropped.swap(State.Waiting);
+  State.Feeding = true;  // the blocks handed back by the reset end nothing by themselves
   StopWave();
-  Feeding = false;
-  if (Sounding) EndCurrent();
+  State.Feeding = false;
+  if (State.Sounding) EndCurrent();
   for (TUtterance& u : dropped)
     if (u.ended) u.ended(u.owner);
 }

@@ -4,6 +4,7 @@
 // playback, on the program's thread. The voice learns when each one starts
 // and ends sounding; a reset drops them all and silences the device.
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 struct TUtterance {
@@ -16,3 +17,17 @@ struct TUtterance {
 
 void PlayerQueue(TUtterance u);
 void PlayerReset();
+
+namespace voice_player {
+
+struct TState {
+  std::deque<TUtterance> Waiting;
+  TUtterance Current;
+  bool Sounding = false;
+  bool Feeding = false;  // samples are being handed to the device
+};
+extern TState State;
+// Forgets every utterance without telling its voice (PlayerReset tells).
+void Reset();
+
+}  // namespace voice_player

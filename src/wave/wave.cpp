@@ -13,24 +13,21 @@
 #include <cstdlib>
 #include <cstring>
 
-bool FastRateOn = false;
-bool PeriodCutOn = false;
+namespace wave {
+
+TState State;
+
+void Reset() { State = TState{}; }
+
+}  // namespace wave
+
+using wave::State;
 
 namespace {
 
-plat::WaveOut Device = 0;
-uint32_t CurrentRate = 11025;
-int CurrentBits = 8;
-int CurrentChannels = 1;
-
+// Memory, not state: allocated once, what it holds matters only while a
+// block or a piece is being played.
 uint8_t BlockSamples[WaveBlockCount][WaveBlockSize];
-plat::WaveHeader BlockHeaders[WaveBlockCount];
-// Which blocks the device holds, so a late or repeated notification never
-// releases a block twice.
-bool BlockInDevice[WaveBlockCount];
-int LastBlock = 0;
-int BlocksQueued = 0;
-
 uint8_t ReadBuffer[WaveBlockSize];
 // Period cutting rewrites samples in place; the caller's data stays intact.
 uint8_t CutBuffer[WaveBlockSize];
@@ -40,70 +37,70 @@ void WaitWhileWaveBusy() {
 }
 
 unsigned OpenWaveDevice() {
-  if (Device != 0) return plat::WaveOk;
+  if (State.Device != 0) return plat::WaveOk;
   plat::WaveFormat format;
   format.formatTag = 1;
-  format.channels = static_cast<uint16_t>(CurrentChannels);
-  format.samplesPerSec = CurrentRate;
-  format.bitsPerSample = static_cast<uint16_t>(CurrentBits);
-  format.blockAlign = static_cast<uint16_t>(CurrentChannels * (CurrentBits / 8));
-  format.avgBytesPerSec = format.blockAlign * CurrentRate;
+  format.channels = static_cast<uint16_t>(State.CurrentChannels);
+  format.samplesPerSec = State.CurrentRate;
+  format.bitsPerSample = static_cast<uint16_t>(State.CurrentBits);
+  format.blockAlign = static_cast<uint16_t>(State.CurrentChannels * (State.CurrentBits / 8));
+  format.avgBytesPerSec = format.blockAlign * State.CurrentRate;
   // Finished blocks come back as messages to the console window, so it
   // must exist before the device is told about it.
   EnsureConsoleWindow();
   InstallWaveDoneHandler(WaveDoneHandler);
-  unsigned result = plat::WaveOutOpen(Device, format, window::State.ConsoleWindow);
+  unsigned result = plat::WaveOutOpen(State.Device, format, window::State.ConsoleWindow);
   for (int tries = 1; result == plat::WaveAllocated && tries < 100; ++tries) {
     Pause(100);
-    result = plat::WaveOutOpen(Device, format, window::State.ConsoleWindow);
+    result = plat::WaveOutOpen(State.Device, format, window::State.ConsoleWindow);
   }
-  if (result != plat::WaveOk) Device = 0;
+  if (result != plat::WaveOk) State.Device = 0;
   return result;
 }
 
 unsigned SetWaveFormat(uint32_t rate, int bits, int channels) {
-  if (rate != CurrentRate || bits != CurrentBits || channels != CurrentChannels) {
+  if (rate != State.CurrentRate || bits != State.CurrentBits || channels != State.CurrentChannels) {
     // Once idle, WaveBusy has closed the device of the old format.
     WaitWhileWaveBusy();
-    CurrentRate = rate;
-    CurrentBits = bits;
-    CurrentChannels = channels;
+    State.CurrentRate = rate;
+    State.CurrentBits = bits;
+    State.CurrentChannels = channels;
   }
   return OpenWaveDevice();
 }
 
 bool QueueWaveBlock(const uint8_t* piece, uint32_t n) {
-  for (int tries = 0; BlocksQueued >= WaveBlockCount && tries < 40; ++tries) {
+  for (int tries = 0; State.BlocksQueued >= WaveBlockCount && tries < 40; ++tries) {
     PumpMessages();
     Pause(50);
   }
-  if (BlocksQueued >= WaveBlockCount || Device == 0) return false;
-  ++BlocksQueued;
-  const int previous = LastBlock;
-  int number = LastBlock % WaveBlockCount + 1;
-  LastBlock = number;
+  if (State.BlocksQueued >= WaveBlockCount || State.Device == 0) return false;
+  ++State.BlocksQueued;
+  const int previous = State.LastBlock;
+  int number = State.LastBlock % WaveBlockCount + 1;
+  State.LastBlock = number;
   int i = number - 1;
-  uint32_t length = FillWaveBlock(BlockSamples[i], piece, n, CurrentBits, CurrentChannels);
-  plat::WaveHeader& h = BlockHeaders[i];
+  uint32_t length = FillWaveBlock(BlockSamples[i], piece, n, State.CurrentBits, State.CurrentChannels);
+  plat::WaveHeader& h = State.BlockHeaders[i];
   h = plat::WaveHeader{};
   h.data = BlockSamples[i];
   h.bufferLength = length;
   h.user = static_cast<uintptr_t>(number);
   // A block the device did not take must come round again next: the one
   // after it may still be in the device.
-  if (plat::WaveOutPrepareHeader(Device, &h) != plat::WaveOk) {
-    --BlocksQueued;
-    LastBlock = previous;
+  if (plat::WaveOutPrepareHeader(State.Device, &h) != plat::WaveOk) {
+    --State.BlocksQueued;
+    State.LastBlock = previous;
     return false;
   }
-  BlockInDevice[i] = true;
-  if (plat::WaveOutWrite(Device, &h) != plat::WaveOk) {
+  State.BlockInDevice[i] = true;
+  if (plat::WaveOutWrite(State.Device, &h) != plat::WaveOk) {
     // The device will never return it: release it here or the count
     // would keep playback busy for ever.
-    BlockInDevice[i] = false;
-    plat::WaveOutUnprepareHeader(Device, &h);
-    --BlocksQueued;
-    LastBlock = previous;
+    State.BlockInDevice[i] = false;
+    plat::WaveOutUnprepareHeader(State.Device, &h);
+    --State.BlocksQueued;
+    State.LastBlock = previous;
     return false;
   }
   return true;
@@ -211,19 +208,19 @@ void PlayWaveBuffer(const uint8_t* image, size_t size) {
 void PlayWaveBuffer(const TWaveBuffer& buffer) { PlayWaveBuffer(buffer.data(), buffer.size()); }
 
 unsigned PlaySamples(const uint8_t* samples, uint32_t length, uint32_t rate, int bits, int channels) {
-  if (FastRateOn) rate = static_cast<uint32_t>(static_cast<uint64_t>(rate) * 3 / 2);
-  const bool cut = PeriodCutOn && channels == 1;
+  if (State.FastRateOn) rate = static_cast<uint32_t>(static_cast<uint64_t>(rate) * 3 / 2);
+  const bool cut = State.PeriodCutOn && channels == 1;
   unsigned r = (cut && bits == 16) ? SetWaveFormat(rate, 8, 1) : SetWaveFormat(rate, bits, channels);
   if (r != 0) return r;
   while (length > 0) {
     // All blocks are out: sleep until the device hands one back (or a key
     // comes), both of which arrive as messages.
-    while (BlocksQueued >= WaveBlockCount) {
+    while (State.BlocksQueued >= WaveBlockCount) {
       if (KeyAvailable()) {
         StopWave();
         return 0;
       }
-      if (BlocksQueued >= WaveBlockCount) plat::WaitMessage();
+      if (State.BlocksQueued >= WaveBlockCount) plat::WaitMessage();
     }
     if (KeyAvailable()) {
       StopWave();
@@ -243,14 +240,12 @@ unsigned PlaySamples(const uint8_t* samples, uint32_t length, uint32_t rate, int
   return 0;
 }
 
-void (*WaveIdleProc)() = nullptr;
-
 void WaveDoneHandler(plat::WindowHandle, uintptr_t, intptr_t lParam) {
   auto* h = reinterpret_cast<plat::WaveHeader*>(lParam);
   if (!h) return;
-  int i = static_cast<int>(h - BlockHeaders);
-  if (i < 0 || i >= WaveBlockCount || h != &BlockHeaders[i] || !BlockInDevice[i]) return;
-  unsigned r = Device != 0 ? plat::WaveOutUnprepareHeader(Device, h) : plat::WaveOk;
+  int i = static_cast<int>(h - State.BlockHeaders);
+  if (i < 0 || i >= WaveBlockCount || h != &State.BlockHeaders[i] || !State.BlockInDevice[i]) return;
+  unsigned r = State.Device != 0 ? plat::WaveOutUnprepareHeader(State.Device, h) : plat::WaveOk;
   if (r != plat::WaveOk) {
     switch (r) {
       case 5: ConsoleWrite("Specified device handle is invalid."); break;
@@ -262,34 +257,34 @@ void WaveDoneHandler(plat::WindowHandle, uintptr_t, intptr_t lParam) {
     char line[256];
     ReadInputLine(line, sizeof line);
   }
-  BlockInDevice[i] = false;
-  if (BlocksQueued > 0) --BlocksQueued;
-  if (BlocksQueued == 0 && WaveIdleProc) WaveIdleProc();
+  State.BlockInDevice[i] = false;
+  if (State.BlocksQueued > 0) --State.BlocksQueued;
+  if (State.BlocksQueued == 0 && State.WaveIdleProc) State.WaveIdleProc();
 }
 
 bool WaveBusy() {
   PumpMessages();
-  if (KeyAvailable() || BlocksQueued == 0) StopWave();
-  return BlocksQueued > 0;
+  if (KeyAvailable() || State.BlocksQueued == 0) StopWave();
+  return State.BlocksQueued > 0;
 }
 
 void StopWave() {
-  if (Device == 0) return;
-  if (BlocksQueued > 0) plat::WaveOutReset(Device);
+  if (State.Device == 0) return;
+  if (State.BlocksQueued > 0) plat::WaveOutReset(State.Device);
   // Every backend hands the blocks back within the reset; their
   // notifications are taken here, and nothing is waited for after them.
   PumpMessages();
-  plat::WaveOutClose(Device);
+  plat::WaveOutClose(State.Device);
   PumpMessages();
-  Device = 0;
+  State.Device = 0;
   // Whatever the device did not hand back is ours again: a block it lost
   // must not keep playback busy for ever.
-  for (bool& held : BlockInDevice) held = false;
-  BlocksQueued = 0;
+  for (bool& held : State.BlockInDevice) held = false;
+  State.BlocksQueued = 0;
 }
 
-int WaveBlocksQueued() { return BlocksQueued; }
-bool WaveDeviceOpen() { return Device != 0; }
+int WaveBlocksQueued() { return State.BlocksQueued; }
+bool WaveDeviceOpen() { return State.Device != 0; }
 
 namespace {
 

@@ -18,9 +18,6 @@ constexpr uint32_t WaveShortPiece = 65278;  // piece taken when 65535..65789 byt
 constexpr uint32_t WaveMinimumBlock = 256;  // shortest length handed to the device
 constexpr int WaveBlockCount = 4;
 
-extern bool FastRateOn;
-extern bool PeriodCutOn;
-
 int PlayWaveFile(const std::string& path);  // 0, -1, or the device error
 void PlayWaveBuffer(const TWaveBuffer& buffer);
 void PlayWaveBuffer(const uint8_t* image, size_t size);
@@ -58,10 +55,33 @@ uint32_t FillWaveBlock(uint8_t* block, const uint8_t* piece, uint32_t n, int bit
 std::FILE* OpenDataFile(const std::string& path);
 bool DataFileExists(const std::string& path);
 
-// Called when the device has handed back its last queued block, so a voice
-// that plays through wave playback learns that its sound has ended.
-extern void (*WaveIdleProc)();
 // Runs in the console window's procedure for message 957.
 void WaveDoneHandler(plat::WindowHandle window, uintptr_t wParam, intptr_t lParam);
 int WaveBlocksQueued();
 bool WaveDeviceOpen();
+
+namespace wave {
+
+struct TState {
+  bool FastRateOn = false;   // every wave at 1.5 times its rate
+  bool PeriodCutOn = false;  // every other pitch period of mono speech dropped
+  // Called when the device has handed back its last queued block, so a
+  // voice that plays through wave playback learns that its sound has ended.
+  void (*WaveIdleProc)() = nullptr;
+  plat::WaveOut Device = 0;
+  // The format the device is (or will be) opened with.
+  uint32_t CurrentRate = 11025;
+  int CurrentBits = 8;
+  int CurrentChannels = 1;
+  plat::WaveHeader BlockHeaders[WaveBlockCount] = {};
+  // Which blocks the device holds, so a late or repeated notification never
+  // releases a block twice.
+  bool BlockInDevice[WaveBlockCount] = {};
+  int LastBlock = 0;
+  int BlocksQueued = 0;
+};
+extern TState State;
+// Forgets the device without closing it (StopWave closes it).
+void Reset();
+
+}  // namespace wave

@@ -69,17 +69,16 @@ class ShippedVoice : public ::testing::Test {
     setenv("TECLORA_CONFIG_DIR", root.c_str(), 1);
     std::ofstream(root / "KORAVI.INI") << "[TRADUTOR]\ndirLetras=" << (root / "letras").string()
                                        << "\nDIRDIFONES=" << Difones.string() << "\n";
-    DiphoneBaseName = "KVVOZ";
-    DiphoneCut = 300;
-    DiphoneMinimum = 500;
-    WordGap = 600;
+    diphone::State.DiphoneBaseName = "KVVOZ";
+    diphone::State.DiphoneCut = 300;
+    diphone::State.DiphoneMinimum = 500;
+    diphone::State.WordGap = 600;
     ASSERT_EQ(DiphoneOpen(), 0);
-    DiphoneSampleSink = [](const uint8_t*, size_t) {};
+    diphone::State.DiphoneSampleSink = [](const uint8_t*, size_t) {};
   }
   void TearDown() override {
     DiphoneClose();
-    DiphoneSampleSink = nullptr;
-    DiphoneUnitReport = nullptr;
+    diphone::Reset();
     std::error_code ec;
     if (!root.empty()) fs::remove_all(root, ec);
   }
@@ -88,12 +87,12 @@ class ShippedVoice : public ::testing::Test {
   // recorded waves of their own and not part of the database.
   std::vector<std::string> Missing(const std::string& group) {
     std::vector<std::string> bad;
-    DiphoneUnitReport = [&](const TUnitReport& r) {
+    diphone::State.DiphoneUnitReport = [&](const TUnitReport& r) {
       if (r.name[0] == '_') return;
       if (r.outcome == TUnitOutcome::Noise || r.outcome == TUnitOutcome::Lost) bad.push_back(r.name);
     };
     DiphoneSpeak(TranslateText(group));
-    DiphoneUnitReport = nullptr;
+    diphone::State.DiphoneUnitReport = nullptr;
     return bad;
   }
 

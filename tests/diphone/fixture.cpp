@@ -35,18 +35,16 @@ VoiceFixture::VoiceFixture() {
   WriteSettings(letters.string(), diphones.string());
   WriteFile(diphones / "regras.rgr", "(A)=a|\n");
   WriteFile(diphones / "portug.exc", "kkkk=kkkk|never spoken\n");
-  DiphoneSampleSink = [this](const uint8_t* p, size_t n) {
+  diphone::State.DiphoneSampleSink = [this](const uint8_t* p, size_t n) {
     samples.insert(samples.end(), p, p + n);
     flushes.push_back(n);
   };
-  DiphoneUnitReport = [this](const TUnitReport& r) { reports.push_back(r); };
+  diphone::State.DiphoneUnitReport = [this](const TUnitReport& r) { reports.push_back(r); };
 }
 
 VoiceFixture::~VoiceFixture() {
   DiphoneClose();
-  DiphoneSampleSink = nullptr;
-  DiphoneUnitReport = nullptr;
-  DiphoneLookup = nullptr;
+  diphone::Reset();
   std::error_code ec;
   fs::remove_all(root, ec);
 }
@@ -100,10 +98,10 @@ void VoiceFixture::WriteLetter(const std::string& name, int n, uint8_t value) {
 
 int VoiceFixture::Open(int cut, int minimum, int gap, const std::string& base) {
   DiphoneClose();
-  DiphoneBaseName = base;
-  DiphoneCut = cut;
-  DiphoneMinimum = minimum;
-  WordGap = gap;
+  diphone::State.DiphoneBaseName = base;
+  diphone::State.DiphoneCut = cut;
+  diphone::State.DiphoneMinimum = minimum;
+  diphone::State.WordGap = gap;
   return DiphoneOpen();
 }
 

@@ -248,7 +248,7 @@ TEST(DiphoneSpeak, MalformedPhoneticTextIsSpokenSafely) {
   };
   for (const auto& c : cases) {
     VoiceFixture v;
-    DiphoneLookup = [](const std::string& n) { return n == "$KA" || n == "$A"; };
+    diphone::State.DiphoneLookup = [](const std::string& n) { return n == "$KA" || n == "$A"; };
     v.Speak(c.phonetic);
     if (c.outcomes.empty()) {
       size_t spoken = 0;
@@ -341,8 +341,8 @@ TEST(DiphoneOpen, WindowsStylePathsAreMapped) {
   setenv("TECLORA_DRIVES", v.root.c_str(), 1);
   v.WriteSettings("c:\\som\\letras", "C:\\SOM\\difones\\");
   EXPECT_EQ(v.Open(), 0);
-  EXPECT_EQ(SynthLettersDir, "c:\\som\\letras\\");
-  EXPECT_EQ(DiphoneDir, "C:\\SOM\\difones\\");
+  EXPECT_EQ(diphone::State.SynthLettersDir, "c:\\som\\letras\\");
+  EXPECT_EQ(diphone::State.DiphoneDir, "C:\\SOM\\difones\\");
   v.Speak("[ka]");
   EXPECT_EQ(v.samples.size(), 100u);
   unsetenv("TECLORA_DRIVES");
@@ -365,15 +365,15 @@ TEST(DiphoneOpen, CorruptIndexNeverCrashes) {
   std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::app).write(extra.data(), extra.size());
   // A damaged database: it does not open, and says which file and why.
   EXPECT_EQ(v.Open(), 1);
-  EXPECT_NE(DiphoneDamage.find("KV.IND"), std::string::npos) << DiphoneDamage;
+  EXPECT_NE(diphone::State.DiphoneDamage.find("KV.IND"), std::string::npos) << diphone::State.DiphoneDamage;
   v.Speak("[ka/za][ze][zi][a]");
   // Whole entries only, one of them past the data: the data file is cut.
   std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::trunc) << "";
   v.WriteDatabase({{"$A", 100}, {"$KA", 100}, {"$ZA", 100}});
   std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::app).write(extra.data(), 15);
   EXPECT_EQ(v.Open(), 1);
-  EXPECT_NE(DiphoneDamage.find("KV.DIF"), std::string::npos) << DiphoneDamage;
-  EXPECT_NE(DiphoneDamage.find("$ZE"), std::string::npos) << DiphoneDamage;
+  EXPECT_NE(diphone::State.DiphoneDamage.find("KV.DIF"), std::string::npos) << diphone::State.DiphoneDamage;
+  EXPECT_NE(diphone::State.DiphoneDamage.find("$ZE"), std::string::npos) << diphone::State.DiphoneDamage;
 }
 
 // The ways a copy of a sound database is spoiled: each is named, with its
@@ -402,8 +402,8 @@ TEST(DiphoneOpen, ADamagedDatabaseSaysWhichFileAndWhy) {
       std::ofstream(data, std::ios::binary | std::ios::trunc) << noise;
     }
     EXPECT_EQ(v.Open(), 1);
-    EXPECT_NE(DiphoneDamage.find(c.file), std::string::npos) << DiphoneDamage;
-    EXPECT_NE(DiphoneOpenProblem.find(c.file), std::string::npos) << DiphoneOpenProblem;
+    EXPECT_NE(diphone::State.DiphoneDamage.find(c.file), std::string::npos) << diphone::State.DiphoneDamage;
+    EXPECT_NE(diphone::State.DiphoneOpenProblem.find(c.file), std::string::npos) << diphone::State.DiphoneOpenProblem;
   }
 }
 
@@ -423,7 +423,7 @@ TEST(DiphoneOpen, ShuffledIndexAndGarbageDataNeverCrash) {
   std::ofstream(v.diphones / "KV.IND", std::ios::binary | std::ios::trunc) << good << junk;
   // Garbage entries beside good ones are a damaged index.
   EXPECT_EQ(v.Open(), 1);
-  EXPECT_NE(DiphoneDamage.find("KV.IND"), std::string::npos) << DiphoneDamage;
+  EXPECT_NE(diphone::State.DiphoneDamage.find("KV.IND"), std::string::npos) << diphone::State.DiphoneDamage;
   v.Speak("[ka/za/ma/ra/ta][pa~w][_,][ /_b]");
 }
 
@@ -440,7 +440,7 @@ TEST(DiphoneSpeak, LetterThatIsAFolderIsLost) {
 
 TEST(DiphoneSpeak, LookupWithoutDatabaseReportsWithoutSound) {
   VoiceFixture v;
-  DiphoneLookup = [](const std::string& n) { return n == "$KA" || n == "$ZA"; };
+  diphone::State.DiphoneLookup = [](const std::string& n) { return n == "$KA" || n == "$ZA"; };
   v.Speak("[ka/za/ka]");
   EXPECT_TRUE(v.samples.empty());
   EXPECT_EQ(v.Outcomes(),

@@ -327,14 +327,24 @@ TEST_P(MissingVoice, SaysWhatIsMissingAndWhereItLooked) {
   if (want[1].back() == ' ') want[1].pop_back();
   want.insert(want.end(), wantLines_.begin(), wantLines_.end());
   want.push_back("Tecle enter.");
-  // Columns, not bytes: the screen comes as UTF-8.
-  auto columns = [](const std::string& row) {
-    return std::count_if(row.begin(), row.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
-  };
-  std::string screen;
-  for (const std::string& row : SplitLines(run.screen)) screen += row + (columns(row) >= 80 ? "" : "\n");
+  // Each line wrapped into rows of 80 columns (not bytes: the screen comes
+  // as UTF-8); a line of exactly 80 fills its row and the next begins below.
   std::string wantScreen;
-  for (const std::string& line : want) wantScreen += line + "\n";
+  for (const std::string& line : want) {
+    size_t columns = 0;
+    for (char ch : line) {
+      const bool starts = (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+      if (starts && columns == 80) {
+        wantScreen += "\n";
+        columns = 0;
+      }
+      wantScreen += ch;
+      if (starts) ++columns;
+    }
+    wantScreen += "\n";
+  }
+  std::string screen;
+  for (const std::string& row : SplitLines(run.screen)) screen += row + "\n";
   EXPECT_EQ(screen, wantScreen);
   // Standard error has every line but the prompt.
   for (size_t i = 0; i + 1 < want.size(); ++i)

@@ -443,14 +443,14 @@ TEST_F(SpeedChange, CtrlF4ThenAKeyRestartsSpeechAtThatLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     SpeechStart(4, Path("palavras"));
-    ASSERT_EQ(DiphoneBaseName, "VOZ4");
-    const std::string wordsDir = WordsDir;
+    ASSERT_EQ(diphone::State.DiphoneBaseName, "VOZ4");
+    const std::string wordsDir = speech_core::State.WordsDir;
     SpeechLog().clear();
     Edited e = Edit("ab", std::string("Ctrl+F4\n") + c.keys + "\nEnter\n");
     EXPECT_EQ(e.code, 13);
     EXPECT_EQ(e.text, "ab");
-    EXPECT_EQ(DiphoneBaseName, c.voice);
-    EXPECT_EQ(WordsDir, wordsDir);
+    EXPECT_EQ(diphone::State.DiphoneBaseName, c.voice);
+    EXPECT_EQ(speech_core::State.WordsDir, wordsDir);
     ASSERT_GE(Log().size(), 2u);
     EXPECT_EQ(Log()[0], "word _VELOC");
     DiphoneClose();
@@ -512,10 +512,10 @@ TEST_F(FieldEditor, DialTonesPlayTheirFilesAtTheNormalRate) {
   WriteFile("letras/dtmf_1.wav", ToneWave(400));
   WriteFile("letras/dtmf_X.wav", ToneWave(600));
   WriteFile("letras/dtmf_#.wav", ToneWave(800));
-  FastRateOn = true;
+  wave::State.FastRateOn = true;
   const uint64_t start = plat::headless::Now();
   PlayDialTones("1*#a,1");
-  EXPECT_TRUE(FastRateOn);
+  EXPECT_TRUE(wave::State.FastRateOn);
   EXPECT_EQ(WaveLengths(), (std::vector<uint32_t>{400, 600, 800, 400}));
   for (const auto& w : plat::headless::Waves()) EXPECT_EQ(w.format.samplesPerSec, 11025u);
   // Four 100 ms gaps and the comma's second.

@@ -291,8 +291,8 @@ TEST_F(Review, TheWordAtTheReviewColumn) {
 }
 
 TEST_F(Review, ASystemVoiceReadsEachRowAtOnce) {
-  SystemVoice = &NotingVoice;
-  SystemVoiceActive = true;
+  speech_core::State.SystemVoice = &NotingVoice;
+  speech_core::State.SystemVoiceActive = true;
   const std::string row = "casa  azul" + std::string(70, ' ');
   Check({
       {"a whole row", {{4, 1, "casa  azul"}}, 4, 1, "\"tl\"\n", {"say " + row, "click"}, 4, 1},

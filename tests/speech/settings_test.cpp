@@ -35,13 +35,13 @@ class SettingsFile : public ::testing::Test {
     hadConfig = old != nullptr;
     if (old) oldConfig = old;
     setenv("TECLORA_CONFIG_DIR", windows.c_str(), 1);
-    oldStartup = StartupDirectory;
-    StartupDirectory = startup.string();
+    oldStartup = speech_startup::State.StartupDirectory;
+    speech_startup::State.StartupDirectory = startup.string();
   }
   void TearDown() override {
     if (hadConfig) setenv("TECLORA_CONFIG_DIR", oldConfig.c_str(), 1);
     else unsetenv("TECLORA_CONFIG_DIR");
-    StartupDirectory = oldStartup;
+    speech_startup::State.StartupDirectory = oldStartup;
     fs::remove_all(root);
   }
   static void Write(const fs::path& file, const std::string& text) {
@@ -167,23 +167,23 @@ TEST_F(SettingsFile, TheNumberedSynthesizerKeysOfALevel) {
         "PAUSAVIRG5=90\n"
         "PAUSADOISPONTOS5=\n");
   ReadSynthesizerSettings(5);
-  EXPECT_EQ(DiphoneBaseName, "portugue");
-  EXPECT_EQ(DiphoneCut, 300);
-  EXPECT_EQ(DiphoneMinimum, 120);
-  EXPECT_EQ(WordGap, 0);
-  EXPECT_TRUE(PeriodCutOn);
-  EXPECT_FALSE(FastRateOn);
-  EXPECT_EQ(PeriodPause, 250);
-  EXPECT_EQ(CommaPause, 90);
-  EXPECT_EQ(ColonPause, 200);
+  EXPECT_EQ(diphone::State.DiphoneBaseName, "portugue");
+  EXPECT_EQ(diphone::State.DiphoneCut, 300);
+  EXPECT_EQ(diphone::State.DiphoneMinimum, 120);
+  EXPECT_EQ(diphone::State.WordGap, 0);
+  EXPECT_TRUE(wave::State.PeriodCutOn);
+  EXPECT_FALSE(wave::State.FastRateOn);
+  EXPECT_EQ(speech_core::State.PeriodPause, 250);
+  EXPECT_EQ(speech_core::State.CommaPause, 90);
+  EXPECT_EQ(speech_core::State.ColonPause, 200);
 
   Write(windows / "KORAVI.INI", "[SINTETIZADOR]\nPAUSAPONTO1=300\nRAPIDINHO1=sim\n");
   ReadSynthesizerSettings(1);
-  EXPECT_EQ(PeriodPause, 300);
-  EXPECT_EQ(DiphoneBaseName, "");
-  EXPECT_FALSE(PeriodCutOn);
-  EXPECT_TRUE(FastRateOn);
-  FastRateOn = PeriodCutOn = false;
+  EXPECT_EQ(speech_core::State.PeriodPause, 300);
+  EXPECT_EQ(diphone::State.DiphoneBaseName, "");
+  EXPECT_FALSE(wave::State.PeriodCutOn);
+  EXPECT_TRUE(wave::State.FastRateOn);
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 }
 
 // A mistyped length must not make a word gap of hours or a pause that never
@@ -208,14 +208,14 @@ TEST_F(SettingsFile, LengthsAreKeptInBounds) {
       ini += std::string(key) + "=" + c.value + "\n";
     Write(windows / "KORAVI.INI", ini);
     ReadSynthesizerSettings(3);
-    EXPECT_EQ(DiphoneCut, c.samples) << c.value;
-    EXPECT_EQ(DiphoneMinimum, c.samples) << c.value;
-    EXPECT_EQ(WordGap, c.samples) << c.value;
-    EXPECT_EQ(PeriodPause, c.ms) << c.value;
-    EXPECT_EQ(CommaPause, c.ms) << c.value;
-    EXPECT_EQ(ColonPause, c.ms) << c.value;
+    EXPECT_EQ(diphone::State.DiphoneCut, c.samples) << c.value;
+    EXPECT_EQ(diphone::State.DiphoneMinimum, c.samples) << c.value;
+    EXPECT_EQ(diphone::State.WordGap, c.samples) << c.value;
+    EXPECT_EQ(speech_core::State.PeriodPause, c.ms) << c.value;
+    EXPECT_EQ(speech_core::State.CommaPause, c.ms) << c.value;
+    EXPECT_EQ(speech_core::State.ColonPause, c.ms) << c.value;
   }
-  FastRateOn = PeriodCutOn = false;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 }
 
 // Every numeric key of the synthesizer at the values a user mistypes: each
@@ -228,9 +228,11 @@ TEST_F(SettingsFile, EveryNumberIsBoundedAndOnlyABoundIsTold) {
     int high;
     int forText;  // what a value that is no number gives
   };
-  const Key keys[] = {{"CORTEFON3", &DiphoneCut, 11025, 0},   {"SOBRAFON3", &DiphoneMinimum, 11025, 0},
-                      {"INTERPAL3", &WordGap, 11025, 0},      {"PAUSAPONTO3", &PeriodPause, 3000, 250},
-                      {"PAUSAVIRG3", &CommaPause, 3000, 150}, {"PAUSADOISPONTOS3", &ColonPause, 3000, 200}};
+  diphone::TState& voice = diphone::State;
+  speech_core::TState& speech = speech_core::State;
+  const Key keys[] = {{"CORTEFON3", &voice.DiphoneCut, 11025, 0},      {"SOBRAFON3", &voice.DiphoneMinimum, 11025, 0},
+                      {"INTERPAL3", &voice.WordGap, 11025, 0},         {"PAUSAPONTO3", &speech.PeriodPause, 3000, 250},
+                      {"PAUSAVIRG3", &speech.CommaPause, 3000, 150}, {"PAUSADOISPONTOS3", &speech.ColonPause, 3000, 200}};
   struct Value {
     const char* text;
     int bounded;  // -2: the key's bound; -3: the key's text default
@@ -248,7 +250,7 @@ TEST_F(SettingsFile, EveryNumberIsBoundedAndOnlyABoundIsTold) {
       EXPECT_EQ(*k.value, v.bounded == -2 ? k.high : v.bounded == -3 ? k.forText : v.bounded);
       EXPECT_EQ(err.find(k.name) != std::string::npos, v.told) << err;
     }
-  FastRateOn = PeriodCutOn = false;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 }
 
 }  // namespace

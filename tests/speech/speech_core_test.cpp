@@ -162,9 +162,9 @@ TEST_F(SpeechCore, TheClickIsNeverCutAndLeavesTheOptionAsItWas) {
   for (bool cut : {true, false}) {
     plat::headless::Reset();
     ConsoleStartup();
-    PeriodCutOn = cut;
+    wave::State.PeriodCutOn = cut;
     PlayClick();
-    EXPECT_EQ(PeriodCutOn, cut);
+    EXPECT_EQ(wave::State.PeriodCutOn, cut);
     ASSERT_EQ(plat::headless::Waves().size(), 1u);
     const auto& b = plat::headless::Waves()[0].bytes;
     ASSERT_EQ(b.size(), 256u);
@@ -174,7 +174,7 @@ TEST_F(SpeechCore, TheClickIsNeverCutAndLeavesTheOptionAsItWas) {
     }
     for (int i = 64; i < 256; ++i) ASSERT_EQ(b[i], 128) << i;
   }
-  PeriodCutOn = false;
+  wave::State.PeriodCutOn = false;
 }
 
 TEST_F(SpeechCore, ReadKeyAndSpeakSpeaksTheCodeItReturns) {
@@ -217,8 +217,8 @@ struct FakeVoice {
   static inline std::vector<int> started;
   static TSystemVoice Table() {
     TSystemVoice v;
-    v.start = [](int voice, int speed, int pitch, int type) {
-      started = {voice, speed, pitch, type};
+    v.start = [](int voice, int speed, int pitch, TVoiceType type) {
+      started = {voice, speed, pitch, VoiceTypeNumber(type)};
       return true;
     };
     v.end = [] {};
@@ -232,11 +232,11 @@ struct FakeVoice {
 TEST_F(SpeechCore, WithTheSystemVoiceTextsGoWholeAndAWaitingKeyDropsThem) {
   static const TSystemVoice table = FakeVoice::Table();
   FakeVoice::spoken.clear();
-  SystemVoice = &table;
-  SystemVoiceActive = true;
+  speech_core::State.SystemVoice = &table;
+  speech_core::State.SystemVoiceActive = true;
   SpeakText("Tecle enter, 12.");
   EXPECT_EQ(FakeVoice::spoken, Lines{"Tecle enter, 12."});
-  EXPECT_TRUE(SystemVoicePending);
+  EXPECT_TRUE(speech_core::State.SystemVoicePending);
   EXPECT_EQ(Log(), Lines{"system Tecle enter, 12."});  // nothing through the built-in voice
 
   Script("wait 0\n\"k\"\n");

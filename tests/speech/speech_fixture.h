@@ -57,33 +57,25 @@ class SpeechTest : public ::testing::Test {
     fs::create_directories(root_ / "palavras");
     setenv("TECLORA_CONFIG_DIR", (root_ / "windows").c_str(), 1);
     plat::headless::Reset();
-    ForgetVoiceFailure();
     plat::SetExitHook([](int code) { throw SpeechEnded{code}; });
     ConsoleStartup();
     StopWave();  // forget a device the reset closed under us
-    FastRateOn = PeriodCutOn = false;
-    SystemVoiceActive = false;
-    SystemVoicePending = true;
-    SystemVoice = nullptr;
-    PeriodPause = 250;
-    CommaPause = 150;
-    ColonPause = 200;
-    LettersDir = SynthLettersDir = (root_ / "letras").string() + "/";
-    WordsDir = (root_ / "palavras").string() + "/";
+    wave::Reset();
+    speech_core::Reset();
+    diphone::Reset();
+    speech_core::State.LettersDir = diphone::State.SynthLettersDir = (root_ / "letras").string() + "/";
+    speech_core::State.WordsDir = (root_ / "palavras").string() + "/";
     SpeechLog().clear();
-    SpeechTrace = [](const std::string& e) { SpeechLog().push_back(e); };
+    speech_core::State.SpeechTrace = [](const std::string& e) { SpeechLog().push_back(e); };
     // The diphone voice speaks into nothing: these tests look at what the
     // core hands it, not at its sound.
-    DiphoneSampleSink = [](const uint8_t*, size_t) {};
-    DiphoneLookup = [](const std::string&) { return true; };
+    diphone::State.DiphoneSampleSink = [](const uint8_t*, size_t) {};
+    diphone::State.DiphoneLookup = [](const std::string&) { return true; };
   }
   void TearDown() override {
-    SpeechTrace = nullptr;
-    DiphoneSampleSink = nullptr;
-    DiphoneLookup = nullptr;
-    SystemVoice = nullptr;
-    SystemVoiceActive = false;
-    FastRateOn = PeriodCutOn = false;
+    speech_core::Reset();
+    diphone::Reset();
+    wave::Reset();
     plat::SetExitHook(nullptr);
     std::filesystem::remove_all(root_);
   }

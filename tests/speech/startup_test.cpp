@@ -77,11 +77,11 @@ TEST_F(SpeechStartup, MissingRulesAreError2) {
 TEST_F(VoiceFiles, StartSetsTheDirectoriesAndTheLevelsKeys) {
   WriteSettings(VoiceSettings(root_));
   SpeechStart(0, Path("palavras"));
-  EXPECT_EQ(DiphoneBaseName, "VOZ2");
-  EXPECT_EQ(PeriodPause, 200);
-  EXPECT_EQ(WordsDir, Path("palavras") + "\\");
-  EXPECT_EQ(LettersDir, Path("letras") + "\\");
-  EXPECT_FALSE(SystemVoiceActive);
+  EXPECT_EQ(diphone::State.DiphoneBaseName, "VOZ2");
+  EXPECT_EQ(speech_core::State.PeriodPause, 200);
+  EXPECT_EQ(speech_core::State.WordsDir, Path("palavras") + "\\");
+  EXPECT_EQ(speech_core::State.LettersDir, Path("letras") + "\\");
+  EXPECT_FALSE(speech_core::State.SystemVoiceActive);
 
   // A character wave is found through the directories the settings give.
   WriteFile("letras/_65.wav", ToneWave(300));
@@ -92,13 +92,13 @@ TEST_F(VoiceFiles, StartSetsTheDirectoriesAndTheLevelsKeys) {
 TEST_F(VoiceFiles, ASpeedChangeRestartsAtTheNewLevel) {
   WriteSettings(VoiceSettings(root_));
   SpeechStart(0, "");
-  EXPECT_EQ(WordsDir, "");
-  EXPECT_EQ(DiphoneBaseName, "VOZ2");
+  EXPECT_EQ(speech_core::State.WordsDir, "");
+  EXPECT_EQ(diphone::State.DiphoneBaseName, "VOZ2");
   for (int level : {5, 1, 4}) {
     SpeechEnd();
     SpeechStart(level, "");
-    EXPECT_EQ(DiphoneBaseName, "VOZ" + std::to_string(level));
-    EXPECT_EQ(PeriodPause, 100 * level);
+    EXPECT_EQ(diphone::State.DiphoneBaseName, "VOZ" + std::to_string(level));
+    EXPECT_EQ(speech_core::State.PeriodPause, 100 * level);
     // Still speaking after the restart.
     WriteFile("letras/_46.wav", ToneWave(300));
     const size_t before = plat::headless::Waves().size();
@@ -125,12 +125,12 @@ struct RecordedStart {
 
 TEST_F(VoiceFiles, TheSystemVoiceIsAskedForWithItsSettings) {
   static TSystemVoice table;
-  table.start = [](int voice, int speed, int pitch, int type) {
-    RecordedStart::args = {voice, speed, pitch, type};
+  table.start = [](int voice, int speed, int pitch, TVoiceType type) {
+    RecordedStart::args = {voice, speed, pitch, VoiceTypeNumber(type)};
     return RecordedStart::result;
   };
   table.end = [] { ++RecordedStart::ends; };
-  SystemVoice = &table;
+  speech_core::State.SystemVoice = &table;
   struct Case {
     const char* sapi;
     const char* type;
@@ -151,11 +151,11 @@ TEST_F(VoiceFiles, TheSystemVoiceIsAskedForWithItsSettings) {
     WriteSettings(VoiceSettings(root_, std::string("SAPI=") + c.sapi) + "[SERVFALA]\nVOZ=2\nTOM=7\nTIPOSAPI=" +
                   c.type + "\nVELOCIDADE=" + c.speed + "\n");
     SpeechStart(0, "");
-    EXPECT_EQ(SystemVoiceActive, c.started) << c.sapi;
+    EXPECT_EQ(speech_core::State.SystemVoiceActive, c.started) << c.sapi;
     EXPECT_EQ(RecordedStart::args, c.args) << c.sapi;
     const int ends = RecordedStart::ends;
     SpeechEnd();
-    EXPECT_FALSE(SystemVoiceActive);
+    EXPECT_FALSE(speech_core::State.SystemVoiceActive);
     EXPECT_EQ(RecordedStart::ends, ends + (c.started ? 1 : 0)) << c.sapi;
   }
 
@@ -191,10 +191,43 @@ TEST_F(VoiceFiles, TheSystemVoiceIsAskedForWithItsSettings) {
   RecordedStart::result = false;
   WriteSettings(VoiceSettings(root_, "SAPI=S") + "[SERVFALA]\nTIPOSAPI=5\n");
   SpeechStart(0, "");
-  EXPECT_FALSE(SystemVoiceActive);
-  EXPECT_EQ(SystemVoiceType, 5);
+  EXPECT_FALSE(speech_core::State.SystemVoiceActive);
+  EXPECT_EQ(speech_core::State.SystemVoiceType, TVoiceType::Sapi5);
   RecordedStart::result = true;
-  SystemVoiceType = 4;
+  speech_core::State.SystemVoiceType = TVoiceType::Sapi4;
+}
+
+// A number that names no voice starts the version-4 service, but only that
+// service's own number keeps a rate above 10, and the report of a failed
+// start shows the number as the settings wrote it.
+TEST_F(VoiceFiles, AnUnknownTypeNumberIsTheVersion4Service) {
+  static TSystemVoice table;
+  table.start = [](int voice, int speed, int pitch, TVoiceType type) {
+    RecordedStart::args = {voice, speed, pitch, VoiceTypeNumber(type)};
+    return false;
+  };
+  table.end = [] {};
+  speech_core::State.SystemVoice = &table;
+  struct Case {
+    const char* type;
+    int speed;
+    TVoiceType kind;
+  };
+  const Case cases[] = {{"4", 15, TVoiceType::Sapi4}, {"7", 0, TVoiceType::Sapi4}, {"-2", 0, TVoiceType::Sapi4},
+                        {"abc", 0, TVoiceType::Sapi4}, {"3", 0, TVoiceType::Engine}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ForgetVoiceFailure();
+    RecordedStart::args.clear();
+    WriteSettings(VoiceSettings(root_, "SAPI=S") + "[SERVFALA]\nVOZ=1\nTIPOSAPI=" + c.type + "\nVELOCIDADE=15\n");
+    testing::internal::CaptureStderr();
+    SpeechStart(0, "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(RecordedStart::args, (std::vector<int>{1, c.speed, 0, VoiceTypeNumber(c.kind)}));
+    EXPECT_EQ(speech_core::State.SystemVoiceType, c.kind);
+    EXPECT_NE(err.find("(TIPOSAPI=" + std::to_string(LeadingNumber(c.type)) + ")"), std::string::npos) << err;
+    SpeechEnd();
+  }
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST_F(WavePlayback, TheSpeedOptionsChangeTheDeviceFormat) {
   for (const auto& c : cases) {
     plat::headless::Reset();
     ConsoleStartup();
-    FastRateOn = c.fast;
-    PeriodCutOn = c.cut;
+    wave::State.FastRateOn = c.fast;
+    wave::State.PeriodCutOn = c.cut;
     WriteFile("f.wav", ToneWave(4000, 10, c.rate, c.bits, c.channels));
     EXPECT_EQ(PlayWaveFile(Path("f.wav")), 0);
     ASSERT_EQ(Waves().size(), 1u);
@@ -202,11 +202,11 @@ TEST_F(WavePlayback, TheSpeedOptionsChangeTheDeviceFormat) {
       EXPECT_LE(Waves()[0].bytes.size(), 2000u);  // one byte per sample, then cut
     }
   }
-  FastRateOn = PeriodCutOn = false;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 }
 
 TEST_F(WavePlayback, PeriodCuttingLeavesTheCallersSamplesAlone) {
-  PeriodCutOn = true;
+  wave::State.PeriodCutOn = true;
   TWaveBuffer b = ToneWave(20000);
   for (size_t i = 44; i < b.size(); ++i) b[i] = (i % 100 == 0) ? 250 : 140;
   const TWaveBuffer before = b;

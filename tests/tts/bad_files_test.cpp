@@ -138,7 +138,7 @@ TEST(EngineDataFiles, SpoiledFilesFailTheirStage) {
     }
     // The engine's reason names the file too.
     if (c.result != R::Ok) {
-      EXPECT_NE(TextFileProblem.find(c.file), std::string::npos) << TextFileProblem;
+      EXPECT_NE(text_file::State.TextFileProblem.find(c.file), std::string::npos) << text_file::State.TextFileProblem;
     }
   }
   SetProsodyMessageSink(nullptr);
@@ -167,14 +167,14 @@ TEST(EngineDataFiles, RandomBytesAreNoDataFileAndUtf8CopiesRead) {
     std::ofstream(dir / spoiled, std::ios::binary | std::ios::trunc) << random;
     Told.clear();
     EXPECT_NE(LoadEngineData(dir.string(), "portug"), TEngineDataResult::Ok);
-    EXPECT_NE(TextFileProblem.find(spoiled), std::string::npos) << TextFileProblem;
+    EXPECT_NE(text_file::State.TextFileProblem.find(spoiled), std::string::npos) << text_file::State.TextFileProblem;
   }
   // Every file re-saved as UTF-8 reads as the shipped one does.
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const char* f : files) std::ofstream(dir / f, std::ios::binary) << cp1252::ToUtf8(ReadAll(built / f));
   Told.clear();
-  EXPECT_EQ(LoadEngineData(dir.string(), "portug"), TEngineDataResult::Ok) << TextFileProblem;
+  EXPECT_EQ(LoadEngineData(dir.string(), "portug"), TEngineDataResult::Ok) << text_file::State.TextFileProblem;
   EXPECT_TRUE(Told.empty());
   SetProsodyMessageSink(nullptr);
   fs::remove_all(dir);

@@ -11,6 +11,7 @@
 
 #include "platform/cp1252.h"
 #include "tts/letter_to_sound.h"
+#include "tts/normalise.h"
 #include "tts/prosody.h"
 #include "tts/text_to_phonemes.h"
 #include "tts/transcribe.h"
@@ -54,7 +55,11 @@ class EngineData : public ::testing::Test {
     ASSERT_EQ(LoadEngineData(BuiltDataDir(), "portug"), TEngineDataResult::Ok);
     EXPECT_TRUE(Messages.empty());
   }
-  void TearDown() override { SetProsodyMessageSink(nullptr); }
+  void TearDown() override {
+    prosody::Reset();
+    letter_to_sound::Reset();
+    normalise::Reset();
+  }
   static std::string Phonemes(const char* utf8Word) {
     TPhonemeList list = TranscribeTokens({"555|" + W(utf8Word)});
     std::string out;

@@ -7,6 +7,7 @@
 
 #include "tts/engine.h"
 #include "tts/mbrola_binding.h"
+#include "tts/text_file.h"
 
 #include <gmock/gmock.h>
 
@@ -83,19 +84,21 @@ class Engine : public SpeechTest {
     SpeechTest::SetUp();
     unsetenv("TECLORA_MBROLA_LIB");
     ASSERT_NE(Fake::Handle(), nullptr) << FAKE_MBROLA;
-    MbrolaLibraryName = FAKE_MBROLA;
+    engine::Reset();
+    mbrola_binding::Reset();
+    text_file::Reset();
+    mbrola_binding::State.MbrolaLibraryName = FAKE_MBROLA;
     Registry().clear();
     plat::SetRegistryReader(FakeRegistry);
     Fake::Clear();
     Fake::ExactSamples(-1);
     Fake::Refuse(nullptr);
-    EngineSetOutputFile("");
-    EngineSetFactors(1.0, 1.0);
   }
   void TearDown() override {
     EngineClose();
     plat::SetRegistryReader(nullptr);
-    MbrolaLibraryName = "mbrola.dll";
+    engine::Reset();
+    mbrola_binding::Reset();
     SpeechTest::TearDown();
   }
   static int Open(const std::string& database = "br4") {
@@ -114,22 +117,22 @@ class Engine : public SpeechTest {
 TEST_F(Engine, TheBindingTakesAWholeLibraryOrNone) {
   ASSERT_TRUE(BindMbrola());
   EXPECT_TRUE(MbrolaBound());
-  EXPECT_NE(Mbrola.init_MBR, nullptr);
-  EXPECT_NE(Mbrola.appendf0_Phone, nullptr);
+  EXPECT_NE(mbrola_binding::State.Mbrola.init_MBR, nullptr);
+  EXPECT_NE(mbrola_binding::State.Mbrola.appendf0_Phone, nullptr);
   EXPECT_TRUE(BindMbrola());  // already bound
   UnbindMbrola();
   EXPECT_FALSE(MbrolaBound());
-  EXPECT_EQ(Mbrola.write_MBR, nullptr);
+  EXPECT_EQ(mbrola_binding::State.Mbrola.write_MBR, nullptr);
 
   // One name missing: refused, and the library is not left loaded.
-  MbrolaLibraryName = FAKE_MBROLA_INCOMPLETE;
+  mbrola_binding::State.MbrolaLibraryName = FAKE_MBROLA_INCOMPLETE;
   EXPECT_FALSE(BindMbrola());
   EXPECT_FALSE(MbrolaBound());
-  EXPECT_EQ(Mbrola.init_MBR, nullptr);
+  EXPECT_EQ(mbrola_binding::State.Mbrola.init_MBR, nullptr);
   EXPECT_FALSE(Loaded(FAKE_MBROLA_INCOMPLETE));
   EXPECT_EQ(Open(), 0);
 
-  MbrolaLibraryName = Path("nowhere/libnothing.so");
+  mbrola_binding::State.MbrolaLibraryName = Path("nowhere/libnothing.so");
   EXPECT_FALSE(BindMbrola());
   EXPECT_EQ(Open(), 0);
   EXPECT_TRUE(Fake::Log().empty());
@@ -143,7 +146,7 @@ TEST_F(Engine, TheLibraryNameMapsToAFileOfThisMachine) {
   EXPECT_EQ(MbrolaLibraryFile("/opt/x/libother.so"), "/opt/x/libother.so");
   setenv("TECLORA_MBROLA_LIB", FAKE_MBROLA, 1);
   EXPECT_EQ(MbrolaLibraryFile("mbrola.dll"), FAKE_MBROLA);
-  MbrolaLibraryName = "nothing.dll";
+  mbrola_binding::State.MbrolaLibraryName = "nothing.dll";
   EXPECT_TRUE(BindMbrola());
   unsetenv("TECLORA_MBROLA_LIB");
 }
@@ -152,28 +155,28 @@ TEST_F(Engine, TheLibraryNameMapsToAFileOfThisMachine) {
 
 TEST_F(Engine, SettingsAndTheRegistryGiveTheDataDirectory) {
   LoadLirafonSettings();
-  EXPECT_EQ(LirafonSettings.database, "br4");
-  EXPECT_EQ(LirafonSettings.dir, "\\kvsys\\lirafontts\\");
-  EXPECT_EQ(LirafonSettings.rules, "\\kvsys\\lirafontts\\portug.nrl");
-  EXPECT_EQ(LirafonSettings.diphones, "\\kvsys\\lirafontts\\portug.dfn");
-  EXPECT_EQ(MbrolaLibraryName, "mbrola.dll");
+  EXPECT_EQ(engine::State.LirafonSettings.database, "br4");
+  EXPECT_EQ(engine::State.LirafonSettings.dir, "\\kvsys\\lirafontts\\");
+  EXPECT_EQ(engine::State.LirafonSettings.rules, "\\kvsys\\lirafontts\\portug.nrl");
+  EXPECT_EQ(engine::State.LirafonSettings.diphones, "\\kvsys\\lirafontts\\portug.dfn");
+  EXPECT_EQ(mbrola_binding::State.MbrolaLibraryName, "mbrola.dll");
 
   Registry()["SOFTWARE\\TCTS\\Mbrola\\databases\\BR4|"] = "C:\\voices\\br4";
   LoadLirafonSettings();
-  EXPECT_EQ(LirafonSettings.dir, "C:\\voices\\");
-  EXPECT_EQ(LirafonSettings.abbreviations, "C:\\voices\\portug.abr");
+  EXPECT_EQ(engine::State.LirafonSettings.dir, "C:\\voices\\");
+  EXPECT_EQ(engine::State.LirafonSettings.abbreviations, "C:\\voices\\portug.abr");
 
   // A value of another type is not a text.
   Registry()["SOFTWARE\\TCTS\\Mbrola\\databases\\BR4|"] = "#4";
   LoadLirafonSettings();
-  EXPECT_EQ(LirafonSettings.dir, "\\kvsys\\lirafontts\\");
+  EXPECT_EQ(engine::State.LirafonSettings.dir, "\\kvsys\\lirafontts\\");
 
   WriteSettings("[LIRAFONTTS]\nMBROLA_DB=voz1\nDIR=d:\\tts\nBASE=outra\nMBROLA_LIB=c:\\lib\\x.so\n");
   LoadLirafonSettings();
-  EXPECT_EQ(LirafonSettings.database, "voz1");
-  EXPECT_EQ(LirafonSettings.prosody, "d:\\tts\\outra.pro");
-  EXPECT_EQ(LirafonSettings.exceptions, "d:\\tts\\outra.exc");
-  EXPECT_EQ(MbrolaLibraryName, "c:\\lib\\x.so");
+  EXPECT_EQ(engine::State.LirafonSettings.database, "voz1");
+  EXPECT_EQ(engine::State.LirafonSettings.prosody, "d:\\tts\\outra.pro");
+  EXPECT_EQ(engine::State.LirafonSettings.exceptions, "d:\\tts\\outra.exc");
+  EXPECT_EQ(mbrola_binding::State.MbrolaLibraryName, "c:\\lib\\x.so");
 }
 
 TEST_F(Engine, ARegistryPathSplitsIntoKeyAndValueName) {
@@ -236,13 +239,13 @@ TEST_F(Engine, EachMissingDataFileHasItsErrorText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.missing);
     auto path = [&](const char* name) { return (name == c.missing ? Path("none/") : Data) + name; };
-    EngineErrorText.clear();
+    engine::State.EngineErrorText.clear();
     EXPECT_EQ(EngineOpen("br4", path("portug.nrl"), path("portug.exc"), path("portug.dfn"),
                          path("portug.pro"), path("portug.abr")),
               0);
     // The stage's words, then which file and what is wrong with it.
-    EXPECT_EQ(EngineErrorText.rfind(W(c.text), 0), 0u) << EngineErrorText;
-    EXPECT_NE(EngineErrorText.find(c.missing), std::string::npos) << EngineErrorText;
+    EXPECT_EQ(engine::State.EngineErrorText.rfind(W(c.text), 0), 0u) << engine::State.EngineErrorText;
+    EXPECT_NE(engine::State.EngineErrorText.find(c.missing), std::string::npos) << engine::State.EngineErrorText;
     // Still bound until closed.
     EXPECT_TRUE(MbrolaBound());
     EngineClose();
@@ -251,10 +254,10 @@ TEST_F(Engine, EachMissingDataFileHasItsErrorText) {
   // An output file that cannot be created, or whose header cannot be written.
   for (const std::string& file : {Path("none/out.wav"), std::string("/dev/full")}) {
     SCOPED_TRACE(file);
-    EngineErrorText.clear();
+    engine::State.EngineErrorText.clear();
     EngineSetOutputFile(file);
     EXPECT_EQ(Open(), 0);
-    EXPECT_EQ(EngineErrorText, W("Arquivo de saída não pode ser criado"));
+    EXPECT_EQ(engine::State.EngineErrorText, W("Arquivo de saída não pode ser criado"));
     EXPECT_FALSE(EngineFileMode());
     EngineClose();
   }
@@ -274,11 +277,11 @@ TEST_F(Engine, BlanksOnlyMakeNoLibraryCall) {
 TEST_F(Engine, AnUtteranceIsResetWrittenLineByLineFlushedAndPlayedInPieces) {
   ASSERT_EQ(Open(), 1);
   Fake::Clear();
-  FastRateOn = PeriodCutOn = true;
+  wave::State.FastRateOn = wave::State.PeriodCutOn = true;
   const std::string text = W("Tecle enter após a digitação. Você está pronto para começar?");
   EXPECT_TRUE(EngineSpeak(text));
-  EXPECT_TRUE(FastRateOn && PeriodCutOn);
-  FastRateOn = PeriodCutOn = false;
+  EXPECT_TRUE(wave::State.FastRateOn && wave::State.PeriodCutOn);
+  wave::State.FastRateOn = wave::State.PeriodCutOn = false;
 
   const Lines log = Fake::Log();
   ASSERT_GE(log.size(), 3u);
@@ -342,23 +345,23 @@ TEST_F(Engine, AnErrorResetsTheLibraryButTheOtherLinesAreStillSent) {
 
 TEST_F(Engine, TheAdapterSetsTheFactorsFromPitchAndSpeed) {
   LoadLirafonSettings();
-  LirafonSettings.rules = Data + "portug.nrl";
-  LirafonSettings.exceptions = Data + "portug.exc";
-  LirafonSettings.abbreviations = Data + "portug.abr";
-  LirafonSettings.prosody = Data + "portug.pro";
-  LirafonSettings.diphones = Data + "portug.dfn";
-  MbrolaLibraryName = FAKE_MBROLA;
+  engine::State.LirafonSettings.rules = Data + "portug.nrl";
+  engine::State.LirafonSettings.exceptions = Data + "portug.exc";
+  engine::State.LirafonSettings.abbreviations = Data + "portug.abr";
+  engine::State.LirafonSettings.prosody = Data + "portug.pro";
+  engine::State.LirafonSettings.diphones = Data + "portug.dfn";
+  mbrola_binding::State.MbrolaLibraryName = FAKE_MBROLA;
   ASSERT_EQ(LirafonStart(9, 0, 0, ""), 1);
-  EXPECT_DOUBLE_EQ(PitchFactor, 1.0);
-  EXPECT_DOUBLE_EQ(DurationFactor, 0.8);
+  EXPECT_DOUBLE_EQ(engine::State.PitchFactor, 1.0);
+  EXPECT_DOUBLE_EQ(engine::State.DurationFactor, 0.8);
   Fake::Clear();
   EXPECT_TRUE(EngineSpeak("Bom dia, Maria."));
   const Lines plain = Fake::Writes();
   EngineClose();
 
   ASSERT_EQ(LirafonStart(0, 3, 11, ""), 1);
-  EXPECT_DOUBLE_EQ(PitchFactor, 2.0);
-  EXPECT_DOUBLE_EQ(DurationFactor, 0.6);
+  EXPECT_DOUBLE_EQ(engine::State.PitchFactor, 2.0);
+  EXPECT_DOUBLE_EQ(engine::State.DurationFactor, 0.6);
   EngineSetFactors(2.0, 0.8);
   Fake::Clear();
   EXPECT_TRUE(EngineSpeak("Bom dia, Maria."));

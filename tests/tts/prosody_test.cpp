@@ -39,7 +39,7 @@ class Prosody : public ::testing::Test {
     ASSERT_TRUE(LoadProsody(WriteFile("p.pro", kProsody)));
     ASSERT_TRUE(LoadDiphoneList(FixtureDiphones()));
   }
-  void TearDown() override { SetProsodyMessageSink(nullptr); }
+  void TearDown() override { prosody::Reset(); }
   static std::vector<std::string> Lines(const std::vector<std::string>& phonemes, double pitch = 1.0,
                                         double duration = 1.0) {
     return BuildPhonemeLines(phonemes, pitch, duration);

@@ -163,13 +163,13 @@ TEST_F(MessagesTest, RecordingsOfTheWordsFolderThenTheShippedOnes) {
     }
     for (const std::string& n : c.words) Recording(n, n[0] == 'E' ? 300 : 500);
     for (const std::string& n : c.shipped) WriteFile("som/" + n + ".wav", ToneWave(n[0] == 'E' ? 700 : 900));
-    const std::string wordsDir = WordsDir;
+    const std::string wordsDir = speech_core::State.WordsDir;
     const size_t before = plat::headless::Waves().size();
     SpeakMessage("KVTECLE", 0);
     std::vector<uint32_t> lengths = WaveLengths();
     lengths.erase(lengths.begin(), lengths.begin() + static_cast<long>(before));
     EXPECT_EQ(lengths, c.waves);
-    EXPECT_EQ(WordsDir, wordsDir);
+    EXPECT_EQ(speech_core::State.WordsDir, wordsDir);
   }
   messages::Reset();
 }

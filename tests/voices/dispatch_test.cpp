@@ -47,9 +47,9 @@ class Dispatch : public VoicesTest {
  protected:
   void SetUp() override {
     VoicesTest::SetUp();
-    EngineVoice = RecordingVoice<3>();
-    Sapi5Voice = RecordingVoice<5>();
-    Sapi4Voice = RecordingVoice<4>();
+    dispatch::State.EngineVoice = RecordingVoice<3>();
+    dispatch::State.Sapi5Voice = RecordingVoice<5>();
+    dispatch::State.Sapi4Voice = RecordingVoice<4>();
     Calls::log.clear();
     Calls::startResult = true;
     Calls::busyAnswers = 0;
@@ -69,8 +69,8 @@ TEST_F(Dispatch, TheTypeChoosesTheVoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     Calls::log.clear();
-    ASSERT_TRUE(SynthStart(2, 7, 5, c.type));
-    EXPECT_EQ(SynthType, c.type);
+    ASSERT_TRUE(SynthStart(2, 7, 5, VoiceTypeOf(c.type)));
+    EXPECT_EQ(dispatch::State.SynthType, VoiceTypeOf(c.type));
     const std::string voice = std::string(c.start).substr(0, 5);
     SynthSpeak("ola");
     EXPECT_FALSE(SynthBusy(0));
@@ -79,7 +79,7 @@ TEST_F(Dispatch, TheTypeChoosesTheVoice) {
     const std::string name = Calls::log[0].substr(0, Calls::log[0].find(' '));
     EXPECT_EQ(Calls::log, (Lines{c.start, name + " busy 1", name + " speak ola", name + " busy 0",
                                  name + " stop", name + " end"}));
-    EXPECT_EQ(SynthType, c.type);  // the end keeps it
+    EXPECT_EQ(dispatch::State.SynthType, VoiceTypeOf(c.type));  // the end keeps it
   }
 }
 
@@ -87,7 +87,7 @@ TEST_F(Dispatch, AFailedStartReturnsAtOnceWithoutTheIdleWait) {
   Calls::startResult = false;
   Calls::busyAnswers = 5;
   const uint64_t t0 = plat::headless::Now();
-  EXPECT_FALSE(SynthStart(1, 0, 0, 5));
+  EXPECT_FALSE(SynthStart(1, 0, 0, TVoiceType::Sapi5));
   EXPECT_EQ(Calls::log, Lines{"sapi5 start 1 0 0"});
   EXPECT_EQ(plat::headless::Now(), t0);
 }
@@ -95,15 +95,15 @@ TEST_F(Dispatch, AFailedStartReturnsAtOnceWithoutTheIdleWait) {
 TEST_F(Dispatch, AStartReturnsOnceTheVoiceIsIdle) {
   Calls::busyAnswers = 3;
   const uint64_t t0 = plat::headless::Now();
-  EXPECT_TRUE(SynthStart(1, 0, 0, 4));
+  EXPECT_TRUE(SynthStart(1, 0, 0, TVoiceType::Sapi4));
   EXPECT_EQ(Calls::log, (Lines{"sapi4 start 1 0 0", "sapi4 busy 1", "sapi4 busy 1", "sapi4 busy 1",
                                "sapi4 busy 1"}));
   EXPECT_EQ(plat::headless::Now() - t0, 150u);
 }
 
 TEST_F(Dispatch, BusyPumpsFirstAndOnlyTheEngineStopsOnAKey) {
-  for (int type : {4, 5}) {
-    SCOPED_TRACE(type);
+  for (TVoiceType type : {TVoiceType::Sapi4, TVoiceType::Sapi5}) {
+    SCOPED_TRACE(VoiceTypeNumber(type));
     ASSERT_TRUE(SynthStart(1, 0, 0, type));
     Calls::keysQueuedAtBusy.clear();
     Calls::busyAnswers = 1;
@@ -114,7 +114,8 @@ TEST_F(Dispatch, BusyPumpsFirstAndOnlyTheEngineStopsOnAKey) {
     EXPECT_TRUE(SynthBusy(0));
     EXPECT_EQ(Calls::keysQueuedAtBusy, std::vector<int>{1});
     EXPECT_TRUE(KeyAvailable());
-    EXPECT_EQ(std::count(Calls::log.begin(), Calls::log.end(), std::string(type == 5 ? "sapi5 stop" : "sapi4 stop")), 0);
+    const std::string stop = type == TVoiceType::Sapi5 ? "sapi5 stop" : "sapi4 stop";
+    EXPECT_EQ(std::count(Calls::log.begin(), Calls::log.end(), stop), 0);
     EXPECT_EQ(ReadKeyCode(), 'k');
   }
 }
@@ -124,7 +125,7 @@ class EngineDispatch : public VoicesTest {};
 
 TEST_F(EngineDispatch, AKeyMakesTheEnginesBusyFalseAndSilencesIt) {
   Settings(3);
-  ASSERT_TRUE(SynthStart(0, 0, 0, 3));
+  ASSERT_TRUE(SynthStart(0, 0, 0, TVoiceType::Engine));
   SynthSpeak(W("Uma frase bem comprida para que o som dure alguns segundos inteiros."));
   EXPECT_TRUE(SynthBusy(0));
   Script("wait 200\n\"k\"\n");
@@ -139,9 +140,9 @@ TEST_F(EngineDispatch, AKeyMakesTheEnginesBusyFalseAndSilencesIt) {
 TEST_F(EngineDispatch, WithTheEngineChosenTheWholeTextGoesToIt) {
   Settings(3, "VELOCIDADE=0\nTOM=0\n");
   SpeechStart(0, "");
-  ASSERT_TRUE(SystemVoiceActive);
-  EXPECT_EQ(SystemVoiceType, 3);
-  EXPECT_DOUBLE_EQ(DurationFactor, 0.8);
+  ASSERT_TRUE(speech_core::State.SystemVoiceActive);
+  EXPECT_EQ(speech_core::State.SystemVoiceType, TVoiceType::Engine);
+  EXPECT_DOUBLE_EQ(engine::State.DurationFactor, 0.8);
   SpeakText(W("Tecle enter após a digitação, 12."));
   while (SpeechBusy()) plat::WaitMessage();
   // Nothing went to the built-in voice, and all that sounded is the engine's.
@@ -152,7 +153,7 @@ TEST_F(EngineDispatch, WithTheEngineChosenTheWholeTextGoesToIt) {
     EXPECT_EQ(w.format.bitsPerSample, 16);
   }
   SpeechEnd();
-  EXPECT_FALSE(SystemVoiceActive);
+  EXPECT_FALSE(speech_core::State.SystemVoiceActive);
   EXPECT_FALSE(MbrolaBound());
 }
 
@@ -162,7 +163,7 @@ TEST_P(EngineIntonation, QuestionsRiseAndStatementsFall) {
   if (GetParam() && !RealLibraryBuilt()) GTEST_SKIP() << "our synthesis library and its voice are not built";
   Settings(3, "", GetParam());
   SpeechStart(0, "");
-  ASSERT_TRUE(SystemVoiceActive);
+  ASSERT_TRUE(speech_core::State.SystemVoiceActive);
   struct Case {
     const char* text;
     bool rises;
@@ -204,8 +205,8 @@ TEST_F(EngineDispatch, ServicesSpeakOrBuiltInDoes) {
     sapi5::fake::Install(c.installed ? std::vector<std::string>{"Ana"} : std::vector<std::string>{});
     Settings(c.type);
     SpeechStart(0, "");
-    EXPECT_EQ(SystemVoiceActive, c.installed);
-    EXPECT_EQ(SystemVoiceType, c.type);
+    EXPECT_EQ(speech_core::State.SystemVoiceActive, c.installed);
+    EXPECT_EQ(speech_core::State.SystemVoiceType, VoiceTypeOf(c.type));
     SpeakText("casa");
     if (c.installed) {
       EXPECT_EQ(Log(), Lines{"system casa"});  // nothing through the built-in voice
@@ -227,9 +228,9 @@ TEST_F(EngineDispatch, ServicesSpeakOrBuiltInDoes) {
   // A library that cannot be found: the engine fails to start too.
   WriteSettings("");
   Settings(3);
-  MbrolaLibraryName = Path("nowhere.so");
+  mbrola_binding::State.MbrolaLibraryName = Path("nowhere.so");
   SpeechStart(0, "");
-  EXPECT_FALSE(SystemVoiceActive);
+  EXPECT_FALSE(speech_core::State.SystemVoiceActive);
   SpeechEnd();
 }
 
@@ -244,7 +245,7 @@ TEST_F(EngineDispatch, ServiceFailsMidCourse) {
     sapi5::fake::DiesAt(2);                    // the service is gone at the second
     Settings(type);
     SpeechStart(0, "");
-    ASSERT_TRUE(SystemVoiceActive);
+    ASSERT_TRUE(speech_core::State.SystemVoiceActive);
     ::testing::internal::CaptureStderr();
     for (const char* line : {"casa", "bola", "dado"}) {
       SpeakText(line);
@@ -252,7 +253,7 @@ TEST_F(EngineDispatch, ServiceFailsMidCourse) {
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
     const Lines log = Log();
-    EXPECT_FALSE(SystemVoiceActive);
+    EXPECT_FALSE(speech_core::State.SystemVoiceActive);
     EXPECT_EQ(std::count(log.begin(), log.end(), "voice failed"), 1);
     const auto failed = std::find(log.begin(), log.end(), "voice failed");
     ASSERT_NE(failed, log.end());

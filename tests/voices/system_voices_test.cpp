@@ -55,8 +55,7 @@ class Sapi4Test : public SpeechTest {
   }
   void TearDown() override {
     Sapi4End();
-    SapiPendingTexts = 0;
-    SapiAudioPlaying = false;
+    sapi4_adapter::Reset();
     sapi4::UseProvider(nullptr);
     SpeechTest::TearDown();
   }
@@ -128,12 +127,12 @@ TEST_F(Sapi4Test, BusyFollowsTheSinksUntilTheTextHasSounded) {
   PumpMessages();
   EXPECT_TRUE(Sapi4Busy(1));
   EXPECT_TRUE(Sapi4Busy(0));
-  EXPECT_EQ(SapiPendingTexts, 1);
-  EXPECT_TRUE(SapiAudioPlaying);
+  EXPECT_EQ(sapi4_adapter::State.SapiPendingTexts, 1);
+  EXPECT_TRUE(sapi4_adapter::State.SapiAudioPlaying);
   const uint64_t took = RunUntilQuiet([] { return Sapi4Busy(0); });
   EXPECT_NEAR(static_cast<double>(took), 300, 40);
-  EXPECT_EQ(SapiPendingTexts, 0);
-  EXPECT_FALSE(SapiAudioPlaying);
+  EXPECT_EQ(sapi4_adapter::State.SapiPendingTexts, 0);
+  EXPECT_FALSE(sapi4_adapter::State.SapiAudioPlaying);
   ASSERT_FALSE(plat::headless::Waves().empty());
   EXPECT_EQ(plat::headless::Waves().back().format.samplesPerSec, 22050u);
   EXPECT_EQ(plat::headless::Waves().back().format.bitsPerSample, 16);
@@ -144,7 +143,7 @@ TEST_F(Sapi4Test, StopResetsTheAudioAfterItsPausesAndClearsTheCounts) {
   Sapi4Speak("a long text to be cut short");
   Sapi4Speak("and another after it");
   PumpMessages();
-  ASSERT_TRUE(SapiAudioPlaying);
+  ASSERT_TRUE(sapi4_adapter::State.SapiAudioPlaying);
   const uint64_t before = plat::TickCount();
   Log4().clear();
   Sapi4Stop();
@@ -167,7 +166,7 @@ TEST_F(Sapi4Test, StopResetsTheAudioAfterItsPausesAndClearsTheCounts) {
 // The speech core as the tutor drives it: lines handed to the voice, a key
 // while the first sounds. The core cuts the device at once; the second line
 // must not follow once the key has been read.
-bool CoreStart4(int v, int s, int p, int) { return Sapi4Start(v, s, p); }
+bool CoreStart4(int v, int s, int p, TVoiceType) { return Sapi4Start(v, s, p); }
 bool CoreBusy4(int mode) {
   PumpMessages();
   return Sapi4Busy(mode);
@@ -176,8 +175,8 @@ const TSystemVoice kCoreVoice4{CoreStart4, Sapi4End, Sapi4Speak, CoreBusy4, Sapi
 
 TEST_F(Sapi4Test, AKeySilencesEveryLineHandedOver) {
   ASSERT_TRUE(Sapi4Start(1, 0, 0));
-  SystemVoice = &kCoreVoice4;
-  SystemVoiceActive = true;
+  speech_core::State.SystemVoice = &kCoreVoice4;
+  speech_core::State.SystemVoiceActive = true;
   Script("wait 100\n\"x\"\n");
   SpeakText("the first line, long enough to be cut");
   SpeakText("a second line");
@@ -191,7 +190,7 @@ TEST_F(Sapi4Test, AKeySilencesEveryLineHandedOver) {
   PumpMessages();
   EXPECT_EQ(plat::headless::Waves().size(), blocks);
   EXPECT_FALSE(Sapi4Busy(0));
-  SystemVoiceActive = false;
+  speech_core::State.SystemVoiceActive = false;
 }
 
 TEST_F(Sapi4Test, EveryFailedStepFailsTheStartAndLeavesNothingToSpeakWith) {
@@ -315,8 +314,7 @@ TEST_F(Sapi5Test, TheListedNumberIsTheVoiceThatVozPicks) {
       Sapi5End();
     }
   }
-  SapiPendingTexts = 0;
-  SapiAudioPlaying = false;
+  sapi4_adapter::Reset();
   sapi4::UseProvider(nullptr);
 }
 
@@ -416,8 +414,7 @@ class RealVoices : public SpeechTest {
   void TearDown() override {
     Sapi4End();
     Sapi5End();
-    SapiPendingTexts = 0;
-    SapiAudioPlaying = false;
+    sapi4_adapter::Reset();
     SpeechTest::TearDown();
   }
   // The service works on its own thread in real time; the sound it hands
@@ -435,7 +432,7 @@ class RealVoices : public SpeechTest {
 TEST_F(RealVoices, EspeakVoiceSpeaksThroughOurWaveOut) {
   ASSERT_TRUE(Sapi4Start(1, 0, 0));
   Sapi4Speak("Bom dia, tudo bem?");
-  ASSERT_TRUE(WaitReal([] { return SapiAudioPlaying; }, 5000));
+  ASSERT_TRUE(WaitReal([] { return sapi4_adapter::State.SapiAudioPlaying; }, 5000));
   RunUntilQuiet([] { return Sapi4Busy(0); });
   EXPECT_FALSE(Sapi4Busy(0));
   double seconds = 0, energy = 0;
@@ -458,7 +455,7 @@ TEST_F(RealVoices, EspeakVoiceSpeaksThroughOurWaveOut) {
 TEST_F(RealVoices, EspeakVoiceFallsSilentOnStop) {
   ASSERT_TRUE(Sapi4Start(1, 0, 0));
   Sapi4Speak("Esta frase é longa o bastante para ser cortada no meio pelo usuário.");
-  ASSERT_TRUE(WaitReal([] { return SapiAudioPlaying; }, 5000));
+  ASSERT_TRUE(WaitReal([] { return sapi4_adapter::State.SapiAudioPlaying; }, 5000));
   plat::Sleep(300);
   PumpMessages();
   Sapi4Stop();

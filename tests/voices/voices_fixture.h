@@ -8,6 +8,7 @@
 #include "tts/engine.h"
 #include "tts/mbrola_binding.h"
 #include "voices/dispatch.h"
+#include "voices/voice_player.h"
 
 #include <cmath>
 #include <numeric>
@@ -19,20 +20,16 @@ class VoicesTest : public SpeechTest {
   void SetUp() override {
     SpeechTest::SetUp();
     unsetenv("TECLORA_MBROLA_LIB");
-    saved_[0] = EngineVoice;
-    saved_[1] = Sapi5Voice;
-    saved_[2] = Sapi4Voice;
+    dispatch::Reset();
+    voice_player::Reset();
     std::filesystem::create_directories(root_ / "difones");
     WriteSilentVoice("VOZ");
     WriteSmallRules();
   }
   void TearDown() override {
-    EngineVoice = saved_[0];
-    Sapi5Voice = saved_[1];
-    Sapi4Voice = saved_[2];
+    dispatch::Reset();
     EngineClose();
     DiphoneClose();
-    SynthType = 4;
     SpeechTest::TearDown();
   }
   // Settings that open the empty diphone voice and, with type >= 0, ask
@@ -65,7 +62,6 @@ class VoicesTest : public SpeechTest {
     }
     return out;
   }
-  TSynthVoice saved_[3];
 };
 
 // Pitch of each voiced 40 ms frame (10 ms apart), by autocorrelation

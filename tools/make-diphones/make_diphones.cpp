@@ -117,13 +117,13 @@ struct TOutcome {
 
 TOutcome Speak(const std::string& group) {
   TOutcome o;
-  DiphoneUnitReport = [&](const TUnitReport& r) {
+  diphone::State.DiphoneUnitReport = [&](const TUnitReport& r) {
     if (r.depth == 0) o.topLevel.push_back(r.name);
     if (r.outcome == TUnitOutcome::Noise) ++o.noise, o.missing.push_back(r.name);
     if (r.outcome == TUnitOutcome::Lost) ++o.lost, o.missing.push_back(r.name);
   };
   DiphoneSpeak(TranslateText(group));
-  DiphoneUnitReport = nullptr;
+  diphone::State.DiphoneUnitReport = nullptr;
   return o;
 }
 
@@ -695,7 +695,7 @@ int main(int argc, char** argv) {
 
   AddGeneric();
   size_t generic = Inventory.size();
-  DiphoneLookup = [](const std::string& n) {
+  diphone::State.DiphoneLookup = [](const std::string& n) {
     if (!n.empty() && n[0] == '_') return true;  // letters come from their own waves
     return Inventory.count(n) > 0;
   };
@@ -721,7 +721,7 @@ int main(int argc, char** argv) {
     TOutcome o = Speak(w);
     if (o.noise == 0 && o.lost == 0) ++clean;
   }
-  DiphoneLookup = nullptr;
+  diphone::State.DiphoneLookup = nullptr;
 
   // Generic units are rendered in syllable carriers, corpus units as words.
   std::set<std::string> genericNames;

@@ -38,7 +38,8 @@ void AppendSilenceMs(int ms) { Sound.insert(Sound.end(), static_cast<size_t>(ms)
 
 // The data of a recorded wave, as the synthesizer would copy it.
 void AppendLetterWave(uint8_t code) {
-  std::ifstream in(plat::MapPath(SynthLettersDir + "_" + std::to_string(code) + ".wav"), std::ios::binary);
+  const std::string path = diphone::State.SynthLettersDir + "_" + std::to_string(code) + ".wav";
+  std::ifstream in(plat::MapPath(path), std::ios::binary);
   if (!in) return;
   std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   plat::WaveImage w;
@@ -52,7 +53,7 @@ void AppendLetterWave(uint8_t code) {
 // once whole: a full disk leaves no cut file claiming more than it holds.
 bool WriteWave(const std::string& path) {
   std::string bytes(44, '\0');
-  if (!PeriodCutOn) {
+  if (!wave::State.PeriodCutOn) {
     bytes.append(Sound.begin(), Sound.end());
   } else {
     std::vector<uint8_t> block;
@@ -63,7 +64,7 @@ bool WriteWave(const std::string& path) {
       bytes.append(block.begin(), block.end());
     }
   }
-  const uint32_t rate = FastRateOn ? 11025 * 3 / 2 : 11025;
+  const uint32_t rate = wave::State.FastRateOn ? 11025 * 3 / 2 : 11025;
   FillWaveHeader(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size() - 44), rate, 8, 1);
   std::string error;
   return plat::WriteFileSafely(plat::MapPath(path), bytes, error);
@@ -93,18 +94,21 @@ int main(int argc, char** argv) {
   // times as fast) and CORTAFALA (silences shortened) included.
   level = SpeechLevel(level);
   ReadSynthesizerSettings(level);
-  const int periodPause = PeriodPause, commaPause = CommaPause, colonPause = ColonPause;
+  const speech_core::TState& speech = speech_core::State;
+  const int periodPause = speech.PeriodPause, commaPause = speech.CommaPause, colonPause = speech.ColonPause;
 
   int r = DiphoneOpen();
+  const diphone::TState& voice = diphone::State;
   if (r != 0) {
     std::cerr << "teclora-say: a voz de difones não pôde ser aberta (" << r << "), banco \""
-              << cp1252::ToUtf8(DiphoneBaseName) << "\" em " << cp1252::ToUtf8(DiphoneDir) << "\n";
-    if (!DiphoneOpenProblem.empty()) std::cerr << "teclora-say: " << cp1252::ToUtf8(DiphoneOpenProblem) << "\n";
+              << cp1252::ToUtf8(voice.DiphoneBaseName) << "\" em " << cp1252::ToUtf8(voice.DiphoneDir) << "\n";
+    if (!voice.DiphoneOpenProblem.empty())
+      std::cerr << "teclora-say: " << cp1252::ToUtf8(voice.DiphoneOpenProblem) << "\n";
     return 1;
   }
 
-  DiphoneSampleSink = [](const uint8_t* p, size_t count) { Sound.insert(Sound.end(), p, p + count); };
-  DiphoneUnitReport = [trace](const TUnitReport& u) {
+  diphone::State.DiphoneSampleSink = [](const uint8_t* p, size_t count) { Sound.insert(Sound.end(), p, p + count); };
+  diphone::State.DiphoneUnitReport = [trace](const TUnitReport& u) {
     ++Units;
     if (u.outcome == TUnitOutcome::Noise) ++Noise;
     if (u.outcome == TUnitOutcome::Lost) ++Lost;

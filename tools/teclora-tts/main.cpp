@@ -50,15 +50,15 @@ int SpeakToFile(const std::string& dir, const std::string& base, const std::stri
   if (!EngineOpen(database, stem + ".nrl", stem + ".exc", stem + ".dfn", stem + ".pro",
                   stem + ".abr")) {
     std::fprintf(stderr, "teclora-tts: %s\n",
-                 EngineErrorText.empty() ? "a voz Lirafon não pôde ser aberta"
-                                         : cp1252::ToUtf8(EngineErrorText).c_str());
+                 engine::State.EngineErrorText.empty() ? "a voz Lirafon não pôde ser aberta"
+                                         : cp1252::ToUtf8(engine::State.EngineErrorText).c_str());
     EngineClose();
     return 1;
   }
   EngineSetFactors(pitch, duration);
   const bool ok = EngineSpeak(cp1252::FromUtf8(text));
   EngineClose();  // the file takes its name only once written whole
-  if (!ok || !EngineErrorText.empty()) {
+  if (!ok || !engine::State.EngineErrorText.empty()) {
     std::fprintf(stderr, "teclora-tts: a biblioteca de síntese deu um erro, ou %s não pôde ser gravado\n",
                  file.c_str());
     return 1;
@@ -88,15 +88,15 @@ int main(int argc, char** argv) {
   if (!haveText || (wav.empty() && !(database.empty() && library.empty()))) return Usage();
   SetProsodyMessageSink(PrintMessage);
   if (!wav.empty()) {
-    if (!library.empty()) MbrolaLibraryName = library;
+    if (!library.empty()) mbrola_binding::State.MbrolaLibraryName = library;
     if (database.empty()) database = dir + "/br4";
     return SpeakToFile(dir, base, database, wav, text, pitch, duration);
   }
   if (LoadEngineData(dir, base) != TEngineDataResult::Ok) {
     // The loaders say which file and what is wrong with it.
     std::fprintf(stderr, "teclora-tts: %s\n",
-                 TextFileProblem.empty() ? ("não consigo ler os dados do motor em " + dir).c_str()
-                                         : cp1252::ToUtf8(TextFileProblem).c_str());
+                 text_file::State.TextFileProblem.empty() ? ("não consigo ler os dados do motor em " + dir).c_str()
+                                         : cp1252::ToUtf8(text_file::State.TextFileProblem).c_str());
     return 1;
   }
   for (const std::string& line : TextToPhonemeLines(cp1252::FromUtf8(text), pitch, duration))

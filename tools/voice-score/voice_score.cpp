@@ -129,17 +129,17 @@ std::vector<float> SayOurs(const std::string& text) {
   UnitLength.clear();
   size_t lastEnd = static_cast<size_t>(-1);
   std::string lastName;
-  DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
+  diphone::State.DiphoneSampleSink = [&](const uint8_t* p, size_t n) {
     raw.insert(raw.end(), p, p + n);
-    uint32_t rate = FastRateOn ? Rate * 3 / 2 : Rate;
+    uint32_t rate = wave::State.FastRateOn ? Rate * 3 / 2 : Rate;
     for (size_t at = 0; at < n; at += WaveBlockSize) {
       std::vector<uint8_t> block(p + at, p + std::min(n, at + WaveBlockSize));
-      int m = PeriodCutOn ? CompressSpeech(block.data(), static_cast<int>(block.size()), 8, rate)
+      int m = wave::State.PeriodCutOn ? CompressSpeech(block.data(), static_cast<int>(block.size()), 8, rate)
                           : static_cast<int>(block.size());
       all.insert(all.end(), block.begin(), block.begin() + m);
     }
   };
-  DiphoneUnitReport = [&](const TUnitReport& r) {
+  diphone::State.DiphoneUnitReport = [&](const TUnitReport& r) {
     if (r.outcome == TUnitOutcome::Found && r.to > r.from) {
       if (r.from == lastEnd) OurJoins.push_back(r.from), OurJoinNames.push_back(lastName + "|" + r.name);
       lastEnd = r.to;
@@ -151,12 +151,12 @@ std::vector<float> SayOurs(const std::string& text) {
     if (r.outcome == TUnitOutcome::Noise || r.outcome == TUnitOutcome::Lost) OurUnits.push_back("!" + r.name);
   };
   DiphoneSpeak(TranslateText(text));
-  DiphoneSampleSink = nullptr;
-  DiphoneUnitReport = nullptr;
+  diphone::State.DiphoneSampleSink = nullptr;
+  diphone::State.DiphoneUnitReport = nullptr;
   OurRaw = ToFloat(raw);
 
   std::vector<float> f = ToFloat(all);
-  return FastRateOn ? Resample(f, Rate * 1.5, Rate) : f;
+  return wave::State.FastRateOn ? Resample(f, Rate * 1.5, Rate) : f;
 }
 
 // ------------------------------------------------------------ espeak-ng
@@ -488,17 +488,17 @@ int CutUnits() {
 // The speed level's settings, as the speech core applies them.
 int UseLevel(int level) {
   DiphoneClose();
-  DiphoneBaseName = Setting("DIFONES", level).substr(0, 8);
-  DiphoneCut = std::atoi(Setting("CORTEFON", level).c_str());
-  DiphoneMinimum = std::atoi(Setting("SOBRAFON", level).c_str());
-  WordGap = std::atoi(Setting("INTERPAL", level).c_str());
+  diphone::State.DiphoneBaseName = Setting("DIFONES", level).substr(0, 8);
+  diphone::State.DiphoneCut = std::atoi(Setting("CORTEFON", level).c_str());
+  diphone::State.DiphoneMinimum = std::atoi(Setting("SOBRAFON", level).c_str());
+  diphone::State.WordGap = std::atoi(Setting("INTERPAL", level).c_str());
   auto yes = [](const std::string& v) { return !v.empty() && v[0] != 'N' && v[0] != 'n'; };
-  PeriodCutOn = yes(Setting("CORTAFALA", level));
-  FastRateOn = yes(Setting("RAPIDINHO", level));
+  wave::State.PeriodCutOn = yes(Setting("CORTAFALA", level));
+  wave::State.FastRateOn = yes(Setting("RAPIDINHO", level));
   int r = DiphoneOpen();
   if (r == 0) {
     Edges.clear();
-    LoadEdges(DiphoneDir, DiphoneBaseName);
+    LoadEdges(diphone::State.DiphoneDir, diphone::State.DiphoneBaseName);
   }
   return r;
 }
@@ -682,8 +682,10 @@ int main(int argc, char** argv) {
     sentenceWords += static_cast<int>(Words(t, 1).size());
   }
 
-  std::printf("level %d: %s cut %d minimum %d gap %d%s%s\n", o.level, DiphoneBaseName.c_str(), DiphoneCut,
-              DiphoneMinimum, WordGap, PeriodCutOn ? " period-cut" : "", FastRateOn ? " fast" : "");
+  const diphone::TState& voice = diphone::State;
+  std::printf("level %d: %s cut %d minimum %d gap %d%s%s\n", o.level, voice.DiphoneBaseName.c_str(), voice.DiphoneCut,
+              voice.DiphoneMinimum, voice.WordGap, wave::State.PeriodCutOn ? " period-cut" : "",
+              wave::State.FastRateOn ? " fast" : "");
   sw.Print("words");
   sl.Print("word list");
   ss.Print("sentences");

@@ -131,8 +131,7 @@ class Sapi4Com : public ::testing::Test {
   }
   void TearDown() override {
     Sapi4End();
-    SapiPendingTexts = 0;
-    SapiAudioPlaying = false;
+    sapi4_adapter::Reset();
     UnregisterServer();
     SetEnvironmentVariableA("TECLORA_SAPI4_LOG", nullptr);
     std::error_code ec;
@@ -210,15 +209,15 @@ TEST_F(Sapi4Com, PendingAndBusyFollowTheNotificationsThroughThePump) {
   ASSERT_TRUE(Sapi4Start(1, 0, 0));
   Sapi4Speak("Bom dia");
   // The engine posts its notifications: nothing has come before the pump.
-  EXPECT_EQ(SapiPendingTexts, 0);
-  EXPECT_FALSE(SapiAudioPlaying);
-  ASSERT_TRUE(PumpUntil([] { return SapiPendingTexts == 1; }));
-  EXPECT_TRUE(SapiAudioPlaying);
+  EXPECT_EQ(sapi4_adapter::State.SapiPendingTexts, 0);
+  EXPECT_FALSE(sapi4_adapter::State.SapiAudioPlaying);
+  ASSERT_TRUE(PumpUntil([] { return sapi4_adapter::State.SapiPendingTexts == 1; }));
+  EXPECT_TRUE(sapi4_adapter::State.SapiAudioPlaying);
   EXPECT_TRUE(Sapi4Busy(1));
   EXPECT_TRUE(Sapi4Busy(0));
   // The text is done before the audio stops: mode 1 asks only for the first.
   ASSERT_TRUE(PumpUntil([] { return !Sapi4Busy(1); }));
-  EXPECT_EQ(SapiPendingTexts, 0);
+  EXPECT_EQ(sapi4_adapter::State.SapiPendingTexts, 0);
   EXPECT_TRUE(Sapi4Busy(0));
 
   // The program's own wait, blocked until the next message, ends when the
@@ -238,7 +237,7 @@ TEST_F(Sapi4Com, PendingAndBusyFollowTheNotificationsThroughThePump) {
   finished = true;
   watchdog.join();
   EXPECT_FALSE(rescued) << "the wait did not end when the audio stopped";
-  EXPECT_FALSE(SapiAudioPlaying);
+  EXPECT_FALSE(sapi4_adapter::State.SapiAudioPlaying);
   // The engine let go of the sink: our object for it is gone.
   EXPECT_EQ(Count(Served(), "TextDataDone left 0"), 1);
 }
@@ -247,14 +246,14 @@ TEST_F(Sapi4Com, StopResetsTheAudioOnlyWhileItPlays) {
   ASSERT_TRUE(Sapi4Start(1, 0, 0));
   Sapi4Speak("Bom dia");
   Sapi4Speak("Boa tarde");
-  ASSERT_TRUE(PumpUntil([] { return SapiAudioPlaying; }));
+  ASSERT_TRUE(PumpUntil([] { return sapi4_adapter::State.SapiAudioPlaying; }));
   Sapi4Stop();
   EXPECT_EQ(Count(Served(), "AudioReset"), 1);
-  EXPECT_EQ(SapiPendingTexts, 0);
-  EXPECT_FALSE(SapiAudioPlaying);
+  EXPECT_EQ(sapi4_adapter::State.SapiPendingTexts, 0);
+  EXPECT_FALSE(sapi4_adapter::State.SapiAudioPlaying);
   // What the reset sends back later leaves the count at 0.
   ASSERT_TRUE(PumpUntil([&] { return Count(Served(), "AudioStop") == 1; }));
-  EXPECT_EQ(SapiPendingTexts, 0);
+  EXPECT_EQ(sapi4_adapter::State.SapiPendingTexts, 0);
   // Both texts given back (the second may or may not have started by the
   // reset), and our objects for their sinks gone.
   const Lines served = Served();
@@ -273,7 +272,7 @@ TEST_F(Sapi4Com, EndUnregistersAndReleasesEverything) {
     EXPECT_FALSE(ServerIdle());
     if (speaking) {
       Sapi4Speak("Bom dia");
-      ASSERT_TRUE(PumpUntil([] { return SapiPendingTexts == 1; }));
+      ASSERT_TRUE(PumpUntil([] { return sapi4_adapter::State.SapiPendingTexts == 1; }));
     }
     Sapi4End();
     const Lines served = Served();
@@ -281,8 +280,7 @@ TEST_F(Sapi4Com, EndUnregistersAndReleasesEverything) {
     EXPECT_EQ(Count(served, "UnRegister 1 left 0"), 1);
     EXPECT_EQ(Count(served, "Central released, 0 sinks registered"), 1);
     EXPECT_TRUE(ServerIdle());
-    SapiPendingTexts = 0;
-    SapiAudioPlaying = false;
+    sapi4_adapter::Reset();
   }
 }
 
