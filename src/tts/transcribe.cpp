@@ -9,6 +9,8 @@ namespace {
 
 // The word being transcribed, at positions 1..size().
 std::string Word;
+// Its stressed letter (0: none), for the stress context symbols.
+int StressedLetter = 0;
 
 char WordAt(int pos) { return Word[static_cast<size_t>(pos - 1)]; }
 int WordLength() { return static_cast<int>(Word.size()); }
@@ -28,6 +30,12 @@ bool LeftHolds(const std::string& ctx, int p) {
     switch (sym) {
       case '%':
         if (j >= 1) return false;
+        break;
+      case '\'':  // the match begins at the stressed letter
+        if (StressedLetter < 1 || StressedLetter != p) return false;
+        break;
+      case '^':  // the stressed letter stands before the match
+        if (StressedLetter < 1 || StressedLetter >= p) return false;
         break;
       case '_':
         if (j >= 1) {
@@ -119,6 +127,7 @@ void PunctuationPhoneme(char c, TPhonemeList& list) {
 void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& list) {
   Word = word;
   int stress = stressPosition < 1 ? 0 : stressPosition;
+  StressedLetter = stress;
   std::string current;
   int p = 1;
   while (p <= WordLength()) {
