@@ -34,6 +34,8 @@ END = "; End of the generated rules for {}"
 MAX_ENDING = 5
 MIN_WORDS = 3      # an ending needs this many words to get a rule
 MIN_SHARE = 0.6    # and this share of their weight for its quality
+REFINE_SHARE = 0.75  # a rule with the letter before the vowel: its share
+REFINE_GAIN = 3      # and how many more words it mends than it spoils
 DICTIONARY_RANK = 40000  # a dictionary word weighs as a rare word
 
 PLAIN = set("aeiouwyü")
@@ -140,18 +142,68 @@ def observations(ranked):
         letter = u[k - 1]
         if q is None or q.lower() != letter.lower():
             continue
-        out[letter].append((ending, q.isupper(), 1.0 / rank[w] ** 0.5))
+        before = u[k - 2] if k >= 2 else "%"
+        out[letter].append((before, ending, q.isupper(), 1.0 / rank[w] ** 0.5))
     return out
+
+
+def ending_keys(ending, shortest):
+    """The right contexts that hold for this ending, from `shortest` letters."""
+    keys = [ending[:n] for n in range(shortest, min(len(ending), MAX_ENDING) + 1)]
+    if len(ending) < MAX_ENDING:
+        keys.append(ending + "%")
+    return keys
+
+
+def decide(rules, default, ending):
+    for key, is_open in rules:
+        if ending.startswith(key.rstrip("%")) and (not key.endswith("%") or ending == key[:-1]):
+            return is_open
+    return default
+
+
+def refine(obs, default, rules):
+    """Rules with the letter before the vowel ([(letter, right context, open)])
+    where they mend more words than they spoil."""
+    predicted = [decide(rules, default, e) for _, e, _, _ in obs]
+    stats = collections.defaultdict(lambda: [0.0, 0.0, 0, 0, 0])  # closed, open, words, gained if open, if closed
+    for (before, ending, is_open, wt), p in zip(obs, predicted):
+        for key in ending_keys(ending, 1):
+            s = stats[(before, key)]
+            s[1 if is_open else 0] += wt
+            s[2] += 1
+            if is_open != p:
+                s[3 if is_open else 4] += 1
+            else:
+                s[4 if is_open else 3] -= 1
+    out = []
+    for (before, key), (closed, open_, n, gain_open, gain_closed) in stats.items():
+        if n < MIN_WORDS:
+            continue
+        v = open_ >= closed
+        share = max(open_, closed) / (open_ + closed)
+        gain = gain_open if v else gain_closed
+        if share >= REFINE_SHARE and gain >= REFINE_GAIN:
+            out.append((before, key, v, gain))
+    # Of two rules for the same words keep the shorter context unless the
+    # longer one mends more.
+    out.sort(key=lambda r: (r[0], r[1]))
+    kept = []
+    for before, key, v, gain in out:
+        parent = next((k for k in kept if k[0] == before and key.startswith(k[1].rstrip("%"))
+                       and not k[1].endswith("%") and k[2] == v), None)
+        if parent and gain <= parent[3]:
+            continue
+        kept.append((before, key, v, gain))
+    kept.sort(key=lambda r: (-len(r[1].rstrip("%")), -r[1].endswith("%"), r[0], r[1]))
+    return [(b, k, v) for b, k, v, _ in kept]
 
 
 def grow(obs):
     """Decision list [(right context, open)] over ending prefixes, longest first."""
     stats = collections.defaultdict(lambda: [0.0, 0.0, 0])  # closed, open, words
-    for ending, is_open, wt in obs:
-        keys = [ending[:n] for n in range(0, min(len(ending), MAX_ENDING) + 1)]
-        if len(ending) < MAX_ENDING:
-            keys.append(ending + "%")
-        for key in keys:
+    for _, ending, is_open, wt in obs:
+        for key in ending_keys(ending, 0):
             s = stats[key]
             s[1 if is_open else 0] += wt
             s[2] += 1
@@ -186,9 +238,11 @@ def grow(obs):
     return default, rules
 
 
-def render(letter, default, rules, obs):
+def render(letter, default, rules, obs, refined=()):
     closed, open_ = letter.lower(), letter
     lines = [BEGIN.format(letter.lower()) + f" ({len(obs)} words)"]
+    for before, key, is_open in refined:
+        lines.append(before + f"'({letter})" + key + "=" + (open_ if is_open else closed) + "|")
     for key, is_open in rules:
         lines.append(f"'({letter})" + key + "=" + (open_ if is_open else closed) + "|")
     lines.append(f"'({letter})=" + (open_ if default else closed) + "|")
@@ -213,7 +267,8 @@ def main():
     obs = observations(samples())
     for letter in ("E", "O"):
         default, rules = grow(obs[letter])
-        block = render(letter, default, rules, obs[letter])
+        refined = refine(obs[letter], default, rules)
+        block = render(letter, default, rules, obs[letter], refined)
         if args.show:
             print("\n".join(block))
         text = replace_block(text, letter, block)
