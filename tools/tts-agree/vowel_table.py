@@ -61,6 +61,7 @@ def find_stress(word):
             elif c == "i": result, q = k, "Q20"
             elif c == "s": pass
             elif c == "m": q = "Q40"
+            elif c == "n": q = "Q41"
             else: q = "Q30"
         elif q == "Q1":
             if c == "u": q = "Q4"
@@ -89,6 +90,10 @@ def find_stress(word):
             result, q = (k + 2 if c in "gq" else k + 1), "End"
         elif q == "Q30":
             if c in PLAIN: result, q = k, "End"
+        elif q == "Q41":
+            if c == "e": result, q = k, "Q1"
+            elif c in PLAIN: result, q = k, "End"
+            else: q = "Q30"
         elif q == "Q40":
             if c in "iou": result, q = k, "End"
             elif c in "ae": result, q = k, "Q1"
