@@ -145,7 +145,7 @@ int FindStressPosition(const std::string& upperWord) {
     if (TtsAccentVowels.Has(w[k - 1])) return k;
   if (std::none_of(w.begin(), w.end(), [](char c) { return TtsPlainVowels.Has(c); })) return 0;
 
-  enum { Q0, Q1, Q2, Q3, Q4, Q5, Q10, Q20, Q21, Q30, Q40, End } q = Q0;
+  enum { Q0, Q1, Q2, Q3, Q4, Q5, Q10, Q20, Q21, Q30, Q40, Q41, End } q = Q0;
   int result = 0;
   auto aeo = [](char c) { return c == 'a' || c == 'e' || c == 'o'; };
   auto gq = [](char c) { return c == 'g' || c == 'q'; };
@@ -158,6 +158,7 @@ int FindStressPosition(const std::string& upperWord) {
         else if (c == 'i') { result = k; q = Q20; }
         else if (c == 's') {}
         else if (c == 'm') q = Q40;
+        else if (c == 'n') q = Q41;
         else q = Q30;
         break;
       case Q1:
@@ -202,6 +203,11 @@ int FindStressPosition(const std::string& upperWord) {
         if (c == 'i' || c == 'o' || c == 'u') { result = k; q = End; }
         else if (c == 'a' || c == 'e') { result = k; q = Q1; }
         else q = Q0;
+        break;
+      case Q41:  // a final en, ens is unstressed as -em, -ens (jovens, imagens, hífen)
+        if (c == 'e') { result = k; q = Q1; }
+        else if (TtsPlainVowels.Has(c)) { result = k; q = End; }
+        else q = Q30;
         break;
       case End:
         break;

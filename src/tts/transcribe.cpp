@@ -10,6 +10,8 @@ namespace {
 struct TState {
   // The word being transcribed, at positions 1..size().
   std::string Word;
+  // Its stressed letter (0: none), for the stress context symbols.
+  int StressedLetter = 0;
 };
 TState State;
 
@@ -31,6 +33,12 @@ bool LeftHolds(const std::string& ctx, int p) {
     switch (sym) {
       case '%':
         if (j >= 1) return false;
+        break;
+      case '\'':  // the match begins at the stressed letter
+        if (State.StressedLetter < 1 || State.StressedLetter != p) return false;
+        break;
+      case '^':  // the stressed letter stands before the match
+        if (State.StressedLetter < 1 || State.StressedLetter >= p) return false;
         break;
       case '_':
         if (j >= 1) {
@@ -122,6 +130,7 @@ void PunctuationPhoneme(char c, TPhonemeList& list) {
 void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& list) {
   State.Word = word;
   int stress = stressPosition < 1 ? 0 : stressPosition;
+  State.StressedLetter = stress;
   std::string current;
   int p = 1;
   while (p <= WordLength()) {

@@ -16,6 +16,9 @@ TEST(FindStressPosition, AccentScanAndStateMachine) {
       {"CAIXA", 2},  {"VIDA", 2},  {"RUIVO", 2},   {"SEGUIDA", 5}, {"RAINHA", 2},
       {"PST", 0},    {"ÔNIBUS", 1}, {"LÂMPADA", 2}, {"caneta", 4},  {"TATU", 4},
       {"JUIZ", 3},   {"FALAM", 2},  {"", 0},
+      // a final en, ens is unstressed as -em, -ens; other vowels before n keep it
+      {"JOVENS", 2}, {"IMAGENS", 3}, {"HOMENS", 2}, {"GOLDEN", 2}, {"JARDINS", 5},
+      {"BONS", 2},   {"KEVIN", 4},   {"SUSAN", 4},  {"FALARN", 4},
   };
   for (auto [word, pos] : cases) EXPECT_EQ(FindStressPosition(W(word)), pos) << word;
 }

@@ -99,6 +99,26 @@ TEST_F(Transcribe, ContextSymbols) {
   for (const Case& c : cases) EXPECT_EQ(WithRules(c.rules, c.word), c.expected) << c.rules << W(c.word);
 }
 
+// ' holds when the match begins at the stressed letter, ^ when the stressed
+// letter stands before the match; with no stress neither holds.
+TEST_F(Transcribe, StressContextSymbols) {
+  const char* rules = "'(E)=E|\n^(E)=3|\n(E)=e|\n^(A)%=@|\n(A)=a|\n(B)=b|\n";
+  struct Case {
+    const char* word;
+    int stress;
+    TPhonemeList expected;
+  } cases[] = {
+      {"BEBEBE", 4, {"b", "e", "b", ">E", "b", "3", ""}},
+      {"BEBEBE", 2, {"b", ">E", "b", "3", "b", "3", ""}},
+      {"BEBEBE", 0, {"b", "e", "b", "e", "b", "e", ""}},
+      {"BABA", 2, {"b", ">a", "b", "@", ""}},
+      {"BABA", 4, {"b", "a", "b", ">a", ""}},
+      {"BABA", 0, {"b", "a", "b", "a", ""}},
+  };
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("st.nrl", rules), WriteFile("st.exc", "KKKK=KKKK\n")));
+  for (const Case& c : cases) EXPECT_EQ(Word(c.word, c.stress), c.expected) << c.word << " " << c.stress;
+}
+
 TEST_F(Transcribe, LiaisonOfR2AndS2) {
   TPhonemeList a = TranscribeTokens({"555|", "555|mar", "555|azul"});
   EXPECT_EQ(a[6], "r") << "before an unstressed vowel";

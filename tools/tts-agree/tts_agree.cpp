@@ -171,7 +171,9 @@ void MergeLateralGlide(TTranscription& t) {
 void VocalizeCodaL(TTranscription& t) {
   for (size_t i = 0; i < t.phonemes.size(); ++i) {
     if (t.phonemes[i] != "l") continue;
-    const bool beforeVowel = i + 1 < t.phonemes.size() && IsVowel(t.phonemes[i + 1]);
+    // before a vowel, or before the glide w (concluiu), the l starts a syllable
+    const bool beforeVowel = i + 1 < t.phonemes.size() &&
+                             (IsVowel(t.phonemes[i + 1]) || t.phonemes[i + 1] == "w");
     if (!beforeVowel) t.phonemes[i] = "w";
   }
 }
