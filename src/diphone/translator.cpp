@@ -222,9 +222,9 @@ bool LeftContextHolds(const std::string& ctx, size_t p) {
 // marked stressed, or written with an accent. A word of one vowel, which
 // carries no mark, has its stress nowhere else.
 bool StressOutside(size_t p, size_t end) {
-  for (size_t k = 1; k <= WordLength; ++k) {
+  for (size_t k = 1; k <= State.WordLength; ++k) {
     if (k >= p && k < end) continue;
-    const char c = Word[k];
+    const char c = State.Word[k];
     if (In(Vowels, c) && c >= 'A' && c <= 'Z') return true;
     if ((k < p || k > end) && (c == '\'' || c == '^' || c == '`' || c == '~')) return true;
   }
