@@ -73,20 +73,28 @@ class Tokens final : public ISpeechObjectTokens {
 #ifndef _WIN32
 // ------------------------------------------------------ speech-dispatcher
 
-// Its voices are listed once a run: asking takes about a second.
-std::mutex g_spdMutex;
-std::condition_variable g_spdChanged;
-bool g_spdListed = false;
-std::vector<std::string> g_spdVoices;
-
 class DispatcherVoice;
-DispatcherVoice* g_speaking = nullptr;  // the one voice whose events count
+
+// The connection's state, shared with the library's event thread under
+// mutex. It has no reset: the event thread may hold or wait on the lock at
+// any time, speaking belongs to the live voice (its Release clears it), and
+// the voices are listed once a run on purpose (asking takes about a second).
+struct TDispatcherState {
+  std::mutex mutex;
+  std::condition_variable changed;  // an end or cancel event came
+  bool listed = false;
+  std::vector<std::string> voices;
+  DispatcherVoice* speaking = nullptr;  // the one voice whose events count
+};
+// Never destroyed: the event thread of a voice still open at exit may yet
+// take the lock.
+TDispatcherState& Spd = *new TDispatcherState;
 
 class DispatcherVoice final : public ISpeechVoice {
  public:
   explicit DispatcherVoice(SPDConnection* c) : connection_(c), done_(plat::CreateEvent(true, true)) {
-    std::lock_guard<std::mutex> lock(g_spdMutex);
-    g_speaking = this;
+    std::lock_guard<std::mutex> lock(Spd.mutex);
+    Spd.speaking = this;
     connection_->callback_begin = OnEvent;
     connection_->callback_end = OnEvent;
     connection_->callback_cancel = OnEvent;
@@ -96,8 +104,8 @@ class DispatcherVoice final : public ISpeechVoice {
   }
   HResult SetEventInterests(long) override { return Ok; }
   HResult GetVoices(const std::string&, const std::string&, ISpeechObjectTokens*& tokens) override {
-    std::lock_guard<std::mutex> lock(g_spdMutex);
-    tokens = new Tokens(g_spdVoices);
+    std::lock_guard<std::mutex> lock(Spd.mutex);
+    tokens = new Tokens(Spd.voices);
     return Ok;
   }
   HResult SetVoice(ISpeechObjectToken* token) override {
@@ -118,7 +126,7 @@ class DispatcherVoice final : public ISpeechVoice {
       unsigned seen = 0;
       bool speaking = false;
       {
-        std::lock_guard<std::mutex> lock(g_spdMutex);
+        std::lock_guard<std::mutex> lock(Spd.mutex);
         speaking = outstanding_ > 0;
         seen = endings_;
       }
@@ -126,15 +134,15 @@ class DispatcherVoice final : public ISpeechVoice {
       // Returns once the service says it has fallen silent (a cancel or end
       // event), or after half a second if it says nothing; in real time,
       // whatever clock the program runs on.
-      std::unique_lock<std::mutex> lock(g_spdMutex);
-      if (speaking) g_spdChanged.wait_for(lock, std::chrono::milliseconds(500), [&] { return endings_ != seen; });
+      std::unique_lock<std::mutex> lock(Spd.mutex);
+      if (speaking) Spd.changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return endings_ != seen; });
       outstanding_ = 0;
       deadline_ = std::chrono::steady_clock::now();
       plat::SetEvent(done_);
       return Ok;
     }
     {
-      std::lock_guard<std::mutex> lock(g_spdMutex);
+      std::lock_guard<std::mutex> lock(Spd.mutex);
       ++outstanding_;
       plat::ResetEvent(done_);
       // A service that takes a text and never says it is done (a sound
@@ -144,14 +152,14 @@ class DispatcherVoice final : public ISpeechVoice {
       deadline_ = std::max(deadline_, now) + kAnswerLimit + std::chrono::milliseconds(250) * text.size();
     }
     if (Gone()) {
-      std::lock_guard<std::mutex> lock(g_spdMutex);
+      std::lock_guard<std::mutex> lock(Spd.mutex);
       outstanding_ = 0;
       plat::SetEvent(done_);
       return Fail;
     }
     const int id = spd_say(connection_, SPD_TEXT, cp1252::ToUtf8(text).c_str());
     if (id < 0) {
-      std::lock_guard<std::mutex> lock(g_spdMutex);
+      std::lock_guard<std::mutex> lock(Spd.mutex);
       if (--outstanding_ <= 0) {
         outstanding_ = 0;
         plat::SetEvent(done_);
@@ -166,7 +174,7 @@ class DispatcherVoice final : public ISpeechVoice {
     if (Gone()) {
       why = W("o serviço speech-dispatcher fechou a conexão");
     } else {
-      std::lock_guard<std::mutex> lock(g_spdMutex);
+      std::lock_guard<std::mutex> lock(Spd.mutex);
       if (outstanding_ > 0 && std::chrono::steady_clock::now() > deadline_)
         why = W("o serviço speech-dispatcher recebeu o texto e não o terminou de falar");
     }
@@ -174,8 +182,8 @@ class DispatcherVoice final : public ISpeechVoice {
   }
   void Release() override {
     {
-      std::lock_guard<std::mutex> lock(g_spdMutex);
-      if (g_speaking == this) g_speaking = nullptr;
+      std::lock_guard<std::mutex> lock(Spd.mutex);
+      if (Spd.speaking == this) Spd.speaking = nullptr;
     }
     spd_close(connection_);
     plat::CloseEvent(done_);
@@ -186,11 +194,11 @@ class DispatcherVoice final : public ISpeechVoice {
   // On the service's thread.
   static void OnEvent(size_t, size_t, SPDNotificationType type) {
     if (type != SPD_EVENT_END && type != SPD_EVENT_CANCEL) return;
-    std::lock_guard<std::mutex> lock(g_spdMutex);
-    DispatcherVoice* v = g_speaking;
+    std::lock_guard<std::mutex> lock(Spd.mutex);
+    DispatcherVoice* v = Spd.speaking;
     if (!v) return;
     ++v->endings_;
-    g_spdChanged.notify_all();
+    Spd.changed.notify_all();
     if (--v->outstanding_ <= 0) {
       v->outstanding_ = 0;
       plat::SetEvent(v->done_);
@@ -257,14 +265,14 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
     std::free(error);
     bool list = false;
     {
-      std::lock_guard<std::mutex> lock(g_spdMutex);
-      list = c && !g_spdListed;
+      std::lock_guard<std::mutex> lock(Spd.mutex);
+      list = c && !Spd.listed;
     }
     if (list) {
       std::vector<std::string> names = ListVoices(c);
-      std::lock_guard<std::mutex> lock(g_spdMutex);
-      g_spdVoices = names;
-      g_spdListed = true;
+      std::lock_guard<std::mutex> lock(Spd.mutex);
+      Spd.voices = names;
+      Spd.listed = true;
     }
     std::lock_guard<std::mutex> lock(opening->mutex);
     if (opening->abandoned) {

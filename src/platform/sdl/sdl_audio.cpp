@@ -31,55 +31,92 @@ struct Block {
   size_t pos = 0;
 };
 
-SDL_AudioDeviceID g_device = 0;
-uint32_t g_wakeEvent = 0;
+// The module's state, one record.
+struct TState {
+  SDL_AudioDeviceID device = 0;
+  // Registered once for the process and kept across a close: the main
+  // thread's event wait knows it.
+  uint32_t wakeEvent = 0;
 
-// Everything below is shared with the audio thread and guarded by g_mutex,
-// not by SDL's device lock: the device thread sleeps inside the callback
-// while nothing sounds, holding SDL's lock all that time.
+  // From here to the atomics: shared with the audio thread and guarded by
+  // mutex, not by SDL's device lock: the device thread sleeps inside the callback
+  // while nothing sounds, holding SDL's lock all that time.
+  std::mutex mutex;
+  std::condition_variable work;
+  bool closing = false;
+  bool asleep = false;
+  // Device buffers of silence mixed since the last sound. A short tail of
+  // them lets the last sound leave the device, and a key's echo that follows
+  // at once finds it still running.
+  int silentBuffers = 0;
+  bool resetMixed = false;  // a reset since the last buffer
+  std::vector<int16_t> loop;
+  size_t loopPos = 0;
+  int beepLeft = 0;
+  uint32_t beepPhase = 0;
+  std::deque<Block> queue;
+  std::vector<Block> done;
+
+  // Shared with the audio thread too, read and written without the lock.
+  std::atomic<int> watch{static_cast<int>(Watch::None)};
+  std::atomic<uint64_t> silenced{0};
+  std::atomic<uint64_t> firstLoud{0};
+  std::atomic<uint64_t> blockStart{0};
+  std::atomic<uint64_t> callbacks{0};
+
+  // Main thread only.
+  bool waveOpen = false;
+  plat::WaveFormat format;
+};
 // Never destroyed: a program may end with the device still open and its
-// thread asleep on them, and destroying a condition variable something waits
-// on blocks the exit for ever.
-std::mutex& g_mutex = *new std::mutex;
-std::condition_variable& g_work = *new std::condition_variable;
-bool g_closing = false;
-bool g_asleep = false;
-// Device buffers of silence mixed since the last sound. A short tail of
-// them lets the last sound leave the device, and a key's echo that follows
-// at once finds it still running.
-int g_silentBuffers = 0;
-constexpr int kTailBuffers = 26;  // about 150 ms
-std::atomic<int> g_watch{static_cast<int>(Watch::None)};
-std::atomic<uint64_t> g_silenced{0};
-std::atomic<uint64_t> g_firstLoud{0};
-bool g_resetMixed = false;  // a reset since the last buffer
-std::vector<int16_t> g_loop;
-size_t g_loopPos = 0;
-int g_beepLeft = 0;
-uint32_t g_beepPhase = 0;
-std::deque<Block> g_queue;
-std::vector<Block> g_done;
-std::atomic<uint64_t> g_blockStart{0};
-std::atomic<uint64_t> g_callbacks{0};
+// thread asleep on its condition variable, and destroying a condition
+// variable something waits on blocks the exit for ever.
+TState& S = *new TState;
 
-bool g_waveOpen = false;
-plat::WaveFormat g_format;
+constexpr int kTailBuffers = 26;  // about 150 ms
 
 struct Lock {
-  std::lock_guard<std::mutex> guard{g_mutex};
+  std::lock_guard<std::mutex> guard{S.mutex};
 };
 
-bool Sounding() { return !g_loop.empty() || g_beepLeft > 0 || !g_queue.empty(); }
+// Back to the start-up state once the device is closed and its thread
+// joined; the event number stays registered. Field by field, as the mutex
+// and the atomics cannot be assigned.
+void Reset() {
+  S.device = 0;
+  {
+    Lock lock;
+    S.closing = false;
+    S.asleep = false;
+    S.silentBuffers = 0;
+    S.resetMixed = false;
+    S.loop.clear();
+    S.loopPos = 0;
+    S.beepLeft = 0;
+    S.beepPhase = 0;
+    S.queue.clear();
+    S.done.clear();
+  }
+  S.watch = static_cast<int>(Watch::None);
+  S.silenced = 0;
+  S.firstLoud = 0;
+  S.blockStart = 0;
+  S.callbacks = 0;
+  S.waveOpen = false;
+  S.format = plat::WaveFormat();
+}
 
-// Called with g_mutex held whenever a sound is queued.
+bool Sounding() { return !S.loop.empty() || S.beepLeft > 0 || !S.queue.empty(); }
+
+// Called with the lock held whenever a sound is queued.
 void Rouse() {
-  g_silentBuffers = 0;
-  if (g_asleep) g_work.notify_one();
+  S.silentBuffers = 0;
+  if (S.asleep) S.work.notify_one();
 }
 
 void Wake() {
   SDL_Event e{};
-  e.type = g_wakeEvent;
+  e.type = S.wakeEvent;
   SDL_PushEvent(&e);
 }
 
@@ -87,14 +124,14 @@ int16_t Clamp(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 327
 
 void Mix(void*, Uint8* stream, int len) {
   const int n = len / 2;
-  std::unique_lock<std::mutex> lock(g_mutex);
-  if (!Sounding() && ++g_silentBuffers > kTailBuffers) {
+  std::unique_lock<std::mutex> lock(S.mutex);
+  if (!Sounding() && ++S.silentBuffers > kTailBuffers) {
     // Nothing to sound: the device thread waits here for the next sound
     // instead of feeding silence 172 times a second.
-    g_asleep = true;
-    g_work.wait(lock, [] { return g_closing || Sounding(); });
-    g_asleep = false;
-    g_silentBuffers = 0;
+    S.asleep = true;
+    S.work.wait(lock, [] { return S.closing || Sounding(); });
+    S.asleep = false;
+    S.silentBuffers = 0;
   }
   int32_t acc[kDeviceSamples * 4];
   int32_t* mix = acc;
@@ -105,48 +142,48 @@ void Mix(void*, Uint8* stream, int len) {
   } else {
     std::fill(acc, acc + n, 0);
   }
-  if (!g_loop.empty()) {
+  if (!S.loop.empty()) {
     for (int i = 0; i < n; ++i) {
-      mix[i] += g_loop[g_loopPos];
-      if (++g_loopPos == g_loop.size()) g_loopPos = 0;
+      mix[i] += S.loop[S.loopPos];
+      if (++S.loopPos == S.loop.size()) S.loopPos = 0;
     }
   }
   // The beep: a soft 880 Hz square for about 120 ms.
-  for (int i = 0; i < n && g_beepLeft > 0; ++i, --g_beepLeft) {
-    mix[i] += ((g_beepPhase++ / (kDeviceRate / 1760)) & 1) ? 6000 : -6000;
+  for (int i = 0; i < n && S.beepLeft > 0; ++i, --S.beepLeft) {
+    mix[i] += ((S.beepPhase++ / (kDeviceRate / 1760)) & 1) ? 6000 : -6000;
   }
   bool finished = false;
   int at = 0;
-  while (at < n && !g_queue.empty()) {
-    Block& b = g_queue.front();
-    if (b.pos == 0) g_blockStart = SDL_GetPerformanceCounter();
+  while (at < n && !S.queue.empty()) {
+    Block& b = S.queue.front();
+    if (b.pos == 0) S.blockStart = SDL_GetPerformanceCounter();
     size_t take = std::min(b.samples.size() - b.pos, static_cast<size_t>(n - at));
     for (size_t i = 0; i < take; ++i) mix[at + static_cast<int>(i)] += b.samples[b.pos + i];
     b.pos += take;
     at += static_cast<int>(take);
     if (b.pos >= b.samples.size()) {
-      g_done.push_back(std::move(b));
-      g_queue.pop_front();
+      S.done.push_back(std::move(b));
+      S.queue.pop_front();
       finished = true;
     }
   }
   auto* out = reinterpret_cast<int16_t*>(stream);
   for (int i = 0; i < n; ++i) out[i] = Clamp(mix[i]);
-  if (g_watch != static_cast<int>(Watch::None)) {
+  if (S.watch != static_cast<int>(Watch::None)) {
     const uint64_t now = SDL_GetPerformanceCounter();
-    if (g_resetMixed && g_watch == static_cast<int>(Watch::Reset)) {
-      g_silenced = now;
-      g_watch = static_cast<int>(Watch::Loud);
+    if (S.resetMixed && S.watch == static_cast<int>(Watch::Reset)) {
+      S.silenced = now;
+      S.watch = static_cast<int>(Watch::Loud);
     }
-    for (int i = 0; i < n && g_watch == static_cast<int>(Watch::Loud); ++i) {
+    for (int i = 0; i < n && S.watch == static_cast<int>(Watch::Loud); ++i) {
       if (std::abs(static_cast<int>(out[i])) > kLoudLevel) {
-        g_firstLoud = now + SDL_GetPerformanceFrequency() * static_cast<uint64_t>(i) / kDeviceRate;
-        g_watch = static_cast<int>(Watch::None);
+        S.firstLoud = now + SDL_GetPerformanceFrequency() * static_cast<uint64_t>(i) / kDeviceRate;
+        S.watch = static_cast<int>(Watch::None);
       }
     }
   }
-  g_resetMixed = false;
-  ++g_callbacks;
+  S.resetMixed = false;
+  ++S.callbacks;
   if (finished) Wake();
 }
 
@@ -236,8 +273,8 @@ void ReleaseStderr(StderrCapture& c, bool passOn) {
 }
 
 bool Open() {
-  if (g_device) return true;
-  if (!g_wakeEvent) g_wakeEvent = SDL_RegisterEvents(1);
+  if (S.device) return true;
+  if (!S.wakeEvent) S.wakeEvent = SDL_RegisterEvents(1);
   StderrCapture noise = CaptureStderr();
   std::string why;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -249,14 +286,14 @@ bool Open() {
     want.channels = 1;
     want.samples = kDeviceSamples;
     want.callback = Mix;
-    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!g_device) {
+    S.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!S.device) {
       why = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
   }
-  ReleaseStderr(noise, g_device != 0);
-  if (!g_device) {
+  ReleaseStderr(noise, S.device != 0);
+  if (!S.device) {
     std::string tried;
     const char* env = std::getenv("SDL_AUDIODRIVER");
     if (env && *env) {
@@ -276,37 +313,31 @@ bool Open() {
   // once instead of at the next buffer of silence.
   {
     Lock lock;
-    g_silentBuffers = kTailBuffers;
+    S.silentBuffers = kTailBuffers;
   }
-  SDL_PauseAudioDevice(g_device, 0);
+  SDL_PauseAudioDevice(S.device, 0);
   return true;
 }
 
 void Close() {
-  if (!g_device) return;
+  if (!S.device) return;
   {
     Lock lock;
-    g_closing = true;
-    g_work.notify_one();
+    S.closing = true;
+    S.work.notify_one();
   }
-  SDL_CloseAudioDevice(g_device);  // joins the device thread
-  g_device = 0;
-  g_closing = false;
-  g_silentBuffers = 0;
+  SDL_CloseAudioDevice(S.device);  // joins the device thread
+  Reset();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  g_loop.clear();
-  g_queue.clear();
-  g_done.clear();
-  g_waveOpen = false;
 }
 
-bool Available() { return g_device != 0; }
+bool Available() { return S.device != 0; }
 void WakeMainThread() {
-  if (g_wakeEvent) Wake();
+  if (S.wakeEvent) Wake();
 }
 
 bool PlayLoop(const uint8_t* wave, size_t size) {
-  if (!g_device) return false;
+  if (!S.device) return false;
   plat::WaveImage img;
   if (!plat::ParseWaveImage(wave, size, img)) {
     StopLoop();
@@ -314,67 +345,67 @@ bool PlayLoop(const uint8_t* wave, size_t size) {
   }
   std::vector<int16_t> loop = Convert(img.data, img.size, img.format, kDeviceRate, Upsample::Hold);
   Lock lock;
-  g_loop.swap(loop);
-  g_loopPos = 0;
+  S.loop.swap(loop);
+  S.loopPos = 0;
   Rouse();
-  return !g_loop.empty();
+  return !S.loop.empty();
 }
 
 void StopLoop() {
   std::vector<int16_t> old;
   {
     Lock lock;
-    old.swap(g_loop);
-    g_loopPos = 0;
+    old.swap(S.loop);
+    S.loopPos = 0;
   }
 }
 
 void Beep() {
-  if (!g_device) return;
+  if (!S.device) return;
   Lock lock;
-  g_beepLeft = kDeviceRate * 12 / 100;
-  g_beepPhase = 0;
+  S.beepLeft = kDeviceRate * 12 / 100;
+  S.beepPhase = 0;
   Rouse();
 }
 
 unsigned WaveOpen(const plat::WaveFormat& format) {
-  if (!g_device) return plat::WaveNoDriver;
-  g_format = format;
-  g_waveOpen = true;
+  if (!S.device) return plat::WaveNoDriver;
+  S.format = format;
+  S.waveOpen = true;
   return plat::WaveOk;
 }
 
 unsigned WaveWrite(plat::WaveHeader* h) {
-  if (!g_waveOpen) return plat::WaveInvalidHandle;
+  if (!S.waveOpen) return plat::WaveInvalidHandle;
   Block b;
   b.header = h;
-  b.samples = Convert(h->data, h->bufferLength, g_format, kDeviceRate);
+  b.samples = Convert(h->data, h->bufferLength, S.format, kDeviceRate);
   Lock lock;
-  g_queue.push_back(std::move(b));
+  S.queue.push_back(std::move(b));
   Rouse();
   return plat::WaveOk;
 }
 
 unsigned WaveReset() {
-  if (!g_waveOpen) return plat::WaveInvalidHandle;
+  if (!S.waveOpen) return plat::WaveInvalidHandle;
   {
     Lock lock;
-    for (Block& b : g_queue) g_done.push_back(std::move(b));
-    g_queue.clear();
-    g_resetMixed = true;
+    for (Block& b : S.queue) S.done.push_back(std::move(b));
+    S.queue.clear();
+    S.resetMixed = true;
   }
   DeliverDone();
   return plat::WaveOk;
 }
 
 unsigned WaveClose() {
-  if (!g_waveOpen) return plat::WaveInvalidHandle;
+  if (!S.waveOpen) return plat::WaveInvalidHandle;
   {
     Lock lock;
-    if (!g_queue.empty()) return plat::WaveStillPlaying;
+    if (!S.queue.empty()) return plat::WaveStillPlaying;
   }
   DeliverDone();
-  g_waveOpen = false;
+  S.waveOpen = false;
   return plat::WaveOk;
 }
 
@@ -382,26 +413,26 @@ void DeliverDone() {
   std::vector<Block> done;
   {
     Lock lock;
-    if (g_done.empty()) return;
-    done.swap(g_done);
+    if (S.done.empty()) return;
+    done.swap(S.done);
   }
   for (Block& b : done) plat::WaveBlockDone(b.header);
 }
 
-uint64_t LastBlockStartCounter() { return g_blockStart; }
+uint64_t LastBlockStartCounter() { return S.blockStart; }
 
 void WatchFor(Watch what) {
-  g_silenced = 0;
-  g_firstLoud = 0;
-  g_watch = static_cast<int>(what);
+  S.silenced = 0;
+  S.firstLoud = 0;
+  S.watch = static_cast<int>(what);
 }
-uint64_t SilencedCounter() { return g_silenced; }
-uint64_t FirstLoudCounter() { return g_firstLoud; }
+uint64_t SilencedCounter() { return S.silenced; }
+uint64_t FirstLoudCounter() { return S.firstLoud; }
 
 bool Asleep() {
   Lock lock;
-  return g_asleep;
+  return S.asleep;
 }
-uint64_t CallbackCount() { return g_callbacks; }
+uint64_t CallbackCount() { return S.callbacks; }
 
 }  // namespace sdlaudio

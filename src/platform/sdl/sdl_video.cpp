@@ -27,15 +27,10 @@ using plat::Lower;
 using plat::Rect;
 using plat::Rgb;
 
-SDL_Window* g_window = nullptr;
-SDL_Surface* g_canvas = nullptr;
-SDL_Surface* g_captured = nullptr;
-bool g_ttf = false;
-
 struct CaretState {
   bool visible = false;
   int x = 0, y = 0, w = 0, h = 0;
-} g_caret;
+};
 
 struct Font {
   TTF_Font* ttf = nullptr;
@@ -45,10 +40,68 @@ struct Font {
   int advance = 0;   // the face's own advance; glyphs are stretched to the cell width
   std::unordered_map<uint64_t, SDL_Surface*> glyphs;
 };
-// Fonts live as long as the process; kept on the heap so that the exit's
-// destructors leave them reachable for the leak checker.
-std::vector<Font*>& g_fonts = *new std::vector<Font*>;  // handle h is g_fonts[h - 1]
-Font* g_fixed = nullptr;     // the always-present fixed-pitch font
+
+// A window asked for before the display was open.
+struct PendingWindow {
+  bool wanted = false;
+  std::string title;
+  int width = 0, height = 0;
+  SizeLimits limits;
+  bool shown = false;
+  plat::ShowMode mode = plat::ShowNormal;
+};
+
+// Joined at the latest when the program's statics go: a thread still
+// joinable then would abort the program on its way out.
+struct TJoinedThread : std::thread {
+  using std::thread::operator=;
+  ~TJoinedThread() {
+    if (joinable()) join();
+  }
+};
+
+// The module's state, one record.
+struct TState {
+  SDL_Window* window = nullptr;
+  SDL_Surface* canvas = nullptr;
+  SDL_Surface* captured = nullptr;
+  bool ttf = false;
+  CaretState caret;
+  // Fonts live as long as the process; kept on the heap so that the exit's
+  // destructors leave them reachable for the leak checker.
+  std::vector<Font*>& fonts = *new std::vector<Font*>;  // handle h is fonts[h - 1]
+  Font* fixed = nullptr;  // the always-present fixed-pitch font
+  PendingWindow pending;
+  SizeLimits limits;
+  // Written by the display thread: displayDone as it finishes, the others
+  // before it.
+  std::atomic<bool> displayDone{false};
+  bool displayOk = false;
+  bool displayJoined = false;
+  std::string displayError;
+  // Last, so that they are joined before the fields they write go.
+  TJoinedThread displayThread;
+  TJoinedThread fontThread;
+};
+TState S;
+
+// Back to the start-up state once everything is freed and both threads
+// joined; the fonts' vector itself is kept.
+void Reset() {
+  S.window = nullptr;
+  S.canvas = nullptr;
+  S.captured = nullptr;
+  S.ttf = false;
+  S.caret = CaretState{};
+  S.fonts.clear();
+  S.fixed = nullptr;
+  S.pending = PendingWindow{};
+  S.limits = SizeLimits{};
+  S.displayDone = false;
+  S.displayOk = false;
+  S.displayJoined = false;
+  S.displayError.clear();
+}
 
 constexpr int kFixedHeight = 16;
 constexpr int kMaxCell = 512;
@@ -204,14 +257,14 @@ void FreeFont(Font* f) {
 
 Font* Get(FontHandle h) {
   if (h == plat::FixedFont) {
-    if (!g_fixed && g_ttf) g_fixed = FindFont("", kFixedHeight, FontWish{});
-    return g_fixed;
+    if (!S.fixed && S.ttf) S.fixed = FindFont("", kFixedHeight, FontWish{});
+    return S.fixed;
   }
-  if (h <= 0 || static_cast<size_t>(h) > g_fonts.size()) return nullptr;
-  return g_fonts[static_cast<size_t>(h) - 1];
+  if (h <= 0 || static_cast<size_t>(h) > S.fonts.size()) return nullptr;
+  return S.fonts[static_cast<size_t>(h) - 1];
 }
 
-Uint32 MapRgb(Rgb c) { return SDL_MapRGB(g_canvas->format, c.r, c.g, c.b); }
+Uint32 MapRgb(Rgb c) { return SDL_MapRGB(S.canvas->format, c.r, c.g, c.b); }
 
 SDL_Surface* NewCanvas(int w, int h) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32,
@@ -257,7 +310,7 @@ SDL_Surface* Glyph(Font& f, uint32_t cp, Rgb fg) {
 
 // Clips a rectangle to the canvas; false when nothing is left.
 bool Clip(SDL_Rect& r) {
-  SDL_Rect all{0, 0, g_canvas->w, g_canvas->h};
+  SDL_Rect all{0, 0, S.canvas->w, S.canvas->h};
   SDL_Rect out;
   if (!SDL_IntersectRect(&r, &all, &out)) return false;
   r = out;
@@ -282,45 +335,20 @@ void InvertRect(SDL_Surface* s, SDL_Rect r) {
 
 }  // namespace
 
-// The display opens on a thread of its own while the program goes on: the
-// window is drawn on its canvas and the greeting starts sounding meanwhile;
-// it is shown once the display has answered (EnsureDisplay).
-// Joined at the latest when the program's statics go: a thread still
-// joinable then would abort the program on its way out.
-struct TJoinedThread : std::thread {
-  using std::thread::operator=;
-  ~TJoinedThread() {
-    if (joinable()) join();
-  }
-};
-TJoinedThread g_displayThread;
-TJoinedThread g_fontThread;
-
 void StartFonts() {
-  if (g_fontThread.joinable()) return;
-  g_fontThread = std::thread([] { FcInit(); });
+  if (S.fontThread.joinable()) return;
+  S.fontThread = std::thread([] { FcInit(); });
 }
 
 namespace {
 void AwaitFonts() {
-  if (g_fontThread.joinable()) g_fontThread.join();
+  if (S.fontThread.joinable()) S.fontThread.join();
 }
 }  // namespace
-std::atomic<bool> g_displayDone{false};
-bool g_displayOk = false;
-bool g_displayJoined = false;
-std::string g_displayError;
 
-// A window asked for before the display was open.
-struct PendingWindow {
-  bool wanted = false;
-  std::string title;
-  int width = 0, height = 0;
-  SizeLimits limits;
-  bool shown = false;
-  plat::ShowMode mode = plat::ShowNormal;
-} g_pending;
-
+// The display opens on a thread of its own while the program goes on: the
+// window is drawn on its canvas and the greeting starts sounding meanwhile;
+// it is shown once the display has answered (EnsureDisplay).
 bool Init() {
   if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::fprintf(stderr, "teclora: não consigo abrir a tela: nenhuma tela foi dada (DISPLAY)\n");
@@ -330,67 +358,65 @@ bool Init() {
     std::fprintf(stderr, "teclora: não consigo iniciar o desenho das letras: %s\n", TTF_GetError());
     return false;
   }
-  g_ttf = true;
-  g_displayDone = false;
-  g_displayJoined = false;
-  if (g_displayThread.joinable()) g_displayThread.join();
-  g_displayThread = std::thread([] {
-    g_displayOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!g_displayOk) g_displayError = SDL_GetError();
-    g_displayDone = true;
+  S.ttf = true;
+  S.displayDone = false;
+  S.displayJoined = false;
+  if (S.displayThread.joinable()) S.displayThread.join();
+  S.displayThread = std::thread([] {
+    S.displayOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!S.displayOk) S.displayError = SDL_GetError();
+    S.displayDone = true;
   });
   // Started by the backend before SDL itself; here for callers that did not.
   StartFonts();
   return true;
 }
 
-bool DisplayAnswered() { return g_displayJoined || g_displayDone; }
+bool DisplayAnswered() { return S.displayJoined || S.displayDone; }
 
 bool EnsureDisplay() {
-  if (!g_displayJoined) {
-    if (!g_displayThread.joinable()) return false;
-    g_displayThread.join();
-    g_displayJoined = true;
-    if (!g_displayOk) {
-      std::fprintf(stderr, "teclora: não consigo abrir a tela: %s\n", g_displayError.c_str());
+  if (!S.displayJoined) {
+    if (!S.displayThread.joinable()) return false;
+    S.displayThread.join();
+    S.displayJoined = true;
+    if (!S.displayOk) {
+      std::fprintf(stderr, "teclora: não consigo abrir a tela: %s\n", S.displayError.c_str());
       plat::Exit(1);
     }
     SDL_StartTextInput();
-    if (g_pending.wanted) {
-      PendingWindow p = g_pending;
-      g_pending = PendingWindow{};
-      SDL_Surface* drawn = g_canvas;
-      g_canvas = nullptr;
+    if (S.pending.wanted) {
+      PendingWindow p = S.pending;
+      S.pending = PendingWindow{};
+      SDL_Surface* drawn = S.canvas;
+      S.canvas = nullptr;
       if (!CreateWindow(p.title, p.width, p.height, p.limits)) plat::Exit(1);
-      SDL_BlitSurface(drawn, nullptr, g_canvas, nullptr);
+      SDL_BlitSurface(drawn, nullptr, S.canvas, nullptr);
       SDL_FreeSurface(drawn);
       if (p.shown) Show(p.mode);
       Present();
     }
   }
-  return g_displayOk;
+  return S.displayOk;
 }
 
 void Quit() {
-  if (g_displayThread.joinable()) g_displayThread.join();
+  if (S.displayThread.joinable()) S.displayThread.join();
   AwaitFonts();
-  g_displayJoined = true;
+  S.displayJoined = true;
   DestroyWindow();
-  for (Font*& f : g_fonts) {
+  for (Font*& f : S.fonts) {
     FreeFont(f);
     f = nullptr;
   }
-  g_fonts.clear();
-  FreeFont(g_fixed);
-  g_fixed = nullptr;
-  if (g_ttf) TTF_Quit();
-  g_ttf = false;
+  FreeFont(S.fixed);
+  if (S.ttf) TTF_Quit();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  Reset();
+  // Nothing left to wait for: a late call finds no display.
+  S.displayJoined = true;
 }
 
 namespace {
-
-SizeLimits g_limits;
 
 // Where a window of this size opens: centred on the usable part of the
 // screen, but never above or left of it (SDL's own centring puts a window
@@ -406,11 +432,11 @@ void Placement(int width, int height, int& x, int& y) {
 }  // namespace
 
 bool CreateWindow(const std::string& title, int width, int height, const SizeLimits& wanted) {
-  if (g_window || g_pending.wanted) return true;
+  if (S.window || S.pending.wanted) return true;
   if (!DisplayAnswered()) {
-    g_canvas = NewCanvas(std::max(1, width), std::max(1, height));
-    if (!g_canvas) return false;
-    g_pending = PendingWindow{true, title, width, height, wanted};
+    S.canvas = NewCanvas(std::max(1, width), std::max(1, height));
+    if (!S.canvas) return false;
+    S.pending = PendingWindow{true, title, width, height, wanted};
     return true;
   }
   if (!EnsureDisplay()) return false;
@@ -428,28 +454,28 @@ bool CreateWindow(const std::string& title, int width, int height, const SizeLim
   height = std::max({1, height, limits.minH});
   int x = 0, y = 0;
   Placement(width, height, x, y);
-  g_window = SDL_CreateWindow(cp1252::ToUtf8(title).c_str(), x, y, width, height,
+  S.window = SDL_CreateWindow(cp1252::ToUtf8(title).c_str(), x, y, width, height,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (!g_window) {
+  if (!S.window) {
     std::fprintf(stderr, "teclora: não consigo criar a janela: %s\n", SDL_GetError());
     return false;
   }
   // The program's icon, made from the packaged one at build time; without
   // it the window keeps the desktop's default.
   if (SDL_Surface* icon = SDL_LoadBMP((plat::DataDirectory() + "/teclora.bmp").c_str())) {
-    SDL_SetWindowIcon(g_window, icon);
+    SDL_SetWindowIcon(S.window, icon);
     SDL_FreeSurface(icon);
   }
-  g_limits = limits;
-  if (limits.minW > 0 && limits.minH > 0) SDL_SetWindowMinimumSize(g_window, limits.minW, limits.minH);
-  if (limits.maxW > 0 && limits.maxH > 0) SDL_SetWindowMaximumSize(g_window, limits.maxW, limits.maxH);
+  S.limits = limits;
+  if (limits.minW > 0 && limits.minH > 0) SDL_SetWindowMinimumSize(S.window, limits.minW, limits.minH);
+  if (limits.maxW > 0 && limits.maxH > 0) SDL_SetWindowMaximumSize(S.window, limits.maxW, limits.maxH);
   int w = 0, h = 0;
-  SDL_GetWindowSize(g_window, &w, &h);
-  g_canvas = NewCanvas(w, h);
-  if (!g_canvas) {
+  SDL_GetWindowSize(S.window, &w, &h);
+  S.canvas = NewCanvas(w, h);
+  if (!S.canvas) {
     std::fprintf(stderr, "teclora: não consigo criar a imagem da janela: %s\n", SDL_GetError());
-    SDL_DestroyWindow(g_window);
-    g_window = nullptr;
+    SDL_DestroyWindow(S.window);
+    S.window = nullptr;
     return false;
   }
   return true;
@@ -457,73 +483,73 @@ bool CreateWindow(const std::string& title, int width, int height, const SizeLim
 
 void DestroyWindow() {
   ReleaseCaptured();
-  if (g_canvas) SDL_FreeSurface(g_canvas);
-  g_canvas = nullptr;
-  if (g_window) SDL_DestroyWindow(g_window);
-  g_window = nullptr;
-  g_pending = PendingWindow{};
-  g_caret = CaretState{};
-  g_limits = SizeLimits{};
+  if (S.canvas) SDL_FreeSurface(S.canvas);
+  S.canvas = nullptr;
+  if (S.window) SDL_DestroyWindow(S.window);
+  S.window = nullptr;
+  S.pending = PendingWindow{};
+  S.caret = CaretState{};
+  S.limits = SizeLimits{};
 }
 
 SDL_Window* Window() {
-  if (g_pending.wanted) EnsureDisplay();
-  return g_window;
+  if (S.pending.wanted) EnsureDisplay();
+  return S.window;
 }
 
 void Show(plat::ShowMode mode) {
-  if (g_pending.wanted) {
-    g_pending.shown = true;
-    g_pending.mode = mode;
+  if (S.pending.wanted) {
+    S.pending.shown = true;
+    S.pending.mode = mode;
     return;
   }
-  if (!g_window) return;
+  if (!S.window) return;
   switch (mode) {
     case plat::ShowMinimized:
-      SDL_ShowWindow(g_window);
-      SDL_MinimizeWindow(g_window);
+      SDL_ShowWindow(S.window);
+      SDL_MinimizeWindow(S.window);
       break;
     case plat::ShowMaximized:
-      SDL_ShowWindow(g_window);
-      SDL_MaximizeWindow(g_window);
+      SDL_ShowWindow(S.window);
+      SDL_MaximizeWindow(S.window);
       break;
     case plat::ShowRestore:
-      SDL_ShowWindow(g_window);
-      SDL_RestoreWindow(g_window);
-      SDL_RaiseWindow(g_window);
+      SDL_ShowWindow(S.window);
+      SDL_RestoreWindow(S.window);
+      SDL_RaiseWindow(S.window);
       break;
     case plat::ShowNormal:
-      SDL_ShowWindow(g_window);
-      SDL_RaiseWindow(g_window);
+      SDL_ShowWindow(S.window);
+      SDL_RaiseWindow(S.window);
       break;
   }
 }
 
 void SetTitle(const std::string& title) {
-  if (g_pending.wanted) g_pending.title = title;
-  if (g_window) SDL_SetWindowTitle(g_window, cp1252::ToUtf8(title).c_str());
+  if (S.pending.wanted) S.pending.title = title;
+  if (S.window) SDL_SetWindowTitle(S.window, cp1252::ToUtf8(title).c_str());
 }
 
 void ClientSize(int& width, int& height) {
   width = height = 0;
-  if (g_pending.wanted) {
-    width = g_pending.width;
-    height = g_pending.height;
+  if (S.pending.wanted) {
+    width = S.pending.width;
+    height = S.pending.height;
   }
-  if (g_window) SDL_GetWindowSize(g_window, &width, &height);
+  if (S.window) SDL_GetWindowSize(S.window, &width, &height);
 }
 
 bool IsActive() {
-  return g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  return S.window && (SDL_GetWindowFlags(S.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 void WindowRect(int& left, int& top, int& right, int& bottom) {
   left = top = right = bottom = 0;
-  if (!g_window) return;
+  if (!S.window) return;
   int x = 0, y = 0, w = 0, h = 0, bt = 0, bl = 0, bb = 0, br = 0;
-  SDL_GetWindowPosition(g_window, &x, &y);
-  SDL_GetWindowSize(g_window, &w, &h);
-  if (SDL_GetWindowBordersSize(g_window, &bt, &bl, &bb, &br) != 0) bt = bl = bb = br = 0;
+  SDL_GetWindowPosition(S.window, &x, &y);
+  SDL_GetWindowSize(S.window, &w, &h);
+  if (SDL_GetWindowBordersSize(S.window, &bt, &bl, &bb, &br) != 0) bt = bl = bb = br = 0;
   left = x - bl;
   top = y - bt;
   right = x + w + br;
@@ -548,43 +574,43 @@ plat::SystemMetrics Metrics() {
 }
 
 void Resized() {
-  if (!g_window || !g_canvas) return;
+  if (!S.window || !S.canvas) return;
   int w = 0, h = 0;
-  SDL_GetWindowSize(g_window, &w, &h);
+  SDL_GetWindowSize(S.window, &w, &h);
   // Grown past its cells from outside (a resize that ignored the window's
   // hints): back to its largest size. A maximised window is the window
   // manager's to size.
-  const bool maximised = (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED) != 0;
-  if (!maximised && g_limits.maxW > 0 && g_limits.maxH > 0 && (w > g_limits.maxW || h > g_limits.maxH)) {
-    w = std::min(w, g_limits.maxW);
-    h = std::min(h, g_limits.maxH);
-    SDL_SetWindowSize(g_window, w, h);
+  const bool maximised = (SDL_GetWindowFlags(S.window) & SDL_WINDOW_MAXIMIZED) != 0;
+  if (!maximised && S.limits.maxW > 0 && S.limits.maxH > 0 && (w > S.limits.maxW || h > S.limits.maxH)) {
+    w = std::min(w, S.limits.maxW);
+    h = std::min(h, S.limits.maxH);
+    SDL_SetWindowSize(S.window, w, h);
   }
-  if (w == g_canvas->w && h == g_canvas->h) return;
+  if (w == S.canvas->w && h == S.canvas->h) return;
   SDL_Surface* next = NewCanvas(w, h);
   if (!next) return;
-  SDL_BlitSurface(g_canvas, nullptr, next, nullptr);
-  SDL_FreeSurface(g_canvas);
-  g_canvas = next;
+  SDL_BlitSurface(S.canvas, nullptr, next, nullptr);
+  SDL_FreeSurface(S.canvas);
+  S.canvas = next;
 }
 
 void Present() {
   // Drawn before the display answered: shown when it has.
-  if (g_pending.wanted && DisplayAnswered()) {
+  if (S.pending.wanted && DisplayAnswered()) {
     EnsureDisplay();
     return;
   }
-  if (!g_window || !g_canvas) return;
-  SDL_Surface* screen = SDL_GetWindowSurface(g_window);
+  if (!S.window || !S.canvas) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(S.window);
   if (!screen) return;  // minimised or gone; the next expose repaints
-  SDL_BlitSurface(g_canvas, nullptr, screen, nullptr);
-  if (g_caret.visible && g_caret.w > 0 && g_caret.h > 0)
-    InvertRect(screen, SDL_Rect{g_caret.x, g_caret.y, g_caret.w, g_caret.h});
-  SDL_UpdateWindowSurface(g_window);
+  SDL_BlitSurface(S.canvas, nullptr, screen, nullptr);
+  if (S.caret.visible && S.caret.w > 0 && S.caret.h > 0)
+    InvertRect(screen, SDL_Rect{S.caret.x, S.caret.y, S.caret.w, S.caret.h});
+  SDL_UpdateWindowSurface(S.window);
 }
 
 FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
-  if (!g_ttf) return 0;
+  if (!S.ttf) return 0;
   if (height == 0) height = kFixedHeight;
   // A settings file may ask for anything; no cell is larger than a screen.
   height = std::clamp(height, -kMaxCell, kMaxCell);
@@ -593,20 +619,20 @@ FontHandle CreateFont(const std::string& face, int height, int avgWidth, int wei
   if (weight > 0) wish.weight = weight;
   Font* f = FindFontOfWidth(face, height, wish, avgWidth);
   if (!f) return 0;
-  for (size_t i = 0; i < g_fonts.size(); ++i) {
-    if (!g_fonts[i]) {
-      g_fonts[i] = f;
+  for (size_t i = 0; i < S.fonts.size(); ++i) {
+    if (!S.fonts[i]) {
+      S.fonts[i] = f;
       return static_cast<FontHandle>(i + 1);
     }
   }
-  g_fonts.push_back(f);
-  return static_cast<FontHandle>(g_fonts.size());
+  S.fonts.push_back(f);
+  return static_cast<FontHandle>(S.fonts.size());
 }
 
 void DeleteFont(FontHandle h) {
-  if (h <= 0 || static_cast<size_t>(h) > g_fonts.size()) return;
-  FreeFont(g_fonts[static_cast<size_t>(h) - 1]);
-  g_fonts[static_cast<size_t>(h) - 1] = nullptr;
+  if (h <= 0 || static_cast<size_t>(h) > S.fonts.size()) return;
+  FreeFont(S.fonts[static_cast<size_t>(h) - 1]);
+  S.fonts[static_cast<size_t>(h) - 1] = nullptr;
 }
 
 plat::FontMetrics FontMetrics(FontHandle h) {
@@ -620,13 +646,13 @@ std::string FontFile(FontHandle h) {
 }
 
 void DrawText(FontHandle h, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
-  if (!g_canvas || text.empty()) return;
+  if (!S.canvas || text.empty()) return;
   Font* f = Get(h);
   if (!f) f = Get(plat::FixedFont);
   if (!f) return;
   const int cw = f->metrics.avgCharWidth, ch = f->metrics.height;
   SDL_Rect cells{x, y, cw * static_cast<int>(text.size()), ch};
-  SDL_FillRect(g_canvas, &cells, MapRgb(bg));
+  SDL_FillRect(S.canvas, &cells, MapRgb(bg));
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t cp = cp1252::ToUnicode(static_cast<uint8_t>(text[i]));
     if (cp <= ' ') continue;
@@ -635,21 +661,21 @@ void DrawText(FontHandle h, int x, int y, const std::string& text, Rgb fg, Rgb b
     SDL_Rect at{x + cw * static_cast<int>(i), y + f->glyphTop, g->w, g->h};
     SDL_Rect clip{at.x, y, cw, ch};
     // Glyphs stay inside their cell so that neighbouring runs never smear.
-    SDL_SetClipRect(g_canvas, &clip);
-    SDL_BlitSurface(g, nullptr, g_canvas, &at);
-    SDL_SetClipRect(g_canvas, nullptr);
+    SDL_SetClipRect(S.canvas, &clip);
+    SDL_BlitSurface(g, nullptr, S.canvas, &at);
+    SDL_SetClipRect(S.canvas, nullptr);
   }
 }
 
 void FillRect(const Rect& r, Rgb colour) {
-  if (!g_canvas) return;
+  if (!S.canvas) return;
   SDL_Rect s{r.left, r.top, r.right - r.left, r.bottom - r.top};
   if (s.w <= 0 || s.h <= 0) return;
-  SDL_FillRect(g_canvas, &s, MapRgb(colour));
+  SDL_FillRect(S.canvas, &s, MapRgb(colour));
 }
 
 void CopyPixels(const Rect& src, int dstX, int dstY) {
-  if (!g_canvas) return;
+  if (!S.canvas) return;
   SDL_Rect s{src.left, src.top, src.right - src.left, src.bottom - src.top};
   if (s.w <= 0 || s.h <= 0) return;
   // Clip source and destination together so the copy keeps its offset.
@@ -658,11 +684,11 @@ void CopyPixels(const Rect& src, int dstX, int dstY) {
   SDL_Rect d{s.x + dx, s.y + dy, s.w, s.h};
   if (!Clip(d)) return;
   s = SDL_Rect{d.x - dx, d.y - dy, d.w, d.h};
-  const int bpp = g_canvas->format->BytesPerPixel;
-  auto* base = static_cast<Uint8*>(g_canvas->pixels);
+  const int bpp = S.canvas->format->BytesPerPixel;
+  auto* base = static_cast<Uint8*>(S.canvas->pixels);
   auto row = [&](int r) {
-    std::memmove(base + (d.y + r) * g_canvas->pitch + d.x * bpp,
-                 base + (s.y + r) * g_canvas->pitch + s.x * bpp, static_cast<size_t>(d.w) * bpp);
+    std::memmove(base + (d.y + r) * S.canvas->pitch + d.x * bpp,
+                 base + (s.y + r) * S.canvas->pitch + s.x * bpp, static_cast<size_t>(d.w) * bpp);
   };
   // Overlapping rows: copy in the order that reads each row before it is
   // overwritten.
@@ -673,39 +699,39 @@ void CopyPixels(const Rect& src, int dstX, int dstY) {
 }
 
 void CaptureClient(int width, int height) {
-  if (!g_canvas) return;
+  if (!S.canvas) return;
   ReleaseCaptured();
-  g_captured = NewCanvas(width, height);
-  if (!g_captured) return;
+  S.captured = NewCanvas(width, height);
+  if (!S.captured) return;
   SDL_Rect r{0, 0, width, height};
-  SDL_BlitSurface(g_canvas, &r, g_captured, nullptr);
+  SDL_BlitSurface(S.canvas, &r, S.captured, nullptr);
 }
 
 void StretchCaptured(const Rect& src, const Rect& dst) {
-  if (!g_canvas || !g_captured) return;
+  if (!S.canvas || !S.captured) return;
   SDL_Rect s{src.left, src.top, src.right - src.left, src.bottom - src.top};
   SDL_Rect d{dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top};
   if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) return;
-  SDL_Rect all{0, 0, g_captured->w, g_captured->h}, sc;
+  SDL_Rect all{0, 0, S.captured->w, S.captured->h}, sc;
   if (!SDL_IntersectRect(&s, &all, &sc)) return;
-  SDL_BlitScaled(g_captured, &sc, g_canvas, &d);
+  SDL_BlitScaled(S.captured, &sc, S.canvas, &d);
 }
 
 void ReleaseCaptured() {
-  if (g_captured) SDL_FreeSurface(g_captured);
-  g_captured = nullptr;
+  if (S.captured) SDL_FreeSurface(S.captured);
+  S.captured = nullptr;
 }
 
 void Caret(bool visible, int x, int y, int width, int height) {
-  g_caret = CaretState{visible, x, y, width, height};
+  S.caret = CaretState{visible, x, y, width, height};
   Present();
 }
 
 uint32_t CanvasPixel(int x, int y) {
-  if (!g_canvas || x < 0 || y < 0 || x >= g_canvas->w || y >= g_canvas->h) return 0;
-  auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(g_canvas->pixels) + y * g_canvas->pitch);
+  if (!S.canvas || x < 0 || y < 0 || x >= S.canvas->w || y >= S.canvas->h) return 0;
+  auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(S.canvas->pixels) + y * S.canvas->pitch);
   Uint8 r, g, b;
-  SDL_GetRGB(row[x], g_canvas->format, &r, &g, &b);
+  SDL_GetRGB(row[x], S.canvas->format, &r, &g, &b);
   return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
 }
 
