@@ -42,11 +42,10 @@ std::FILE* CreateFileBeside(const std::string& path, std::string& tmp) {
   return std::fopen(path.c_str(), "wb");
 }
 
-bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error) {
-  error.clear();
-  if (std::fflush(f) != 0 || std::ferror(f)) error = "cannot write " + tmp;
-  if (std::fclose(f) != 0 && error.empty()) error = "cannot write " + tmp;
-  if (tmp.empty()) return error.empty();
+namespace {
+
+// The written temporary takes the target's place; on any error it goes.
+bool RenameOver(const std::string& tmp, const std::string& path, std::string& error) {
   std::error_code ec;
   if (error.empty()) {
     std::filesystem::rename(tmp, path, ec);
@@ -54,6 +53,16 @@ bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& p
   }
   if (!error.empty()) std::filesystem::remove(tmp, ec);
   return error.empty();
+}
+
+}  // namespace
+
+bool CommitFileBeside(std::FILE* f, const std::string& tmp, const std::string& path, std::string& error) {
+  error.clear();
+  if (std::fflush(f) != 0 || std::ferror(f)) error = "cannot write " + tmp;
+  if (std::fclose(f) != 0 && error.empty()) error = "cannot write " + tmp;
+  if (tmp.empty()) return error.empty();
+  return RenameOver(tmp, path, error);
 }
 
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string& error) {
@@ -65,13 +74,7 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes, std::str
     out.flush();
     if (!out) error = "cannot write " + tmp;
   }
-  std::error_code ec;
-  if (error.empty()) {
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) error = ec.message();
-  }
-  if (!error.empty()) std::filesystem::remove(tmp, ec);
-  return error.empty();
+  return RenameOver(tmp, path, error);
 }
 
 }  // namespace plat
