@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "silent_voice.h"
+
 namespace {
 
 // The dots of the Portuguese Braille cells phase 1 needs, as the keys that
@@ -37,14 +39,8 @@ std::string Chord(uint8_t c) {
 
 TEST(BrailleCourse, PhaseOneTypedInChordsReachesTheFarewell) {
   const std::string dir = ::testing::TempDir() + "/braille_course-" + std::to_string(getpid());
-  const std::string src = std::string(TECLORA_SOURCE_DIR) + "/data/diphone/";
-  // A silent voice (the real translator files, a one-unit diphone database),
-  // and the chord keyboard in mode 1.
-  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/config' '" + dir + "/letras' '" + dir +
-                    "/difones' && cp '" + src + "regras.rgr' '" + src + "portug.exc' '" + dir +
-                    "/difones/' && printf '\\001#\\0\\0\\0\\0\\0\\0\\0\\001\\0\\0\\0\\0\\0' > '" + dir +
-                    "/difones/MUDA.IND' && printf '\\200' > '" + dir + "/difones/MUDA.DIF'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_TRUE(MakeSilentVoice(dir));
+  // The chord keyboard in mode 1.
   std::ofstream(dir + "/config/KORAVI.INI", std::ios::binary)
       << "[TRADUTOR]\nDIRLETRAS=" << dir << "/letras/\nDIRDIFONES=" << dir << "/difones\nVELOCIDADE=3\n"
       << "[SINTETIZADOR]\nDIFONES3=MUDA\n[BRAILLE]\nMODO=1\n";
@@ -65,7 +61,7 @@ TEST(BrailleCourse, PhaseOneTypedInChordsReachesTheFarewell) {
   keys += "Esc\n";
   const std::string keyFile = dir + "/keys.txt", events = dir + "/events.txt", out = dir + "/out.txt";
   std::ofstream(keyFile, std::ios::binary) << keys;
-  cmd = "cd '" + std::string(TECLORA_BUILD_DIR) + "' && TECLORA_CONFIG_DIR='" + dir + "/config' '" +
+  const std::string cmd = "cd '" + std::string(TECLORA_BUILD_DIR) + "' && TECLORA_CONFIG_DIR='" + dir + "/config' '" +
         TECLORA_BUILD_DIR + "/teclora' --headless '" + keyFile + "' --events '" + events + "' > '" + out +
         "' 2>/dev/null";
   const int status = std::system(cmd.c_str());

@@ -15,17 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "silent_voice.h"
+
 namespace {
 
 TEST(BrailleDisplayCourse, NoServerIsSaidOnceAndTheCourseGoesOn) {
   const std::string dir = ::testing::TempDir() + "/braille_display_course-" + std::to_string(getpid());
-  const std::string src = std::string(TECLORA_SOURCE_DIR) + "/data/diphone/";
-  // A silent voice: the real translator files, a one-unit diphone database.
-  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/config' '" + dir + "/letras' '" + dir +
-                    "/difones' && cp '" + src + "regras.rgr' '" + src + "portug.exc' '" + dir +
-                    "/difones/' && printf '\\001#\\0\\0\\0\\0\\0\\0\\0\\001\\0\\0\\0\\0\\0' > '" + dir +
-                    "/difones/MUDA.IND' && printf '\\200' > '" + dir + "/difones/MUDA.DIF'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_TRUE(MakeSilentVoice(dir));
   std::ofstream(dir + "/config/KORAVI.INI", std::ios::binary)
       << "[TRADUTOR]\nDIRLETRAS=" << dir << "/letras/\nDIRDIFONES=" << dir << "/difones\nVELOCIDADE=3\n"
       << "[SINTETIZADOR]\nDIFONES3=MUDA\n[BRAILLE]\nLINHA=S\n";
@@ -33,7 +29,7 @@ TEST(BrailleDisplayCourse, NoServerIsSaidOnceAndTheCourseGoesOn) {
                     err = dir + "/err.txt";
   std::ofstream(keyFile, std::ios::binary) << "Esc\n";
   // A loopback port no server listens on: the display cannot be found.
-  cmd = "cd '" + std::string(TECLORA_BUILD_DIR) + "' && BRLAPI_HOST=127.0.0.1:50 TECLORA_CONFIG_DIR='" + dir +
+  const std::string cmd = "cd '" + std::string(TECLORA_BUILD_DIR) + "' && BRLAPI_HOST=127.0.0.1:50 TECLORA_CONFIG_DIR='" + dir +
         "/config' '" + TECLORA_BUILD_DIR + "/teclora' --headless '" + keyFile + "' --events '" + events + "' > '" +
         out + "' 2> '" + err + "'";
   const int status = std::system(cmd.c_str());
