@@ -53,6 +53,23 @@ class FieldEditor : public SpeechTest {
       if (s.rfind("char ", 0) != 0) out.push_back(s);
     return out;
   }
+
+  // A field's text and keys, the text it must end with and what is heard;
+  // withoutChars leaves the characters' echo out of what is compared.
+  struct EditCase {
+    const char* name;
+    std::string text, keys, result;
+    Lines sounds;
+  };
+  void CheckEdits(const std::vector<EditCase>& cases, bool withoutChars = false) {
+    for (const EditCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      SpeechLog().clear();
+      Edited e = Edit(c.text, c.keys);
+      EXPECT_EQ(e.text, c.result);
+      EXPECT_EQ(withoutChars ? Sounds() : Log(), c.sounds);
+    }
+  }
 };
 
 // ---------------------------------------------------------------- editing
@@ -90,25 +107,12 @@ TEST_F(FieldEditor, KeysChangeTheText) {
 }
 
 TEST_F(FieldEditor, TheFirstKeyWarnsWithTwoClicksOnlyWhenItReplacesSomething) {
-  struct Case {
-    const char* name;
-    std::string text, keys;
-    std::string result;
-    Lines sounds;
-  };
-  const Case cases[] = {
+  CheckEdits({
       {"blank field", "", "\"x\"\nEnter\n", "x", {Char('x')}},
       {"filled field", "abc", "\"x\"\nEnter\n", "x", {"click", "click", Char('x')}},
       {"control code clicks but keeps", "abc", "Ctrl+A\nEnter\n", "abc", {"click", "click"}},
       {"only the first key", "abc", "Ctrl+A\n\"x\"\nEnter\n", "xabc", {"click", "click", Char('x')}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SpeechLog().clear();
-    Edited e = Edit(c.text, c.keys);
-    EXPECT_EQ(e.text, c.result);
-    EXPECT_EQ(Log(), c.sounds);
-  }
+  });
 }
 
 TEST_F(FieldEditor, ReadOnlyFieldsKeepTheirTextButStillSpeak) {
@@ -127,12 +131,7 @@ TEST_F(FieldEditor, ReadOnlyFieldsKeepTheirTextButStillSpeak) {
 }
 
 TEST_F(FieldEditor, DeletionsSayTheCueAndTheCharacterRemoved) {
-  struct Case {
-    const char* name;
-    std::string text, keys, result;
-    Lines sounds;
-  };
-  const Case cases[] = {
+  CheckEdits({
       {"backspace", "abc", "End\nBackspace\nEnter\n", "ab", {"word _DEL", Char('c')}},
       {"delete", "abc", "Delete\nEnter\n", "bc", {"word _DEL", Char('a')}},
       {"backspace at the start", "abc", "Home\nBackspace\nEnter\n", "abc", {"beep"}},
@@ -144,14 +143,7 @@ TEST_F(FieldEditor, DeletionsSayTheCueAndTheCharacterRemoved) {
       {"ctrl+s cue", "ab", "End\nCtrl+S\nEnter\n", "", {"word _APICPO"}},
       {"ctrl+y cue", "ab", "Ctrl+Y\nEnter\n", "", {"word _CPOAPA"}},
       {"ctrl+u beeps three times", "ab", "Ctrl+U\nEnter\n", "ab", {"beep", "beep", "beep"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SpeechLog().clear();
-    Edited e = Edit(c.text, c.keys);
-    EXPECT_EQ(e.text, c.result);
-    EXPECT_EQ(Log(), c.sounds);
-  }
+  });
 }
 
 // ------------------------------------------------------------------ moves
@@ -181,12 +173,7 @@ TEST_F(FieldEditor, CursorMovesSpeakTheCharacterReached) {
 }
 
 TEST_F(FieldEditor, WordMovesClickAndBeepAtTheEnds) {
-  struct Case {
-    const char* name;
-    std::string text, keys, result;
-    Lines sounds;  // without the characters spoken
-  };
-  const Case cases[] = {
+  CheckEdits({
       {"next word", "ab cd", "Ctrl+Right\n\"|\"\nEnter\n", "ab |cd", {"click"}},
       {"past the last word", "ab cd", "Ctrl+Right\nCtrl+Right\n\"|\"\nEnter\n", "ab cd|", {"click", "beep"}},
       {"digits are a word", "12ab", "Ctrl+Right\n\"|\"\nEnter\n", "12|ab", {"click"}},
@@ -200,14 +187,7 @@ TEST_F(FieldEditor, WordMovesClickAndBeepAtTheEnds) {
       // From blanks between words only those blanks go, not the word before.
       {"delete on blanks", "ab  cd", "Right\nRight\nRight\nCtrl+Backspace\nEnter\n", "ab cd",
        {"click", "click", "word _DEL"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SpeechLog().clear();
-    Edited e = Edit(c.text, c.keys);
-    EXPECT_EQ(e.text, c.result);
-    EXPECT_EQ(Sounds(), c.sounds);
-  }
+  }, true);
   // Each character of the deleted word is said, the first after the cue.
   SpeechLog().clear();
   Edit("ab cd", "End\nCtrl+Backspace\nEnter\n");

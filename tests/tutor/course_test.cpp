@@ -245,22 +245,10 @@ TEST_F(Course, InstructionsThenTheNumberRow) {
   // Out of keys after the number row: the program waits there (exit 3).
   RunResult r = Teclora("Enter\nEsc\n");
   EXPECT_EQ(r.exitCode, 3);
-  const std::vector<std::string> numbers = {
-      "Atenção para os números:",
-      "1: o número  1  deve ser digitado com o dedo 1 da mão esquerda.",
-      "2: o número  2  deve ser digitado com o dedo  2.",
-      "3: O número  3  deve ser digitado com o dedo  3.",
-      "4: O número  4  deve ser digitado com o dedo  4.",
-      "5: O número  5  deve ser digitado com o dedo  4.",
-      "1: o número  0  deve ser digitado com o dedo 1 da mão direita.",
-      "2: o número  9  deve ser digitado com o dedo  2.",
-      "3: O número  8  deve ser digitado com o dedo  3.",
-      "4: O número  7  deve ser digitado com o dedo  4.",
-      "5: O número  6  deve ser digitado com o dedo  4.",
-  };
-  EXPECT_EQ(r.screen, numbers);
+
+  EXPECT_EQ(r.screen, kNumberRow);
   // 'r' says it all again and waits at the same place; so does 'R'.
-  EXPECT_EQ(Teclora("Enter\nEsc\n\"r\"\n").screen, numbers);
+  EXPECT_EQ(Teclora("Enter\nEsc\n\"r\"\n").screen, kNumberRow);
   EXPECT_EQ(Teclora("Enter\nEsc\n\"R\"\n").exitCode, 3);
   EXPECT_EQ(Teclora("Enter\nEsc\nEsc\n").exitCode, 0);
 }
