@@ -3,6 +3,8 @@
 // folder in its place, empty, garbage, cut short, a link to nothing, a
 // pipe), through the real program run headless: it never aborts or hangs,
 // and says what is wrong in the words it has for that file.
+#include "text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,13 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string Build = TECLORA_BUILD_DIR;
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteText(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
@@ -165,7 +160,7 @@ class BadFile : public ::testing::TestWithParam<Cell> {
     fs::copy_file(src / "windows" / "KORAVI.INI", root_ / "config" / "KORAVI.INI");
     if (IsEngine(c.reader)) {
       // The engine chosen as the voice of every line.
-      std::string ini = ReadText(root_ / "config" / "KORAVI.INI");
+      std::string ini = ReadFile(root_ / "config" / "KORAVI.INI");
       ini.replace(ini.find("\nSAPI=N"), 7, "\nSAPI=S");
       WriteText(root_ / "config" / "KORAVI.INI", ini);
     }
@@ -246,7 +241,7 @@ class BadFile : public ::testing::TestWithParam<Cell> {
   void SpoilTarget() {
     const Cell& c = GetParam();
     const fs::path t = Target(c.reader);
-    const std::string whole = ReadText(t);
+    const std::string whole = ReadFile(t);
     fs::remove(t);
     switch (c.spoil) {
       case Spoil::Folder:
@@ -285,8 +280,8 @@ class BadFile : public ::testing::TestWithParam<Cell> {
     const int status = std::system(cmd.c_str());
     Run r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.screen = ReadText(root_ / "out");
-    r.err = ReadText(root_ / "err");
+    r.screen = ReadFile(root_ / "out");
+    r.err = ReadFile(root_ / "err");
     return r;
   }
 
@@ -478,7 +473,7 @@ TEST(BadSettings, HugeGapsAndPausesAreKeptInBounds) {
   const fs::path root = fs::temp_directory_path() / ("teclora_bad_settings_" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "config");
-  std::string ini = ReadText(fs::path(Build) / "drive_c" / "windows" / "KORAVI.INI");
+  std::string ini = ReadFile(fs::path(Build) / "drive_c" / "windows" / "KORAVI.INI");
   for (const char* key : {"INTERPAL3=", "PAUSAPONTO3=", "PAUSAVIRG3=", "CORTEFON3=", "SOBRAFON3="}) {
     const size_t at = ini.find(key);
     ASSERT_NE(at, std::string::npos) << key;
@@ -491,8 +486,8 @@ TEST(BadSettings, HugeGapsAndPausesAreKeptInBounds) {
                           (root / "sound.wav").string() + "' > '" + (root / "out").string() + "' 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(root / "out");
-  EXPECT_TRUE(Contains(ReadText(root / "out"), "Vexilor agradece!"));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(root / "out");
+  EXPECT_TRUE(Contains(ReadFile(root / "out"), "Vexilor agradece!"));
   // A few seconds of 22050 Hz 16-bit sound, not gigabytes.
   EXPECT_LT(fs::file_size(root / "sound.wav"), 20u << 20);
   fs::remove_all(root);

@@ -5,6 +5,7 @@
 // every part in order, at full level, with short gaps between words, the
 // punctuation pauses between groups and no long silent holes.
 #include "e2e/sound_match.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,6 @@ struct ProgramRun {
   std::vector<Event> events;
   std::vector<float> audio;  // 11025 Hz
 };
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<Event> ParseEvents(const std::string& text) {
   std::vector<Event> out;
@@ -97,8 +91,8 @@ class HeadlessProgram : public ::testing::Test {
     ProgramRun r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.screen = ReadText(dir_ / "screen");
-    r.events = ParseEvents(ReadText(dir_ / "events"));
+    r.screen = ReadFile(dir_ / "screen");
+    r.events = ParseEvents(ReadFile(dir_ / "events"));
     e2e::Sound s;
     if (e2e::ReadWave((dir_ / "sound.wav").string(), s)) r.audio = e2e::To11025(s);
     return r;
@@ -181,7 +175,7 @@ struct Found {
 // farewell.
 TEST_F(HeadlessProgram, GreetingPromptAndFarewellAreHeardWordByWord) {
   const ProgramRun run = RunProgram("Esc\n");
-  ASSERT_EQ(run.code, 0) << ReadText(dir_ / "stderr");
+  ASSERT_EQ(run.code, 0) << ReadFile(dir_ / "stderr");
   ASSERT_FALSE(run.audio.empty()) << "no --audio-out recording";
 
   long searchFrom = 0;
@@ -262,7 +256,7 @@ class MissingVoice : public HeadlessProgram, public ::testing::WithParamInterfac
   // A settings file whose speed-3 database does not exist.
   std::string SettingsNamingNothing() {
     fs::create_directories(dir_ / "windows");
-    std::string ini = ReadText(Build + "/drive_c/windows/KORAVI.INI");
+    std::string ini = ReadFile(Build + "/drive_c/windows/KORAVI.INI");
     const size_t at = ini.find("DIFONES3=KVVOZ");
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos) ini.replace(at, 14, "DIFONES3=KVNADA");
@@ -320,7 +314,7 @@ TEST_P(MissingVoice, SaysWhatIsMissingAndWhereItLooked) {
                           : c.breakage == Breakage::DrivesWithoutDatabase      ? DrivesWithoutIt()
                                                                                : NothingBesideIt();
   const ProgramRun run = RunProgram(c.keys, env, program_);
-  const std::string err = ReadText(dir_ / "stderr");
+  const std::string err = ReadFile(dir_ / "stderr");
   EXPECT_EQ(run.code, c.wantCode) << err;
   // The screen, long paths wrapped at 80 columns, joined back.
   std::vector<std::string> want = {"Erro de inicialização: 1", std::string("Banco de dados de voz: ") + c.database};

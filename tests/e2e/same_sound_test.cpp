@@ -2,6 +2,8 @@
 // The same keys give the same sound: two headless runs of one key file
 // write the same WAV, byte for byte, clicks included (their noise is made
 // from a fixed seed).
+#include "text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct HeadlessRun {
   int code = -1;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "tutor/text_files.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 

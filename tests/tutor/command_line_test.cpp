@@ -2,6 +2,8 @@
 // The program's command line: help and version on standard output, a bad
 // flag named on one line of standard error with exit code 2, and
 // --settings pointing at another settings file.
+#include "text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,13 +24,6 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class CommandLine : public ::testing::Test {
  protected:
   fs::path dir_ = fs::temp_directory_path() / ("teclora_cli_" + std::to_string(getpid()));
@@ -39,7 +34,7 @@ class CommandLine : public ::testing::Test {
     const std::string cmd = "cd '" + dir_.string() + "' && '" TECLORA_BUILD_DIR "/teclora' " + args + " >'" +
                             (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "' </dev/null";
     const int status = std::system(cmd.c_str());
-    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(dir_ / "out"), Read(dir_ / "err")};
+    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "out"), ReadFile(dir_ / "err")};
   }
 };
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include "platform/cp1252.h"
 
-#include "tutor/text_files.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // `screen` item) and each key is heard by its own recording.
 #include "platform/cp1252.h"
 
-#include "tutor/text_files.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 // sources read is explained in docs/guia.txt, the parts its index lists are
 // there, and Linux paths stay in the Linux part (the Windows zip ships the
 // same guide).
+#include "text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,13 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -48,7 +43,7 @@ TSettingsRead SettingsTheProgramReads() {
   TSettingsRead found;
   for (const auto& e : fs::recursive_directory_iterator(fs::path(TECLORA_SOURCE_DIR) / "src")) {
     if (!e.is_regular_file() || e.path().extension() != ".cpp") continue;
-    const std::string text = Read(e.path());
+    const std::string text = ReadFile(e.path());
     const std::string where = fs::relative(e.path(), TECLORA_SOURCE_DIR).string();
     for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
       if ((*m)[1] == "DirectSetting") continue;
@@ -77,7 +72,7 @@ bool Names(const std::string& text, const std::string& word) {
 class Guide : public ::testing::Test {
  protected:
   void SetUp() override {
-    text_ = Read(fs::path(TECLORA_SOURCE_DIR) / "docs" / "guia.txt");
+    text_ = ReadFile(fs::path(TECLORA_SOURCE_DIR) / "docs" / "guia.txt");
     ASSERT_FALSE(text_.empty()) << "docs/guia.txt is missing";
   }
   // The part whose title line is "N. title", up to the next title line.

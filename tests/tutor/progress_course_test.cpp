@@ -9,7 +9,7 @@
 #include "platform/cp1252.h"
 #include "tutor/drill.h"
 #include "tutor/progress.h"
-#include "tutor/text_files.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

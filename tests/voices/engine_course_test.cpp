@@ -4,6 +4,7 @@
 // 16 bits, and a key silences it at once. Run with the stand-in library,
 // and with our real one when the build has it.
 #include "platform/cp1252.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,6 @@ struct ProgramRun {
   std::vector<Event> events;
 };
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class EngineCourse : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -53,7 +47,7 @@ class EngineCourse : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << "our synthesis library and its voice are not built";
     // The shipped settings with the system voice switched on: their
     // [SERVFALA] chooses the engine.
-    std::string ini = ReadText(Build + "/drive_c/windows/KORAVI.INI");
+    std::string ini = ReadFile(Build + "/drive_c/windows/KORAVI.INI");
     ini = std::regex_replace(ini, std::regex("\nSAPI=N"), "\nSAPI=S");
     std::ofstream(dir_ / "config" / "KORAVI.INI", std::ios::binary) << ini;
   }
@@ -68,8 +62,8 @@ class EngineCourse : public ::testing::TestWithParam<std::string> {
     const int status = std::system(cmd.c_str());
     ProgramRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.screen = ReadText(dir_ / "screen.txt");
-    std::istringstream in(ReadText(dir_ / "events.txt"));
+    r.screen = ReadFile(dir_ / "screen.txt");
+    std::istringstream in(ReadFile(dir_ / "events.txt"));
     for (std::string line; std::getline(in, line);) {
       const size_t sp = line.find(' ');
       if (sp != std::string::npos) r.events.push_back({std::stol(line.substr(0, sp)), line.substr(sp + 1)});
@@ -83,7 +77,7 @@ class EngineCourse : public ::testing::TestWithParam<std::string> {
 
 TEST_P(EngineCourse, AWholeCourseIsSpokenAt16000Hz16Bits) {
   std::string keys = "Enter\nEsc\nEnter\n\"5\"\n";
-  std::istringstream lesson(ReadText(std::string(TECLORA_SOURCE_DIR) + "/data/DIGITA5.DAT"));
+  std::istringstream lesson(ReadFile(std::string(TECLORA_SOURCE_DIR) + "/data/DIGITA5.DAT"));
   for (std::string line; std::getline(lesson, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) keys += "\"" + cp1252::ToUtf8(line) + "\"\nEnter\n";

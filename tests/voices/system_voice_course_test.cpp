@@ -3,6 +3,8 @@
 // every line goes whole to that voice, and a key silences it. Version 4 is
 // the real espeak-ng service; version 5 the real speech-dispatcher, where the
 // test set-up started one (speechd_real.sh).
+#include "text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -26,13 +28,6 @@ struct Event {
   std::string what;
 };
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class SystemVoiceCourse : public ::testing::Test {
  protected:
   void TearDown() override { fs::remove_all(dir_); }
@@ -41,7 +36,7 @@ class SystemVoiceCourse : public ::testing::Test {
     dir_ = fs::path(::testing::TempDir()) / ("system_voice_course_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "config");
-    std::string ini = ReadText(Build + "/drive_c/windows/KORAVI.INI");
+    std::string ini = ReadFile(Build + "/drive_c/windows/KORAVI.INI");
     ini = std::regex_replace(ini, std::regex("\nSAPI=N"), "\nSAPI=S");
     ini = std::regex_replace(ini, std::regex("\nTIPOSAPI=\\d+"), "\nTIPOSAPI=" + std::to_string(type));
     std::ofstream(dir_ / "config" / "KORAVI.INI", std::ios::binary) << ini;
@@ -50,7 +45,7 @@ class SystemVoiceCourse : public ::testing::Test {
                             "' ./teclora --headless '" + (dir_ / "keys.txt").string() + "' --events '" +
                             (dir_ / "events.txt").string() + "' > /dev/null 2>&1";
     const int status = std::system(cmd.c_str());
-    std::istringstream in(ReadText(dir_ / "events.txt"));
+    std::istringstream in(ReadFile(dir_ / "events.txt"));
     for (std::string line; std::getline(in, line);) {
       const size_t sp = line.find(' ');
       if (sp != std::string::npos) events.push_back({std::stol(line.substr(0, sp)), line.substr(sp + 1)});

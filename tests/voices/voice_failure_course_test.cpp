@@ -7,6 +7,7 @@
 // Linux only: the services are espeak-ng and speech-dispatcher there.
 #ifndef _WIN32
 #include "fake_speechd.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 const std::string Build = TECLORA_BUILD_DIR;
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -69,7 +63,7 @@ class VoiceFailureCourse : public ::testing::TestWithParam<Case> {
   // The shipped settings with the system voice chosen, and extra lines for
   // the engine's section.
   void Settings(int type, const std::string& engine) {
-    std::string ini = ReadText(Build + "/drive_c/windows/KORAVI.INI");
+    std::string ini = ReadFile(Build + "/drive_c/windows/KORAVI.INI");
     ini = std::regex_replace(ini, std::regex("\nSAPI=N"), "\nSAPI=S");
     ini = std::regex_replace(ini, std::regex("\nTIPOSAPI=\\d+"), "\nTIPOSAPI=" + std::to_string(type));
     if (!engine.empty()) ini = std::regex_replace(ini, std::regex("\\[LIRAFONTTS\\]"), "[LIRAFONTTS]\n" + engine);
@@ -103,9 +97,9 @@ class VoiceFailureCourse : public ::testing::TestWithParam<Case> {
     const int status = std::system(cmd.c_str());
     Run r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadText(dir_ / "err.txt");
-    r.events = ReadText(dir_ / "events.txt");
-    r.screen = ReadText(dir_ / "screen.txt");
+    r.err = ReadFile(dir_ / "err.txt");
+    r.events = ReadFile(dir_ / "events.txt");
+    r.screen = ReadFile(dir_ / "screen.txt");
     return r;
   }
 
