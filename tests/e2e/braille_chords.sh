@@ -11,7 +11,7 @@ set -u
 BUILD=${1:?build directory}
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../sdl/xvfb.sh"
-[ -x "$BUILD/teclora" ] || { echo "FAILED: $BUILD/teclora is missing"; exit 1; }
+need_programs teclora
 [ -x "$BUILD/e2e_find_waves" ] || { echo "FAILED: $BUILD/e2e_find_waves is missing"; exit 1; }
 [ -x "$BUILD/sdl_audio_check" ] || { echo "FAILED: $BUILD/sdl_audio_check is missing"; exit 1; }
 xvfb_start

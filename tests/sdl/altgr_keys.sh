@@ -45,22 +45,8 @@ altgr() {
   xdotool keyup $ALTGR
 }
 
-ready=0
-deadline=$((SECONDS + 40))
-while [ $SECONDS -lt $deadline ]; do
-  at_first_prompt && { ready=1; break; }
-  kill -0 "$PROG_PID" 2>/dev/null || break
-  sleep 0.1
-done
-[ $ready = 1 ] || { echo "FAILED: the first prompt never appeared"; cat "$WORK/err"; exit 1; }
-xdotool windowfocus --sync "$WID" 2>/dev/null || true
-# Enter starts the exploration, Esc ends it, Enter skips the finger
-# instructions, 1 chooses the first phase, and 77 goes into the answer field.
-for k in Return Escape Return 1 7 7; do
-  xdotool key "$k"
-  sleep 0.4
-done
-sleep 1
+wait_first_prompt
+keys_to_first_answer
 fail=0
 mark=$(sound_size)
 altgr F9

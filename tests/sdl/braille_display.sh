@@ -17,7 +17,7 @@ BUILD=$(cd "${1:?build directory}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/xvfb.sh"
 command -v brltty >/dev/null || { echo "SKIP: brltty is not installed"; exit 77; }
-[ -x "$BUILD/teclora" ] || { echo "FAILED: $BUILD/teclora is missing"; exit 1; }
+need_programs teclora
 [ -x "$BUILD/sdl_braille_probe" ] || { echo "FAILED: $BUILD/sdl_braille_probe is missing"; exit 1; }
 WORK=$(mktemp -d)
 BRLTTY_PID= PROBE_PID=

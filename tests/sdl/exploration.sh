@@ -11,7 +11,7 @@ set -u
 BUILD=${1:?build directory}
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/xvfb.sh"
-[ -x "$BUILD/teclora" ] || { echo "FAILED: $BUILD/teclora is missing"; exit 1; }
+need_programs teclora
 xvfb_start
 WORK=$(mktemp -d)
 DUMP=$WORK/screen.txt

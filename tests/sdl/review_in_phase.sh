@@ -25,24 +25,9 @@ shot_on_failure() {
   import -window root "$BUILD/review_in_phase.png" 2>/dev/null && echo "last screen: $BUILD/review_in_phase.png"
 }
 
-ready=0
-deadline=$((SECONDS + 40))
-while [ $SECONDS -lt $deadline ]; do
-  at_first_prompt && { ready=1; break; }
-  kill -0 "$PROG_PID" 2>/dev/null || break
-  sleep 0.1
-done
-[ $ready = 1 ] || { echo "FAILED: the first prompt never appeared"; shot_on_failure; cat "$WORK/err"; exit 1; }
+wait_first_prompt shot_on_failure
 
-xdotool windowfocus --sync "$WID" 2>/dev/null || true
-# Each key cuts the speech before it and waits in the queue for its reader:
-# Enter starts the exploration, Esc ends it, Enter skips the finger
-# instructions, 1 chooses the first phase, and 77 goes into the answer field.
-for k in Return Escape Return 1 7 7; do
-  xdotool key "$k"
-  sleep 0.4
-done
-sleep 1
+keys_to_first_answer
 # The X server takes Ctrl+Alt+F9 typed through it for a switch of virtual
 # terminal (and no keymap loaded here changes that), so those keys are sent
 # to the window itself, which xdotool does only while another window has the

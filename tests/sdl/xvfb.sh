@@ -100,3 +100,32 @@ at_first_prompt() {
   b=$(white_fraction "$WORK/shot.png" $((19 * CW)) "$CH" "$X" $((Y + CH)))
   awk -v a="$a" -v b="$b" 'BEGIN { exit !(a > 0.02 && b > 0.02) }'
 }
+
+# Waits up to 40 s for the first prompt; otherwise fails the test, after
+# running the command given (a screenshot, say), if any.
+wait_first_prompt() {
+  local deadline=$((SECONDS + 40))
+  while [ $SECONDS -lt $deadline ]; do
+    at_first_prompt && return 0
+    kill -0 "$PROG_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAILED: the first prompt never appeared"
+  "$@"
+  cat "$WORK/err"
+  exit 1
+}
+
+# From the first prompt into phase 1's answer field: Enter starts the
+# exploration, Esc ends it, Enter skips the finger instructions, 1 chooses
+# the first phase, and 77 goes into the answer field. Each key cuts the
+# speech before it and waits in the queue for its reader.
+keys_to_first_answer() {
+  xdotool windowfocus --sync "$WID" 2>/dev/null || true
+  local k
+  for k in Return Escape Return 1 7 7; do
+    xdotool key "$k"
+    sleep 0.4
+  done
+  sleep 1
+}
