@@ -218,36 +218,10 @@ std::string Phonemes(const std::string& name) {
   return out;
 }
 
-struct TRender {
-  std::vector<short> samples;
-  std::vector<std::pair<std::string, int>> events;  // phoneme, first sample
-};
-TRender* Current = nullptr;
 
-int SynthCallback(short* wav, int n, espeak_EVENT* e) {
-  if (!Current) return 0;
-  if (wav && n > 0) Current->samples.insert(Current->samples.end(), wav, wav + n);
-  for (; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-    if (e->type != espeakEVENT_PHONEME) continue;
-    char id[9] = {};
-    std::memcpy(id, e->id.string, 8);
-    Current->events.push_back({id, e->sample});
-  }
-  return 0;
-}
 
 int EspeakRate = 22050;
 
-TRender Render(const std::string& phonemes) {
-  TRender r;
-  Current = &r;
-  std::string text = "[[" + phonemes + "]]";
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO | espeakPHONEMES,
-               nullptr, nullptr);
-  espeak_Synchronize();
-  Current = nullptr;
-  return r;
-}
 
 // Vowels of a unit's name; the I of a closing CIRC or TIL is no vowel.
 int NameVowels(const std::string& name) {
@@ -459,7 +433,7 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
   } else if (!wholeWord && VowelEnd(name)) {
     tail = "ta";
   }
-  TRender r = Render(lead + p + tail);
+  TEspeakRender r = RenderPhonemes(lead + p + tail);
   const int size = static_cast<int>(r.samples.size());
   // Phoneme events without the pauses.
   std::vector<int> starts;
@@ -591,7 +565,7 @@ std::vector<uint8_t> MakeUnit(const std::string& name, bool wholeWord) {
 }
 
 bool StartEspeak(int rate) {
-  EspeakRate = StartPortugueseEspeak(SynthCallback);
+  EspeakRate = StartPhonemeRenderer();
   if (EspeakRate <= 0) return false;
   espeak_SetParameter(espeakRATE, rate, 0);
   // One pitch, no intonation: a unit cut from a falling word would make

@@ -113,27 +113,11 @@ bool CheckPhonemeSet(const std::string& pro, const std::string& nrl) {
 
 // ------------------------------------------------------------ rendering
 
-struct TRender {
-  std::vector<short> samples;
-  std::vector<std::pair<std::string, int>> events;
-};
-TRender* Current = nullptr;
 int EspeakOutRate = 22050;
 
-int SynthCallback(short* wav, int n, espeak_EVENT* e) {
-  if (!Current) return 0;
-  if (wav && n > 0) Current->samples.insert(Current->samples.end(), wav, wav + n);
-  for (; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-    if (e->type != espeakEVENT_PHONEME) continue;
-    char id[9] = {};
-    std::memcpy(id, e->id.string, 8);
-    Current->events.push_back({id, e->sample});
-  }
-  return 0;
-}
 
 bool StartEspeak() {
-  EspeakOutRate = StartPortugueseEspeak(SynthCallback);
+  EspeakOutRate = StartPhonemeRenderer();
   if (EspeakOutRate <= 0) return false;
   espeak_SetParameter(espeakRATE, EspeakRate, 0);
   espeak_SetParameter(espeakPITCH, EspeakPitch, 0);
@@ -141,16 +125,6 @@ bool StartEspeak() {
   return true;
 }
 
-TRender Render(const std::string& phonemes) {
-  TRender r;
-  Current = &r;
-  std::string text = "[[" + phonemes + "]]";
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_AUTO | espeakPHONEMES, nullptr,
-               nullptr);
-  espeak_Synchronize();
-  Current = nullptr;
-  return r;
-}
 
 std::vector<float> Resample(const std::vector<float>& in) {
   std::vector<float> out(in.size() * OutRate / EspeakOutRate + 64);
@@ -280,7 +254,7 @@ bool IsStop(const std::string& espeak) {
 
 TAnalysis Analyse(const TCarrier& c, double period) {
   TAnalysis a;
-  TRender r = Render(c.text);
+  TEspeakRender r = RenderPhonemes(c.text);
   int pad = static_cast<int>(PadMs * EspeakOutRate / 1000);
   std::vector<float> in(static_cast<size_t>(pad), 0.0f);
   in.insert(in.end(), r.samples.begin(), r.samples.end());
@@ -475,7 +449,7 @@ TUnit Cut(int x, int y, double period) {
 
 // The carriers' steady period, measured on a plain vowel.
 double MeasurePeriod() {
-  TRender r = Render("t'aaa");
+  TEspeakRender r = RenderPhonemes("t'aaa");
   std::vector<float> x = Resample(std::vector<float>(r.samples.begin(), r.samples.end()));
   long mid = static_cast<long>(x.size() / 2);
   double lag = 0;
@@ -554,7 +528,7 @@ int main(int argc, char** argv) {
     int x = Find(dump.substr(0, dash)), y = dash == std::string::npos ? -1 : Find(dump.substr(dash + 1));
     if (x < 0 || y < 0) return 2;
     TCarrier c = Carrier(x, y);
-    TRender r = Render(c.text);
+    TEspeakRender r = RenderPhonemes(c.text);
     std::cout << c.text << ":";
     for (const auto& [id, at] : r.events) std::cout << " " << id << "@" << at;
     TUnit u = Cut(x, y, period);
