@@ -26,3 +26,21 @@ inline std::vector<std::string> Lines(const std::string& text) {
   }
   return out;
 }
+
+// A line of the program's event log: "<ms> <what>".
+struct TimedEvent {
+  long ms = 0;
+  std::string what;
+};
+
+// The event log's lines that carry a time; others are skipped.
+inline std::vector<TimedEvent> TimedEvents(const std::string& text) {
+  std::vector<TimedEvent> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t sp = line.find(' ');
+    if (sp != std::string::npos && sp > 0 && line.find_first_not_of("0123456789") == sp)
+      out.push_back({std::stol(line.substr(0, sp)), line.substr(sp + 1)});
+  }
+  return out;
+}

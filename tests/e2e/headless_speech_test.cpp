@@ -29,10 +29,7 @@ namespace {
 const std::string Build = TECLORA_BUILD_DIR;
 const std::string Letters = Build + "/drive_c/kvsys/som/letras/";
 
-struct Event {
-  long ms = 0;
-  std::string what;
-};
+using Event = TimedEvent;
 
 struct ProgramRun {
   int code = -1;
@@ -40,18 +37,6 @@ struct ProgramRun {
   std::vector<Event> events;
   std::vector<float> audio;  // 11025 Hz
 };
-
-std::vector<Event> ParseEvents(const std::string& text) {
-  std::vector<Event> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t sp = line.find(' ');
-    if (sp == std::string::npos) continue;
-    out.push_back(Event{std::stol(line.substr(0, sp)), line.substr(sp + 1)});
-  }
-  return out;
-}
 
 bool HasEventStarting(const std::vector<Event>& events, const std::string& prefix) {
   for (const Event& e : events)
@@ -92,7 +77,7 @@ class HeadlessProgram : public ::testing::Test {
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.screen = ReadFile(dir_ / "screen");
-    r.events = ParseEvents(ReadFile(dir_ / "events"));
+    r.events = TimedEvents(ReadFile(dir_ / "events"));
     e2e::Sound s;
     if (e2e::ReadWave((dir_ / "sound.wav").string(), s)) r.audio = e2e::To11025(s);
     return r;

@@ -24,10 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 const std::string Build = TECLORA_BUILD_DIR;
 
-struct Event {
-  long ms = 0;
-  std::string what;
-};
+using Event = TimedEvent;
 
 struct ProgramRun {
   int code = -1;
@@ -63,11 +60,7 @@ class EngineCourse : public ::testing::TestWithParam<std::string> {
     ProgramRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.screen = ReadFile(dir_ / "screen.txt");
-    std::istringstream in(ReadFile(dir_ / "events.txt"));
-    for (std::string line; std::getline(in, line);) {
-      const size_t sp = line.find(' ');
-      if (sp != std::string::npos) r.events.push_back({std::stol(line.substr(0, sp)), line.substr(sp + 1)});
-    }
+    r.events = TimedEvents(ReadFile(dir_ / "events.txt"));
     return r;
   }
 

@@ -23,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 const std::string Build = TECLORA_BUILD_DIR;
 
-struct Event {
-  long ms = 0;
-  std::string what;
-};
+using Event = TimedEvent;
 
 class SystemVoiceCourse : public ::testing::Test {
  protected:
@@ -45,11 +42,7 @@ class SystemVoiceCourse : public ::testing::Test {
                             "' ./teclora --headless '" + (dir_ / "keys.txt").string() + "' --events '" +
                             (dir_ / "events.txt").string() + "' > /dev/null 2>&1";
     const int status = std::system(cmd.c_str());
-    std::istringstream in(ReadFile(dir_ / "events.txt"));
-    for (std::string line; std::getline(in, line);) {
-      const size_t sp = line.find(' ');
-      if (sp != std::string::npos) events.push_back({std::stol(line.substr(0, sp)), line.substr(sp + 1)});
-    }
+    for (const Event& e : TimedEvents(ReadFile(dir_ / "events.txt"))) events.push_back(e);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
