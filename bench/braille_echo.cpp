@@ -19,6 +19,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "speech/speech.h"
 #include "speech/startup.h"
+#include "bench_support.h"
 
 #include <SDL2/SDL.h>
 
@@ -36,29 +37,10 @@
 
 namespace {
 
-double Ms(uint64_t from, uint64_t to) {
-  return 1000.0 * static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-void PushKey(SDL_Scancode scancode, SDL_Keycode sym, char text) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.scancode = scancode;
-  e.key.keysym.sym = sym;
-  e.key.windowID = SDL_GetWindowID(sdlvideo::Window());
-  SDL_PushEvent(&e);
-  if (text) {
-    SDL_Event t{};
-    t.type = SDL_TEXTINPUT;
-    t.text.windowID = e.key.windowID;
-    t.text.text[0] = text;
-    SDL_PushEvent(&t);
-  }
-  SDL_Event u = e;
-  u.type = SDL_KEYUP;
-  u.key.state = SDL_RELEASED;
-  SDL_PushEvent(&u);
+// A key pressed and let go.
+void TapKey(SDL_Scancode scancode, SDL_Keycode sym, char text) {
+  PushKey(true, scancode, sym, text);
+  PushKey(false, scancode, sym);
 }
 
 // The shipped settings with the display's key set.
@@ -113,7 +95,7 @@ int main(int argc, char** argv) {
     SDL_Delay(300);
     for (int i = 0; i < keys && !failed; ++i) {
       const uint64_t t0 = SDL_GetPerformanceCounter();
-      PushKey(SDL_SCANCODE_A, SDLK_a, 'a');
+      TapKey(SDL_SCANCODE_A, SDLK_a, 'a');
       const uint64_t giveUp = t0 + SDL_GetPerformanceFrequency();
       while (sdlaudio::LastBlockStartCounter() <= t0 && SDL_GetPerformanceCounter() < giveUp) SDL_Delay(0);
       const uint64_t first = sdlaudio::LastBlockStartCounter();
@@ -125,7 +107,7 @@ int main(int argc, char** argv) {
       echo.push_back(Ms(t0, first));
       SDL_Delay(static_cast<Uint32>(60 + jitter(random)));
     }
-    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, 0);
+    TapKey(SDL_SCANCODE_RETURN, SDLK_RETURN, 0);
   });
   const std::string typed = ReadLine();
   typist.join();

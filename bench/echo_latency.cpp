@@ -21,6 +21,7 @@
 #include "speech/startup.h"
 #include "diphone/translator.h"
 #include "wave/wave.h"
+#include "bench_support.h"
 
 #include <SDL2/SDL.h>
 
@@ -33,35 +34,6 @@
 namespace {
 
 constexpr int kRuns = 50;
-
-double Ms(uint64_t from, uint64_t to) {
-  return 1000.0 * static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-void PushKeyDown() {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.scancode = SDL_SCANCODE_A;
-  e.key.keysym.sym = SDLK_a;
-  e.key.windowID = SDL_GetWindowID(sdlvideo::Window());
-  SDL_PushEvent(&e);
-  SDL_Event t{};
-  t.type = SDL_TEXTINPUT;
-  t.text.windowID = e.key.windowID;
-  t.text.text[0] = 'a';
-  SDL_PushEvent(&t);
-}
-
-void PushKeyUp() {
-  SDL_Event e{};
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  e.key.keysym.scancode = SDL_SCANCODE_A;
-  e.key.keysym.sym = SDLK_a;
-  e.key.windowID = SDL_GetWindowID(sdlvideo::Window());
-  SDL_PushEvent(&e);
-}
 
 void WaitQuiet() {
   while (SpeechBusy()) plat::WaitMessage();
@@ -80,12 +52,12 @@ struct Series {
 // One typed letter; the echo's first sample must be taken after the key.
 bool Echo(Series& s) {
   const uint64_t t0 = SDL_GetPerformanceCounter();
-  PushKeyDown();
+  PushKey(true, SDL_SCANCODE_A, SDLK_a, 'a');
   const uint8_t code = ReadKeyAndSpeak();
   const uint64_t give_up = t0 + SDL_GetPerformanceFrequency();
   while (sdlaudio::LastBlockStartCounter() <= t0 && SDL_GetPerformanceCounter() < give_up) SDL_Delay(0);
   const uint64_t first = sdlaudio::LastBlockStartCounter();
-  PushKeyUp();
+  PushKey(false, SDL_SCANCODE_A, SDLK_a);
   if (code != 'a' || first <= t0) {
     std::fprintf(stderr, "no echo of the key (read %d)\n", code);
     return false;

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_video.h"
+#include "bench_support.h"
 
 #include <SDL2/SDL.h>
 
@@ -19,25 +20,6 @@
 namespace {
 
 constexpr int kRuns = 50;
-
-double Ms(uint64_t from, uint64_t to) {
-  return 1000.0 * static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-void PushKey(bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = SDL_SCANCODE_A;
-  e.key.keysym.sym = SDLK_a;
-  e.key.windowID = SDL_GetWindowID(sdlvideo::Window());
-  SDL_PushEvent(&e);
-}
 
 // Pumps until the key-down arrives as a message.
 void AwaitKey() {
@@ -80,7 +62,7 @@ int main() {
     while (sdlaudio::LastBlockStartCounter() == before) SDL_Delay(1);
     SDL_Delay(20);
     uint64_t t0 = SDL_GetPerformanceCounter();
-    PushKey(true);
+    PushKey(true, SDL_SCANCODE_A, SDLK_a);
     AwaitKey();
     plat::WaveOutReset(dev);
     uint64_t t1 = SDL_GetPerformanceCounter();
@@ -89,7 +71,7 @@ int main() {
     uint64_t t2 = SDL_GetPerformanceCounter();
     reset.push_back(Ms(t0, t1));
     silent.push_back(Ms(t0, t2));
-    PushKey(false);
+    PushKey(false, SDL_SCANCODE_A, SDLK_a);
     Drain();
     plat::WaveOutUnprepareHeader(dev, &h);
 
@@ -97,12 +79,12 @@ int main() {
     plat::WaveOutPrepareHeader(dev, &s);
     SDL_Delay(10);
     t0 = SDL_GetPerformanceCounter();
-    PushKey(true);
+    PushKey(true, SDL_SCANCODE_A, SDLK_a);
     AwaitKey();
     plat::WaveOutWrite(dev, &s);
     while (sdlaudio::LastBlockStartCounter() < t0) SDL_Delay(0);
     start.push_back(Ms(t0, sdlaudio::LastBlockStartCounter()));
-    PushKey(false);
+    PushKey(false, SDL_SCANCODE_A, SDLK_a);
     plat::WaveOutReset(dev);
     Drain();
     plat::WaveOutUnprepareHeader(dev, &s);
