@@ -218,19 +218,13 @@ def tuning_words():
     return sorted(words)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--build", default="build")
-    ap.add_argument("--rules", default=os.path.join(judge.SOURCE, "data", "diphone", "regras.rgr"))
-    ap.add_argument("--output", help="where to write the rule file (default: the same file)")
-    args = ap.parse_args()
-    # read and written as bytes: the comments hold IPA in UTF-8
-    with open(args.rules, encoding="latin-1") as f:
-        rules_text = split_blocks(f.read())
+def learned_rules(build, rules_text, words, log=sys.stderr):
+    """The rule file text with both generated blocks learned from `words`
+    (rules_text without its generated lines, as split_blocks gives it)."""
     with open(make_exceptions.Translator.default, encoding="ascii") as f:
         head = make_exceptions.split_file(f.read())
     held = {line.split("=", 1)[0] for line in head.splitlines() if "=" in line}
-    words = [w for w in tuning_words() if not any(c in "wy" for c in w)]
+    words = [w for w in words if not any(c in "wy" for c in w)]
     keys = {w: make_exceptions.internal_form(w) for w in words}
     words = [w for w in words if keys[w] not in held
              and not any(s in held for s in make_exceptions.stems(keys[w]))]
@@ -238,7 +232,7 @@ def main():
         f.write(head)
         exc = f.name
     try:
-        open_words = undecided(args.build, rules_text, exc, words)
+        open_words = undecided(build, rules_text, exc, words)
     finally:
         os.unlink(exc)
     found = {w: target(keys[w]) for w in sorted(open_words)}
@@ -251,9 +245,25 @@ def main():
             samples[v].append((keys[w], at, q))
     blocks = {v: learn(s, v) for v, s in samples.items()}
     for v in OUTPUT:
-        print(f"stressed {v}: {len(samples[v])} words, {len(blocks[v])} rules", file=sys.stderr)
+        print(f"stressed {v}: {len(samples[v])} words, {len(blocks[v])} rules", file=log)
+    return fill(rules_text, blocks)
+
+
+def read_rules(path):
+    # read and written as bytes: the comments hold IPA in UTF-8
+    with open(path, encoding="latin-1") as f:
+        return split_blocks(f.read())
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--rules", default=os.path.join(judge.SOURCE, "data", "diphone", "regras.rgr"))
+    ap.add_argument("--output", help="where to write the rule file (default: the same file)")
+    args = ap.parse_args()
+    text = learned_rules(args.build, read_rules(args.rules), tuning_words())
     with open(args.output or args.rules, "w", encoding="latin-1", newline="\n") as f:
-        f.write(fill(rules_text, blocks))
+        f.write(text)
 
 
 if __name__ == "__main__":
