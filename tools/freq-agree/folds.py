@@ -63,8 +63,15 @@ def main():
     ap.add_argument("--rules", default=os.path.join(judge.SOURCE, "data", "diphone", "regras.rgr"))
     ap.add_argument("--show", type=int, default=0,
                     help="list fold A's N most used words the rules alone get wrong")
+    ap.add_argument("--weight-k", type=float, help="try another learn_vowels.WEIGHT_K")
+    ap.add_argument("--min-words", type=int, help="try another learn_vowels.MIN_WORDS")
+    ap.add_argument("--split-plural", type=int, help="try another learn_vowels.SPLIT_PLURAL")
     ap.add_argument("--keep", help="folder to keep fold A's rule and exception files in")
     args = ap.parse_args()
+    for name, value in (("WEIGHT_K", args.weight_k), ("MIN_WORDS", args.min_words),
+                        ("SPLIT_PLURAL", args.split_plural)):
+        if value is not None:
+            setattr(learn_vowels, name, value)
     lists = {n: freqlists.part(freqlists.load(n), "tune") for n in freqlists.LISTS}
     dictionary = judge.agree.sample_words("/usr/share/dict/brazilian", 20000, part="tune")
     best = {}
@@ -78,7 +85,8 @@ def main():
     tmp = args.keep or tempfile.mkdtemp(prefix="folds-")
     os.makedirs(tmp, exist_ok=True)
     rules = os.path.join(tmp, "regras.rgr")
-    text = learn_vowels.learned_rules(args.build, learn_vowels.read_rules(args.rules), words_a)
+    text = learn_vowels.learned_rules(args.build, learn_vowels.read_rules(args.rules), words_a,
+                                      best)
     with open(rules, "w", encoding="latin-1", newline="\n") as f:
         f.write(text)
     with open(make_exceptions.Translator.default, encoding="ascii") as f:
