@@ -40,7 +40,8 @@ class Learner(unittest.TestCase):
         identity = "".join(f"({c})={c.lower()}|\n" for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
         words = ["casa", "papel", "sol", "mar", "ele", "ainda", "aqui", "rainha", "cadeira", "falam",
                  "bombom", "lapis", "tatu", "rainhas", "saia", "aguentar", "guia", "bairro",
-                 "moinho", "saiba", "janela", "escola", "famosos", "querem", "melhor", "item"]
+                 "moinho", "saiba", "janela", "escola", "famosos", "querem", "melhor", "item",
+                 "choque", "sangue", "toquem", "bosques", "aqui", "fiquei"]
         ours = translate(identity, words)
         for w in words:
             with self.subTest(w):

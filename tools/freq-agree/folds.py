@@ -3,6 +3,7 @@
 """The built-in voice's translator judged on words its data never saw.
 
   tools/freq-agree/folds.py [--build build] [--rules FILE] [--show N] [--keep DIR]
+                            [--set NAME=VALUE]...
 
 The tuning parts (both frequency lists and the dictionary sample) are split
 once more, by another hash of the word, into fold A and fold B.  The learned
@@ -16,6 +17,7 @@ most used words of fold A that the rules alone get wrong (what a rule mend
 may learn from; fold B's words stay unread too).  --keep DIR keeps fold A's
 rule and exception files.  Nothing under data/ is written."""
 import argparse
+import ast
 import hashlib
 import os
 import sys
@@ -63,15 +65,13 @@ def main():
     ap.add_argument("--rules", default=os.path.join(judge.SOURCE, "data", "diphone", "regras.rgr"))
     ap.add_argument("--show", type=int, default=0,
                     help="list fold A's N most used words the rules alone get wrong")
-    ap.add_argument("--weight-k", type=float, help="try another learn_vowels.WEIGHT_K")
-    ap.add_argument("--min-words", type=int, help="try another learn_vowels.MIN_WORDS")
-    ap.add_argument("--split-plural", type=int, help="try another learn_vowels.SPLIT_PLURAL")
+    ap.add_argument("--set", action="append", default=[], metavar="NAME=VALUE",
+                    help="try another value of one of learn_vowels' settings (WEIGHT_K=100)")
     ap.add_argument("--keep", help="folder to keep fold A's rule and exception files in")
     args = ap.parse_args()
-    for name, value in (("WEIGHT_K", args.weight_k), ("MIN_WORDS", args.min_words),
-                        ("SPLIT_PLURAL", args.split_plural)):
-        if value is not None:
-            setattr(learn_vowels, name, value)
+    for setting in args.set:
+        name, value = setting.split("=", 1)
+        setattr(learn_vowels, name, type(getattr(learn_vowels, name))(ast.literal_eval(value)))
     lists = {n: freqlists.part(freqlists.load(n), "tune") for n in freqlists.LISTS}
     dictionary = judge.agree.sample_words("/usr/share/dict/brazilian", 20000, part="tune")
     best = {}

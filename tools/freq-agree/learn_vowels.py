@@ -85,7 +85,7 @@ def stressed_at(w):
         elif state == 5:
             if c in "aeo":
                 at = k
-            elif c in "iu":
+            elif c in "iu" and not (c == "u" and gq):
                 state = 8
         elif state == 8:
             if c in CONSONANTS or (c == "u" and gq):
