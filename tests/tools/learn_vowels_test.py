@@ -68,6 +68,15 @@ class Learner(unittest.TestCase):
         # unchanged input, unchanged lines
         self.assertEqual(lines, learn_vowels.learn(list(reversed(samples)), "E"))
 
+    def test_a_word_stressed_elsewhere_is_left_out(self):
+        cases = [("cabelo", "kˌabˈelʊ", True), ("cabelo", "kˈabelʊ", False),
+                 ("governo", "ɡˌovˈeɾənʊ", True),  # the epenthetic vowel is no syllable
+                 ("choque", "ʃˈɔky", True), ("ideia", "ˌidˈɛɪæ", True)]
+        for word, ipa, same in cases:
+            with self.subTest(word=word, ipa=ipa):
+                at, _ = learn_vowels.target(word)
+                self.assertEqual(learn_vowels.same_stress(word, at, ipa), same)
+
     def check(self, vowel, samples, cases):
         lines = learn_vowels.learn(samples, vowel)
         rules = f"({vowel})!={vowel.lower()}^|\n" + "".join(l + "\n" for l in lines) + "".join(

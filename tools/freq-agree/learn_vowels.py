@@ -9,14 +9,15 @@ before anything else; whether the stressed one is open or closed shows only
 in the letters around it.  For every word of the tuning parts of both
 frequency lists and of the dictionary sample whose stressed e or o the
 hand-written rules leave undecided, espeak-ng pt-br's vowel is read from its
-transcription (the vowel of the stressed syllable).  The words are sorted
-into a tree of contexts, the letters after the vowel first (longer and
-longer, then the whole rest of the word) and then the letters before it;
-each context whose words, weighed by use, have another majority than the
-context above it becomes a rule (a stressed o before a final o learns the
-singular and the plural apart), written in the rule file's notation between
-the lines BEGIN and END of that vowel's block, the most specific first.  The same
-inputs give the same file, byte for byte."""
+transcription (the vowel of the stressed syllable; a word espeak-ng stresses
+elsewhere is left out).  The words are sorted into a tree of contexts, the
+letters after the vowel first (longer and longer, then the whole rest of the
+word) and then the letters before it; each context whose words, weighed by
+use, have another majority than the context above it becomes a rule (a
+stressed o before a final o learns the singular and the plural apart),
+written in the rule file's notation between the lines BEGIN and END of that
+vowel's block, the most specific first.  The same inputs give the same file,
+byte for byte."""
 import argparse
 import os
 import re
@@ -41,6 +42,9 @@ MIN_WORDS = 1
 # MIN_WORDS 1 did better than 2 and 3.
 WEIGHT_K = 300.0
 SPLIT_PLURAL = True
+# a word whose stress espeak-ng puts elsewhere than the translator does is
+# left out of the vote
+STRESS_CHECK = True
 MAX_RIGHT = 4   # letters of an open-ended right context
 MAX_LEFT = 3
 VOWELS = set("aeiouAEIOU")
@@ -125,6 +129,20 @@ def espeak_quality(ipa, vowel):
     if vowel == "O" and c in "oɔ":
         return "open" if c == "ɔ" else "closed"
     return None
+
+
+IPA_VOWELS = re.compile(r"[aɐæeɛiɪoɔuʊy]+")
+LETTER_VOWELS = re.compile(r"[aeiou]+")
+
+
+def same_stress(key, at, ipa):
+    """Whether the vowels after the stressed one are as many in espeak-ng's
+    reading as in the letters (a word stressed elsewhere teaches nothing)."""
+    tail = ipa.split("ˈ")[-1]
+    theirs = len(IPA_VOWELS.findall(tail.replace("ʊ̃", "").replace("ɪ̃", "")))
+    rest = re.sub(r"(?<=[gq])u(?=[ei])", "", key[at:])
+    ours = len(LETTER_VOWELS.findall(rest))
+    return theirs == ours
 
 
 def split_blocks(text):
@@ -259,7 +277,7 @@ def learned_rules(build, rules_text, words, ranks=None, log=sys.stderr):
     samples = {v: [] for v in OUTPUT}
     for w, (at, v) in found.items():
         q = espeak_quality(ipa[w], v)
-        if q:
+        if q and (not STRESS_CHECK or same_stress(keys[w], at, ipa[w])):
             r = ranks.get(w)
             samples[v].append((keys[w], at, q, 1.0 + (WEIGHT_K / r if r else 0.0)))
     blocks = {v: learn(s, v) for v, s in samples.items()}
