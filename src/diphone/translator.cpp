@@ -389,8 +389,9 @@ void MarkStress() {
         else if (c == 'i' || c == 'u') state = S3;
         break;
       case S5:
+        // the u of a final que or gue is silent: choque, sangue, toquem
         if (c == 'a' || c == 'e' || c == 'o') stressAt = 6;
-        else if (c == 'i' || c == 'u') state = S8;
+        else if ((c == 'i' || c == 'u') && !(c == 'u' && isGuQu(k))) state = S8;
         break;
       case S8:
         if (In(Consonants, c) || (c == 'u' && isGuQu(k))) {

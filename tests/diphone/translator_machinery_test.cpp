@@ -55,6 +55,9 @@ TEST_F(Translator, StressMarksWordsWithoutWrittenAccent) {
       {"tatu", "[t/a/t/U]"},         {"rainhas", "[r/a/I/n/h/a/s]"},   {"CASA", "[c/A/s/a]"},
       {"saia", "[s/A/i/a]"},         {"aguentar", "[a/g/u/e/n/t/A/r]"}, {"guia", "[g/u/I/a]"},
       {"bairro", "[b/a/I/r/r/o]"},   {"moinho", "[m/o/I/n/h/o]"},      {"saiba", "[s/A/i/b/a]"},
+      // the u of a final que or gue is no vowel of its own
+      {"choque", "[c/h/O/q/u/e]"},   {"sangue", "[s/A/n/g/u/e]"},      {"toquem", "[t/O/q/u/e/m]"},
+      {"bosques", "[b/O/s/q/u/e/s]"}, {"fiquei", "[f/i/q/u/E/i]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(word), expected) << word;
 }

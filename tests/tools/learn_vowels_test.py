@@ -40,7 +40,8 @@ class Learner(unittest.TestCase):
         identity = "".join(f"({c})={c.lower()}|\n" for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
         words = ["casa", "papel", "sol", "mar", "ele", "ainda", "aqui", "rainha", "cadeira", "falam",
                  "bombom", "lapis", "tatu", "rainhas", "saia", "aguentar", "guia", "bairro",
-                 "moinho", "saiba", "janela", "escola", "famosos", "querem", "melhor", "item"]
+                 "moinho", "saiba", "janela", "escola", "famosos", "querem", "melhor", "item",
+                 "choque", "sangue", "toquem", "bosques", "aqui", "fiquei"]
         ours = translate(identity, words)
         for w in words:
             with self.subTest(w):
@@ -50,7 +51,7 @@ class Learner(unittest.TestCase):
 
     def test_rules_give_each_context_its_majority(self):
         # made-up words: -ela open, but closed after tr, and -elo closed
-        samples = [(w, w.rindex("e"), q) for w, q in (
+        samples = [(w, w.rindex("e"), q, 1.0) for w, q in (
             ("janela", "open"), ("panela", "open"), ("capela", "open"), ("favela", "open"),
             ("estrela", "closed"), ("atrela", "closed"), ("potrela", "closed"),
             ("cabelo", "closed"), ("martelo", "closed"), ("gelo", "closed"))]
@@ -66,6 +67,36 @@ class Learner(unittest.TestCase):
                 self.assertIn("/" + vowel + "/", ours[w])
         # unchanged input, unchanged lines
         self.assertEqual(lines, learn_vowels.learn(list(reversed(samples)), "E"))
+
+    def test_a_word_stressed_elsewhere_is_left_out(self):
+        cases = [("cabelo", "kˌabˈelʊ", True), ("cabelo", "kˈabelʊ", False),
+                 ("governo", "ɡˌovˈeɾənʊ", True),  # the epenthetic vowel is no syllable
+                 ("choque", "ʃˈɔky", True), ("ideia", "ˌidˈɛɪæ", True)]
+        for word, ipa, same in cases:
+            with self.subTest(word=word, ipa=ipa):
+                at, _ = learn_vowels.target(word)
+                self.assertEqual(learn_vowels.same_stress(word, at, ipa), same)
+
+    def check(self, vowel, samples, cases):
+        lines = learn_vowels.learn(samples, vowel)
+        rules = f"({vowel})!={vowel.lower()}^|\n" + "".join(l + "\n" for l in lines) + "".join(
+            f"({c})={c.lower()}|\n" for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZ" if c != vowel)
+        ours = translate(rules, list(cases))
+        for w, want in cases.items():
+            with self.subTest(w):
+                self.assertIn("/" + want + "/", ours[w])
+
+    def test_a_word_met_often_outweighs_rare_ones(self):
+        # one frequent open -eta against two rare closed ones: an unseen -eta is open
+        self.check("E", [("careta", 3, "open", 10.0), ("caneta", 3, "closed", 1.0),
+                         ("pateta", 3, "closed", 1.0)],
+                   {"maleta": "E", "caneta": "E^", "careta": "E"})
+
+    def test_a_stressed_o_learns_singular_and_plural_apart(self):
+        # jogo, jogos: the plural opens the o
+        self.check("O", [("jogo", 1, "closed", 1.0), ("fogo", 1, "closed", 1.0),
+                         ("jogos", 1, "open", 1.0), ("fogos", 1, "open", 1.0)],
+                   {"rogo": "O^", "rogos": "O"})
 
 
 if __name__ == "__main__":

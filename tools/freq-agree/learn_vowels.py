@@ -9,13 +9,15 @@ before anything else; whether the stressed one is open or closed shows only
 in the letters around it.  For every word of the tuning parts of both
 frequency lists and of the dictionary sample whose stressed e or o the
 hand-written rules leave undecided, espeak-ng pt-br's vowel is read from its
-transcription (the vowel of the stressed syllable).  The words are sorted
-into a tree of contexts, the letters after the vowel first (longer and
-longer, then the whole rest of the word) and then the letters before it;
-each context with enough words and another majority than the context above
-it becomes a rule, written in the rule file's notation between the lines
-BEGIN and END of that vowel's block, the most specific first.  The same
-inputs give the same file, byte for byte."""
+transcription (the vowel of the stressed syllable; a word espeak-ng stresses
+elsewhere is left out).  The words are sorted into a tree of contexts, the
+letters after the vowel first (longer and longer, then the whole rest of the
+word) and then the letters before it; each context whose words, weighed by
+use, have another majority than the context above it becomes a rule (a
+stressed o before a final o learns the singular and the plural apart),
+written in the rule file's notation between the lines BEGIN and END of that
+vowel's block, the most specific first.  The same inputs give the same file,
+byte for byte."""
 import argparse
 import os
 import re
@@ -32,7 +34,17 @@ BEGIN = "|Generated below by tools/freq-agree/learn_vowels.py: the stressed {v},
 END = "|End of the generated stressed {v}"
 OUTPUT = {"E": ("e", "e^"), "O": ("o", "o^")}  # open, closed
 SENTINEL = "Q"
-MIN_WORDS = 3
+MIN_WORDS = 1
+# A word of rank r in a frequency list weighs 1 + WEIGHT_K / r in a context's
+# vote (a dictionary word 1), so that the patterns of the words met most win
+# their context.  A context of a single word still serves the unseen words
+# that share it: on a fold of the tuning words not learned from (folds.py),
+# MIN_WORDS 1 did better than 2 and 3.
+WEIGHT_K = 300.0
+SPLIT_PLURAL = True
+# a word whose stress espeak-ng puts elsewhere than the translator does is
+# left out of the vote
+STRESS_CHECK = True
 MAX_RIGHT = 4   # letters of an open-ended right context
 MAX_LEFT = 3
 VOWELS = set("aeiouAEIOU")
@@ -77,7 +89,7 @@ def stressed_at(w):
         elif state == 5:
             if c in "aeo":
                 at = k
-            elif c in "iu":
+            elif c in "iu" and not (c == "u" and gq):
                 state = 8
         elif state == 8:
             if c in CONSONANTS or (c == "u" and gq):
@@ -117,6 +129,20 @@ def espeak_quality(ipa, vowel):
     if vowel == "O" and c in "oɔ":
         return "open" if c == "ɔ" else "closed"
     return None
+
+
+IPA_VOWELS = re.compile(r"[aɐæeɛiɪoɔuʊy]+")
+LETTER_VOWELS = re.compile(r"[aeiou]+")
+
+
+def same_stress(key, at, ipa):
+    """Whether the vowels after the stressed one are as many in espeak-ng's
+    reading as in the letters (a word stressed elsewhere teaches nothing)."""
+    tail = ipa.split("ˈ")[-1]
+    theirs = len(IPA_VOWELS.findall(tail.replace("ʊ̃", "").replace("ɪ̃", "")))
+    rest = re.sub(r"(?<=[gq])u(?=[ei])", "", key[at:])
+    ours = len(LETTER_VOWELS.findall(rest))
+    return theirs == ours
 
 
 def split_blocks(text):
@@ -171,6 +197,10 @@ def chain(w, at):
     if len(core) > 3:
         return nodes
     anchored = core.upper() + "\\%"
+    if SPLIT_PLURAL and w[at] == "o" and core.endswith("o"):
+        # the plural of a stressed o before a final o often opens it (jogo,
+        # jogos), so the two numbers learn apart
+        anchored = rest.upper() + "%"
     nodes.append(("", anchored))
     for k in range(1, min(len(before), MAX_LEFT) + 1):
         nodes.append((before[-k:].upper(), anchored))
@@ -180,13 +210,15 @@ def chain(w, at):
 
 
 def learn(samples, vowel):
-    """Rule lines for one vowel from [(word, index, 'open'|'closed')]."""
-    counts, children, depth = {}, {}, {}
-    for w, at, q in samples:
+    """Rule lines for one vowel from [(word, index, 'open'|'closed', weight)]."""
+    counts, weights, children, depth = {}, {}, {}, {}
+    for w, at, q, weight in samples:
         parent = None
         for d, node in enumerate(chain(w, at)):
             c = counts.setdefault(node, [0, 0])
             c[0 if q == "open" else 1] += 1
+            g = weights.setdefault(node, [0.0, 0.0])
+            g[0 if q == "open" else 1] += weight
             depth[node] = d
             if parent is not None:
                 children.setdefault(parent, set()).add(node)
@@ -196,9 +228,10 @@ def learn(samples, vowel):
 
     def walk(node, inherited):
         o, c = counts[node]
+        wo, wc = weights[node]
         label = inherited
-        if node == ("", "") or (o + c >= MIN_WORDS and o != c):
-            label = "open" if o > c else "closed"
+        if node == ("", "") or (o + c >= MIN_WORDS and wo != wc):
+            label = "open" if wo > wc else "closed"
         if node == ("", "") or label != inherited:
             emitted.append((depth[node], node, label, o, c))
         for child in sorted(children.get(node, ())):
@@ -211,26 +244,23 @@ def learn(samples, vowel):
 
 
 def tuning_words():
-    """The words of the tuning parts: both lists' and the dictionary sample's
-    (each word counts once: the rules are for the words not yet met)."""
-    words = {w for w, _ in make_exceptions.tuning_words()}
-    words |= set(judge.agree.sample_words("/usr/share/dict/brazilian", 20000, part="tune"))
-    return sorted(words)
+    """The words of the tuning parts, both lists' and the dictionary sample's,
+    and the best rank of each list word."""
+    ranks = dict(make_exceptions.tuning_words())
+    words = set(ranks) | set(judge.agree.sample_words("/usr/share/dict/brazilian", 20000,
+                                                      part="tune"))
+    return sorted(words), ranks
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--build", default="build")
-    ap.add_argument("--rules", default=os.path.join(judge.SOURCE, "data", "diphone", "regras.rgr"))
-    ap.add_argument("--output", help="where to write the rule file (default: the same file)")
-    args = ap.parse_args()
-    # read and written as bytes: the comments hold IPA in UTF-8
-    with open(args.rules, encoding="latin-1") as f:
-        rules_text = split_blocks(f.read())
+def learned_rules(build, rules_text, words, ranks=None, log=sys.stderr):
+    """The rule file text with both generated blocks learned from `words`
+    (rules_text without its generated lines, as split_blocks gives it);
+    ranks gives a word's best rank in the frequency lists."""
+    ranks = ranks or {}
     with open(make_exceptions.Translator.default, encoding="ascii") as f:
         head = make_exceptions.split_file(f.read())
     held = {line.split("=", 1)[0] for line in head.splitlines() if "=" in line}
-    words = [w for w in tuning_words() if not any(c in "wy" for c in w)]
+    words = [w for w in words if not any(c in "wy" for c in w)]
     keys = {w: make_exceptions.internal_form(w) for w in words}
     words = [w for w in words if keys[w] not in held
              and not any(s in held for s in make_exceptions.stems(keys[w]))]
@@ -238,7 +268,7 @@ def main():
         f.write(head)
         exc = f.name
     try:
-        open_words = undecided(args.build, rules_text, exc, words)
+        open_words = undecided(build, rules_text, exc, words)
     finally:
         os.unlink(exc)
     found = {w: target(keys[w]) for w in sorted(open_words)}
@@ -247,13 +277,31 @@ def main():
     samples = {v: [] for v in OUTPUT}
     for w, (at, v) in found.items():
         q = espeak_quality(ipa[w], v)
-        if q:
-            samples[v].append((keys[w], at, q))
+        if q and (not STRESS_CHECK or same_stress(keys[w], at, ipa[w])):
+            r = ranks.get(w)
+            samples[v].append((keys[w], at, q, 1.0 + (WEIGHT_K / r if r else 0.0)))
     blocks = {v: learn(s, v) for v, s in samples.items()}
     for v in OUTPUT:
-        print(f"stressed {v}: {len(samples[v])} words, {len(blocks[v])} rules", file=sys.stderr)
+        print(f"stressed {v}: {len(samples[v])} words, {len(blocks[v])} rules", file=log)
+    return fill(rules_text, blocks)
+
+
+def read_rules(path):
+    # read and written as bytes: the comments hold IPA in UTF-8
+    with open(path, encoding="latin-1") as f:
+        return split_blocks(f.read())
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--rules", default=os.path.join(judge.SOURCE, "data", "diphone", "regras.rgr"))
+    ap.add_argument("--output", help="where to write the rule file (default: the same file)")
+    args = ap.parse_args()
+    words, ranks = tuning_words()
+    text = learned_rules(args.build, read_rules(args.rules), words, ranks)
     with open(args.output or args.rules, "w", encoding="latin-1", newline="\n") as f:
-        f.write(fill(rules_text, blocks))
+        f.write(text)
 
 
 if __name__ == "__main__":
