@@ -136,6 +136,9 @@ struct Rgb { uint8_t r = 0, g = 0, b = 0; };
 using FontHandle = int;
 constexpr FontHandle FixedFont = -1;
 FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight);
+// The font CreateFont is about to be asked for with the same arguments: a
+// backend slow to find fonts may start now, beside other work.
+void PrepareFont(const std::string& face, int height, int avgWidth, int weight);
 void DeleteFont(FontHandle f);
 struct FontMetrics { int avgCharWidth = 0, height = 0, externalLeading = 0, overhang = 0, ascent = 0; };
 FontMetrics GetFontMetrics(FontHandle f);

@@ -73,6 +73,14 @@ struct TState {
   Font* fixed = nullptr;  // the always-present fixed-pitch font
   PendingWindow pending;
   SizeLimits limits;
+  // A font asked for ahead (PrepareFont), found on the font thread: font is
+  // written there and read once that thread is joined.
+  struct Prepared {
+    bool wanted = false;
+    std::string face;
+    int height = 0, avgWidth = 0, weight = 0;
+    Font* font = nullptr;
+  } prepared;
   // Written by the display thread: displayDone as it finishes, the others
   // before it.
   std::atomic<bool> displayDone{false};
@@ -97,6 +105,7 @@ void Reset() {
   S.fixed = nullptr;
   S.pending = PendingWindow{};
   S.limits = SizeLimits{};
+  S.prepared = TState::Prepared{};
   S.displayDone = false;
   S.displayOk = false;
   S.displayJoined = false;
@@ -256,6 +265,7 @@ void FreeFont(Font* f) {
 }
 
 Font* Get(FontHandle h) {
+  AwaitFonts();  // FreeType's library is not to be used from two threads at once
   if (h == plat::FixedFont) {
     if (!S.fixed && S.ttf) S.fixed = FindFont("", kFixedHeight, FontWish{});
     return S.fixed;
@@ -341,8 +351,11 @@ void StartFonts() {
 }
 
 namespace {
+// Set on the font thread, which finds fonts itself once fontconfig is up.
+thread_local bool OnFontThread = false;
+
 void AwaitFonts() {
-  if (S.fontThread.joinable()) S.fontThread.join();
+  if (!OnFontThread && S.fontThread.joinable()) S.fontThread.join();
 }
 }  // namespace
 
@@ -402,6 +415,8 @@ bool EnsureDisplay() {
 void Quit() {
   if (S.displayThread.joinable()) S.displayThread.join();
   AwaitFonts();
+  FreeFont(S.prepared.font);
+  S.prepared.font = nullptr;
   S.displayJoined = true;
   DestroyWindow();
   for (Font*& f : S.fonts) {
@@ -609,15 +624,43 @@ void Present() {
   SDL_UpdateWindowSurface(S.window);
 }
 
-FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
-  if (!S.ttf) return 0;
+namespace {
+Font* FindFontAsked(const std::string& face, int height, int avgWidth, int weight) {
   if (height == 0) height = kFixedHeight;
   // A settings file may ask for anything; no cell is larger than a screen.
   height = std::clamp(height, -kMaxCell, kMaxCell);
   avgWidth = std::min(avgWidth, kMaxCell);
   FontWish wish;
   if (weight > 0) wish.weight = weight;
-  Font* f = FindFontOfWidth(face, height, wish, avgWidth);
+  return FindFontOfWidth(face, height, wish, avgWidth);
+}
+}  // namespace
+
+// Matching and opening a font takes a few milliseconds, which the program
+// would otherwise spend before its greeting: the font thread does it once
+// fontconfig is read, while the program opens its voice.
+void PrepareFont(const std::string& face, int height, int avgWidth, int weight) {
+  if (!S.ttf || S.prepared.wanted) return;
+  S.prepared = TState::Prepared{true, face, height, avgWidth, weight, nullptr};
+  std::thread reading = std::move(S.fontThread);
+  S.fontThread = std::thread([reading = std::move(reading), face, height, avgWidth, weight]() mutable {
+    if (reading.joinable()) reading.join();
+    OnFontThread = true;
+    S.prepared.font = FindFontAsked(face, height, avgWidth, weight);
+  });
+}
+
+FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
+  if (!S.ttf) return 0;
+  AwaitFonts();
+  Font* f = nullptr;
+  const TState::Prepared& p = S.prepared;
+  if (p.wanted && p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight) {
+    f = p.font;
+    S.prepared.font = nullptr;
+  } else {
+    f = FindFontAsked(face, height, avgWidth, weight);
+  }
   if (!f) return 0;
   for (size_t i = 0; i < S.fonts.size(); ++i) {
     if (!S.fonts[i]) {
