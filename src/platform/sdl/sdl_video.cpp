@@ -76,7 +76,6 @@ struct TState {
   // A font asked for ahead (PrepareFont), found on the font thread: font is
   // written there and read once that thread is joined.
   struct Prepared {
-    bool wanted = false;
     std::string face;
     int height = 0, avgWidth = 0, weight = 0;
     Font* font = nullptr;
@@ -640,12 +639,18 @@ Font* FindFontAsked(const std::string& face, int height, int avgWidth, int weigh
 // would otherwise spend before its greeting: the font thread does it once
 // fontconfig is read, while the program opens its voice.
 void PrepareFont(const std::string& face, int height, int avgWidth, int weight) {
-  if (!S.ttf || S.prepared.wanted) return;
-  S.prepared = TState::Prepared{true, face, height, avgWidth, weight, nullptr};
-  std::thread reading = std::move(S.fontThread);
-  S.fontThread = std::thread([reading = std::move(reading), face, height, avgWidth, weight]() mutable {
-    if (reading.joinable()) reading.join();
+  if (!S.ttf) return;
+  // After what the font thread is doing now: reading fontconfig, or finding
+  // a font asked for before and never taken, which then goes.
+  std::thread before = std::move(S.fontThread);
+  S.prepared.face = face;
+  S.prepared.height = height;
+  S.prepared.avgWidth = avgWidth;
+  S.prepared.weight = weight;
+  S.fontThread = std::thread([before = std::move(before), face, height, avgWidth, weight]() mutable {
+    if (before.joinable()) before.join();
     OnFontThread = true;
+    FreeFont(S.prepared.font);
     S.prepared.font = FindFontAsked(face, height, avgWidth, weight);
   });
 }
@@ -655,7 +660,7 @@ FontHandle CreateFont(const std::string& face, int height, int avgWidth, int wei
   AwaitFonts();
   Font* f = nullptr;
   const TState::Prepared& p = S.prepared;
-  if (p.wanted && p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight) {
+  if (p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight) {
     f = p.font;
     S.prepared.font = nullptr;
   } else {
