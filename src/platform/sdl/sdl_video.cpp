@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -73,13 +74,17 @@ struct TState {
   Font* fixed = nullptr;  // the always-present fixed-pitch font
   PendingWindow pending;
   SizeLimits limits;
-  // A font asked for ahead (PrepareFont), found on the font thread: font is
-  // written there and read once that thread is joined.
+  // A font asked for ahead (PrepareFont), found on the font thread: the ask
+  // is handed over under fontMutex, the font written there and read once
+  // that thread is joined.
   struct Prepared {
+    bool asked = false;
     std::string face;
     int height = 0, avgWidth = 0, weight = 0;
     Font* font = nullptr;
   } prepared;
+  std::mutex fontMutex;
+  bool fontThreadTakes = false;  // the font thread still takes an ask when fontconfig is read
   // Written by the display thread: displayDone as it finishes, the others
   // before it.
   std::atomic<bool> displayDone{false};
@@ -344,15 +349,39 @@ void InvertRect(SDL_Surface* s, SDL_Rect r) {
 
 }  // namespace
 
-void StartFonts() {
-  if (S.fontThread.joinable()) return;
-  S.fontThread = std::thread([] { FcInit(); });
-}
-
 namespace {
 // Set on the font thread, which finds fonts itself once fontconfig is up.
 thread_local bool OnFontThread = false;
 
+Font* FindFontAsked(const std::string& face, int height, int avgWidth, int weight);
+
+// On the font thread, fontconfig read: the font asked for ahead, if it was
+// by now. One found before and never taken goes.
+void FindPrepared() {
+  std::unique_lock<std::mutex> lock(S.fontMutex);
+  S.fontThreadTakes = false;
+  if (!S.prepared.asked) return;
+  const TState::Prepared ask = S.prepared;
+  lock.unlock();
+  FreeFont(S.prepared.font);
+  S.prepared.font = FindFontAsked(ask.face, ask.height, ask.avgWidth, ask.weight);
+}
+}  // namespace
+
+void StartFonts() {
+  if (S.fontThread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(S.fontMutex);
+    S.fontThreadTakes = true;
+  }
+  S.fontThread = std::thread([] {
+    OnFontThread = true;
+    FcInit();
+    FindPrepared();
+  });
+}
+
+namespace {
 void AwaitFonts() {
   if (!OnFontThread && S.fontThread.joinable()) S.fontThread.join();
 }
@@ -640,18 +669,23 @@ Font* FindFontAsked(const std::string& face, int height, int avgWidth, int weigh
 // fontconfig is read, while the program opens its voice.
 void PrepareFont(const std::string& face, int height, int avgWidth, int weight) {
   if (!S.ttf) return;
-  // After what the font thread is doing now: reading fontconfig, or finding
-  // a font asked for before and never taken, which then goes.
+  {
+    std::lock_guard<std::mutex> lock(S.fontMutex);
+    TState::Prepared& p = S.prepared;
+    p.asked = true;
+    p.face = face;
+    p.height = height;
+    p.avgWidth = avgWidth;
+    p.weight = weight;
+    // Still reading fontconfig: the font thread goes on to find it.
+    if (S.fontThreadTakes) return;
+  }
+  // Past that: a thread of its own, after the one before it.
   std::thread before = std::move(S.fontThread);
-  S.prepared.face = face;
-  S.prepared.height = height;
-  S.prepared.avgWidth = avgWidth;
-  S.prepared.weight = weight;
-  S.fontThread = std::thread([before = std::move(before), face, height, avgWidth, weight]() mutable {
+  S.fontThread = std::thread([before = std::move(before)]() mutable {
     if (before.joinable()) before.join();
     OnFontThread = true;
-    FreeFont(S.prepared.font);
-    S.prepared.font = FindFontAsked(face, height, avgWidth, weight);
+    FindPrepared();
   });
 }
 
@@ -660,9 +694,10 @@ FontHandle CreateFont(const std::string& face, int height, int avgWidth, int wei
   AwaitFonts();
   Font* f = nullptr;
   const TState::Prepared& p = S.prepared;
-  if (p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight) {
+  if (p.asked && p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight) {
     f = p.font;
     S.prepared.font = nullptr;
+    S.prepared.asked = false;
   } else {
     f = FindFontAsked(face, height, avgWidth, weight);
   }
