@@ -12,12 +12,15 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace sdlvideo {
 
@@ -355,6 +358,19 @@ thread_local bool OnFontThread = false;
 
 Font* FindFontAsked(const std::string& face, int height, int avgWidth, int weight);
 
+// A thread just made is queued on the CPU of the thread that made it, and
+// on a busy machine waits there until that one sleeps or the scheduler
+// moves it, milliseconds later; meanwhile the two share one CPU. The font
+// thread is wanted beside the program's start at once: it is kept off this
+// CPU (it ends once the fonts are found).
+void KeepOffThisCpu(std::thread& t) {
+  cpu_set_t others;
+  const int here = sched_getcpu();
+  if (here < 0 || sched_getaffinity(0, sizeof others, &others) != 0) return;
+  CPU_CLR(here, &others);
+  if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(t.native_handle(), sizeof others, &others);
+}
+
 // On the font thread, fontconfig read: the font asked for ahead, if it was
 // by now. One found before and never taken goes.
 void FindPrepared() {
@@ -379,6 +395,7 @@ void StartFonts() {
     FcInit();
     FindPrepared();
   });
+  KeepOffThisCpu(S.fontThread);
 }
 
 namespace {
@@ -687,6 +704,7 @@ void PrepareFont(const std::string& face, int height, int avgWidth, int weight) 
     OnFontThread = true;
     FindPrepared();
   });
+  KeepOffThisCpu(S.fontThread);
 }
 
 FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
