@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A system library opened when first chosen: every function found, or none
 // usable and the reason named.
 #ifndef _WIN32
