@@ -222,14 +222,16 @@ Font* OpenFont(const FontFileMatch& match, int height, bool bold) {
   return f;
 }
 
+// The file of the face, or of the first fallback fontconfig has.
+bool FindFontFile(const std::string& face, const FontWish& wish, FontFileMatch& m) {
+  return (!face.empty() && MatchFont(face, wish, false, true, m)) ||
+         MatchFont("DejaVu Sans Mono", wish, false, true, m) || MatchFont("monospace", wish, true, false, m) ||
+         MatchFont("monospace", wish, false, false, m);
+}
+
 Font* FindFont(const std::string& face, int height, const FontWish& wish) {
   FontFileMatch m;
-  const bool bold = wish.weight >= 600;
-  if ((!face.empty() && MatchFont(face, wish, false, true, m)) ||
-      MatchFont("DejaVu Sans Mono", wish, false, true, m) ||
-      MatchFont("monospace", wish, true, false, m) || MatchFont("monospace", wish, false, false, m))
-    return OpenFont(m, height, bold);
-  return nullptr;
+  return FindFontFile(face, wish, m) ? OpenFont(m, height, wish.weight >= 600) : nullptr;
 }
 
 void FreeFont(Font* f);
@@ -250,10 +252,11 @@ Font* FindFontOfWidth(const std::string& face, int height, FontWish wish, int wi
   Font* f = FindFont(face, height, wish);
   if (!f || width <= 0 || f->advance == width) return f;
   wish.widthClass = WidthClass(static_cast<double>(width) / f->advance);
-  if (wish.widthClass != 100) {
-    Font* other = FindFont(face, height, wish);
-    if (other && other->file != f->file &&
-        std::abs(other->advance - width) < std::abs(f->advance - width)) {
+  FontFileMatch m;
+  // The same file again is the face already open: it is not opened twice.
+  if (wish.widthClass != 100 && FindFontFile(face, wish, m) && m.file != f->file) {
+    Font* other = OpenFont(m, height, wish.weight >= 600);
+    if (other && std::abs(other->advance - width) < std::abs(f->advance - width)) {
       FreeFont(f);
       f = other;
     } else {
