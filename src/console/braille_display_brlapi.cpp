@@ -29,6 +29,46 @@ const TBrailleDriver* ServerBrailleDriver() { return nullptr; }
 
 namespace {
 
+// The library, opened when a display is first asked for: most runs have
+// none.
+struct TBrlapiLibrary {
+  decltype(&brlapi_readKey) readKey;
+  decltype(&brlapi_strerror) strerror;
+  decltype(&brlapi_error_location) error_location;
+  decltype(&brlapi_strexception) strexception;
+  decltype(&brlapi_setExceptionHandler) setExceptionHandler;
+  decltype(&brlapi_openConnection) openConnection;
+  decltype(&brlapi_getDisplaySize) getDisplaySize;
+  decltype(&brlapi_closeConnection) closeConnection;
+  decltype(&brlapi_enterTtyModeWithPath) enterTtyModeWithPath;
+  decltype(&brlapi_ignoreKeys) ignoreKeys;
+  decltype(&brlapi_acceptKeys) acceptKeys;
+  decltype(&brlapi_leaveTtyMode) leaveTtyMode;
+  decltype(&brlapi_write) write;
+};
+TBrlapiLibrary Brl;
+
+// Why the library cannot be used; empty once it is loaded.
+const std::string& BrlapiUnloaded() {
+  static const std::string why = [] {
+    TBrlapiLibrary& l = Brl;
+    return plat::LoadSystemLibrary("libbrlapi.so.0.8", "TECLORA_BRLAPI_LIB", {{"brlapi_readKey", reinterpret_cast<void**>(&l.readKey)},
+{"brlapi_strerror", reinterpret_cast<void**>(&l.strerror)},
+{"brlapi_error_location", reinterpret_cast<void**>(&l.error_location)},
+{"brlapi_strexception", reinterpret_cast<void**>(&l.strexception)},
+{"brlapi_setExceptionHandler", reinterpret_cast<void**>(&l.setExceptionHandler)},
+{"brlapi_openConnection", reinterpret_cast<void**>(&l.openConnection)},
+{"brlapi_getDisplaySize", reinterpret_cast<void**>(&l.getDisplaySize)},
+{"brlapi_closeConnection", reinterpret_cast<void**>(&l.closeConnection)},
+{"brlapi_enterTtyModeWithPath", reinterpret_cast<void**>(&l.enterTtyModeWithPath)},
+{"brlapi_ignoreKeys", reinterpret_cast<void**>(&l.ignoreKeys)},
+{"brlapi_acceptKeys", reinterpret_cast<void**>(&l.acceptKeys)},
+{"brlapi_leaveTtyMode", reinterpret_cast<void**>(&l.leaveTtyMode)},
+{"brlapi_write", reinterpret_cast<void**>(&l.write)}});
+  }();
+  return why;
+}
+
 struct TServerConnection {
   int fd = -1;
   int cells = 0;
@@ -58,7 +98,7 @@ void Lose(const char* what) {
 // The library's default ends the process on a server's error report.
 void BRLAPI_STDCALL OnServerError(int error, brlapi_packetType_t type, const void* packet, size_t size) {
   char text[256];
-  brlapi_strexception(text, sizeof text, error, type, packet, size);
+  Brl.strexception(text, sizeof text, error, type, packet, size);
   std::fprintf(stderr, "teclora: linha braille: %s\n", text);
 }
 
@@ -76,9 +116,9 @@ void ReadKeys(uintptr_t) {
   }
   brlapi_keyCode_t code = 0;
   for (;;) {
-    const int got = brlapi_readKey(0, &code);
+    const int got = Brl.readKey(0, &code);
     if (got < 0) {
-      Lose(brlapi_strerror(&brlapi_error));
+      Lose(Brl.strerror(Brl.error_location()));
       break;
     }
     if (got == 0) break;
@@ -131,25 +171,29 @@ void StopWatching() {
 TServerConnection::~TServerConnection() { StopWatching(); }
 
 bool ServerOpen(int& cells, std::string& error) {
-  brlapi_setExceptionHandler(OnServerError);
+  if (!BrlapiUnloaded().empty()) {
+    error = BrlapiUnloaded();
+    return false;
+  }
+  Brl.setExceptionHandler(OnServerError);
   // A write to a server that has just gone would end the program: the
   // failed write is reported instead, and the voice goes on.
   std::signal(SIGPIPE, SIG_IGN);
   brlapi_connectionSettings_t settings = {nullptr, nullptr};
-  const int fd = brlapi_openConnection(&settings, &settings);
+  const int fd = Brl.openConnection(&settings, &settings);
   if (fd < 0) {
-    error = brlapi_strerror(&brlapi_error);
+    error = Brl.strerror(Brl.error_location());
     return false;
   }
   unsigned int x = 0, y = 0;
-  if (brlapi_getDisplaySize(&x, &y) < 0 || x == 0) {
-    error = x == 0 ? "the server has no display" : brlapi_strerror(&brlapi_error);
-    brlapi_closeConnection();
+  if (Brl.getDisplaySize(&x, &y) < 0 || x == 0) {
+    error = x == 0 ? "the server has no display" : Brl.strerror(Brl.error_location());
+    Brl.closeConnection();
     return false;
   }
   if (pipe(Server.stopPipe) < 0) {
     error = "no pipe for the key watcher";
-    brlapi_closeConnection();
+    Brl.closeConnection();
     return false;
   }
   Server.fd = fd;
@@ -163,7 +207,7 @@ bool ServerOpen(int& cells, std::string& error) {
 
 void ServerClose() {
   StopWatching();
-  if (Server.fd >= 0) brlapi_closeConnection();
+  if (Server.fd >= 0) Brl.closeConnection();
   for (int& p : Server.stopPipe) {
     if (p >= 0) close(p);
     p = -1;
@@ -175,20 +219,20 @@ bool ServerTake() {
   if (Server.fd < 0 || Server.lost) return false;
   // The terminal the program runs in, as the server names it (the
   // session's WINDOWPATH); with none, the server's default.
-  if (brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) < 0) {
-    Lose(brlapi_strerror(&brlapi_error));
+  if (Brl.enterTtyModeWithPath(nullptr, 0, nullptr) < 0) {
+    Lose(Brl.strerror(Brl.error_location()));
     return false;
   }
-  brlapi_ignoreAllKeys();
-  brlapi_acceptKeys(brlapi_rangeType_code, OwnCommands, sizeof OwnCommands / sizeof OwnCommands[0]);
+  Brl.ignoreKeys(brlapi_rangeType_all, nullptr, 0);
+  Brl.acceptKeys(brlapi_rangeType_code, OwnCommands, sizeof OwnCommands / sizeof OwnCommands[0]);
   const brlapi_keyCode_t route = BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_ROUTE;
-  brlapi_acceptKeys(brlapi_rangeType_command, &route, 1);
+  Brl.acceptKeys(brlapi_rangeType_command, &route, 1);
   return true;
 }
 
 void ServerGive() {
   if (Server.fd < 0 || Server.lost) return;
-  if (brlapi_leaveTtyMode() < 0) Lose(brlapi_strerror(&brlapi_error));
+  if (Brl.leaveTtyMode() < 0) Lose(Brl.strerror(Brl.error_location()));
 }
 
 void ServerShow(const std::string& cells, int cursor) {
@@ -204,7 +248,7 @@ void ServerShow(const std::string& cells, int cursor) {
   args.charset = "UTF-8";
   args.orMask = dots.data();
   args.cursor = BRLAPI_CURSOR_OFF;
-  if (brlapi_write(&args) < 0) Lose(brlapi_strerror(&brlapi_error));
+  if (Brl.write(&args) < 0) Lose(Brl.strerror(Brl.error_location()));
 }
 
 const TBrailleDriver Driver = {"BrlAPI", ServerOpen, ServerClose, ServerTake, ServerGive, ServerShow};

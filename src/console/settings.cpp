@@ -95,6 +95,24 @@ bool ParseSettingNumber(const std::string& text, int& number) {
   return i > digitsStart && i == text.size();
 }
 
+// The console font as the settings ask for it.
+static TConsoleFont FontSettings() {
+  TConsoleFont f;
+  std::string v = Setting("VIDEO", "FONTE", "Lucida Console");
+  if (!v.empty()) f.face = v;
+  v = Setting("VIDEO", "LARGURALETRA", "9");
+  if (!v.empty()) ParseSettingNumber(v, f.width);
+  v = Setting("VIDEO", "ALTURALETRA", "22");
+  if (!v.empty()) ParseSettingNumber(v, f.height);
+  v = Setting("VIDEO", "PESOLETRA", "700");
+  if (!v.empty()) ParseSettingNumber(v, f.weight);
+  // A font beyond these could not show 80 x 25 cells on any screen.
+  f.width = std::clamp(f.width, 0, 64);
+  f.height = std::clamp(f.height, 0, 128);
+  f.weight = std::clamp(f.weight, 0, 1000);
+  return f;
+}
+
 void ReadConsoleSettings() {
   for (int i = 0; i < 16; ++i) S.ColorTable[i] = static_cast<uint8_t>(i);
   S.ColorsFixed = false;
@@ -122,24 +140,18 @@ void ReadConsoleSettings() {
   v = Setting("VIDEO", "AMPLIF", "2", 1);
   if (!v.empty()) S.MagnifierZoom = static_cast<uint8_t>(v[0]) & 7;
   if (S.MagnifierZoom == 0) S.MagnifierZoom = 2;
-  v = Setting("VIDEO", "FONTE", "Lucida Console");
-  if (!v.empty()) S.ConsoleFontSettings.face = v;
-  v = Setting("VIDEO", "LARGURALETRA", "9");
-  if (!v.empty()) ParseSettingNumber(v, S.ConsoleFontSettings.width);
-  v = Setting("VIDEO", "ALTURALETRA", "22");
-  if (!v.empty()) ParseSettingNumber(v, S.ConsoleFontSettings.height);
-  v = Setting("VIDEO", "PESOLETRA", "700");
-  if (!v.empty()) ParseSettingNumber(v, S.ConsoleFontSettings.weight);
-  // A font beyond these could not show 80 x 25 cells on any screen.
-  S.ConsoleFontSettings.width = std::clamp(S.ConsoleFontSettings.width, 0, 64);
-  S.ConsoleFontSettings.height = std::clamp(S.ConsoleFontSettings.height, 0, 128);
-  S.ConsoleFontSettings.weight = std::clamp(S.ConsoleFontSettings.weight, 0, 1000);
+  S.ConsoleFontSettings = FontSettings();
   v = Setting("VIDEO", "CANTOTELA", "SIM");
   if (!v.empty()) S.StartMaximized = !IsYes(v);
 
   ReleaseConsoleFont();
   const TConsoleFont& f = S.ConsoleFontSettings;
   S.ConsoleFont = plat::CreateFont(f.face, f.height, f.width, f.weight);
+}
+
+void PrepareConsoleFont() {
+  const TConsoleFont f = FontSettings();
+  plat::PrepareFont(f.face, f.height, f.width, f.weight);
 }
 
 void ReleaseConsoleFont() {

@@ -36,6 +36,9 @@ void Reset();
 }  // namespace settings
 
 void ReadConsoleSettings();
+// Lets the window's font be found while the program does other work; the
+// window is made with it later (ReadConsoleSettings).
+void PrepareConsoleFont();
 void ReleaseConsoleFont();
 // A settings number: leading digits count, the rest is ignored. True when
 // the text was a number and nothing else.

@@ -41,6 +41,8 @@ struct BackendOps {
   void (*present)() = nullptr;
 
   FontHandle (*createFont)(const std::string& face, int height, int avgWidth, int weight) = nullptr;
+  // Optional: a font about to be created with these arguments, to be found ahead.
+  void (*prepareFont)(const std::string& face, int height, int avgWidth, int weight) = nullptr;
   void (*deleteFont)(FontHandle f) = nullptr;
   FontMetrics (*fontMetrics)(FontHandle f) = nullptr;
   void (*drawText)(FontHandle f, int x, int y, const std::string& text, Rgb fg, Rgb bg) = nullptr;

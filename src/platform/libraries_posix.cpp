@@ -2,6 +2,9 @@
 // Libraries loaded while the program runs, on a POSIX system.
 #include "platform/platform.h"
 
+#include "platform/cp1252.h"
+
+#include <cstdlib>
 #include <string>
 
 #include <dlfcn.h>
@@ -21,6 +24,28 @@ void* GetProcAddress(LibraryHandle library, const std::string& name) {
 
 void FreeLibrary(LibraryHandle library) {
   if (library) dlclose(library);
+}
+
+std::string LoadSystemLibrary(const char* file, const char* overrideVariable,
+                              std::initializer_list<SystemSymbol> symbols) {
+  const char* env = overrideVariable ? std::getenv(overrideVariable) : nullptr;
+  const std::string name = env && *env ? env : file;
+  for (const SystemSymbol& s : symbols) *s.slot = nullptr;
+  // Kept open for the rest of the run: its functions may be running on
+  // threads of its own.
+  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();  // names the file
+    return why ? cp1252::FromUtf8(why) : name + W(": não pôde ser carregada");
+  }
+  for (const SystemSymbol& s : symbols) {
+    if (!(*s.slot = dlsym(handle, s.name))) {
+      for (const SystemSymbol& t : symbols) *t.slot = nullptr;
+      dlclose(handle);
+      return name + W(": falta a função ") + s.name;
+    }
+  }
+  return {};
 }
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace plat {
@@ -135,6 +136,9 @@ struct Rgb { uint8_t r = 0, g = 0, b = 0; };
 using FontHandle = int;
 constexpr FontHandle FixedFont = -1;
 FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight);
+// The font CreateFont is about to be asked for with the same arguments: a
+// backend slow to find fonts may start now, beside other work.
+void PrepareFont(const std::string& face, int height, int avgWidth, int weight);
 void DeleteFont(FontHandle f);
 struct FontMetrics { int avgCharWidth = 0, height = 0, externalLeading = 0, overhang = 0, ascent = 0; };
 FontMetrics GetFontMetrics(FontHandle f);
@@ -325,6 +329,20 @@ LibraryHandle LoadLibrary(const std::string& file);
 // The address of an exported function; null when the library lacks it.
 void* GetProcAddress(LibraryHandle library, const std::string& name);
 void FreeLibrary(LibraryHandle library);
+
+#ifndef _WIN32
+// A library of the system that only some choices need (a system voice, a
+// Braille display): opened when first chosen rather than with the program,
+// whose start it would slow. The environment variable, when set, names the
+// file instead (for tests). Every slot is filled, or none is usable: the
+// result is empty when all were found, else the file and why it failed.
+struct SystemSymbol {
+  const char* name;
+  void** slot;
+};
+std::string LoadSystemLibrary(const char* file, const char* overrideVariable,
+                              std::initializer_list<SystemSymbol> symbols);
+#endif
 
 // ----------------------------------------------------------------- registry
 

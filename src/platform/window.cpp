@@ -148,6 +148,10 @@ FontHandle CreateFont(const std::string& face, int height, int avgWidth, int wei
   return Ops().createFont(face, height, avgWidth, weight);
 }
 
+void PrepareFont(const std::string& face, int height, int avgWidth, int weight) {
+  if (Ops().prepareFont) Ops().prepareFont(face, height, avgWidth, weight);
+}
+
 void DeleteFont(FontHandle f) {
   if (f != FixedFont && f != 0) Ops().deleteFont(f);
 }

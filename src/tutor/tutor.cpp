@@ -224,9 +224,11 @@ void TutorStart() {
   // No words folder: the catalog's recordings are the current folder's,
   // then those shipped with the rest of the data.
   SetShippedRecordings(plat::DataDirectory());
-  // The voice opens while the desktop is still reading its fonts for the
-  // window: the greeting sounds that much sooner. A voice that fails says
-  // so on the screen all the same (its lines make the window).
+  // The voice opens while the desktop is still reading its fonts and
+  // finding the window's: the greeting sounds that much sooner. A voice
+  // that fails says so on the screen all the same (its lines make the
+  // window).
+  PrepareConsoleFont();
   SpeechStart(0, "");
   ClearScreen();
   // A Braille display asked for and not found is said once, then the

@@ -321,6 +321,29 @@ struct TEspeakService {
   std::vector<int16_t>* collecting = nullptr;
 };
 
+// The library, opened on the service's thread when the voice is first
+// chosen: most runs never speak through it.
+struct TEspeakLibrary {
+  decltype(&espeak_Initialize) Initialize;
+  decltype(&espeak_SetSynthCallback) SetSynthCallback;
+  decltype(&espeak_ListVoices) ListVoices;
+  decltype(&espeak_SetVoiceByName) SetVoiceByName;
+  decltype(&espeak_SetParameter) SetParameter;
+  decltype(&espeak_Synth) Synth;
+};
+TEspeakLibrary EspeakLib;
+
+std::string LoadEspeak() {
+  TEspeakLibrary& l = EspeakLib;
+  return plat::LoadSystemLibrary("libespeak-ng.so.1", "TECLORA_ESPEAK_LIB",
+                                 {{"espeak_Initialize", reinterpret_cast<void**>(&l.Initialize)},
+                                  {"espeak_SetSynthCallback", reinterpret_cast<void**>(&l.SetSynthCallback)},
+                                  {"espeak_ListVoices", reinterpret_cast<void**>(&l.ListVoices)},
+                                  {"espeak_SetVoiceByName", reinterpret_cast<void**>(&l.SetVoiceByName)},
+                                  {"espeak_SetParameter", reinterpret_cast<void**>(&l.SetParameter)},
+                                  {"espeak_Synth", reinterpret_cast<void**>(&l.Synth)}});
+}
+
 TEspeakService& Espeak() {
   static auto* s = new TEspeakService;  // lives as long as its thread
   return *s;
@@ -333,22 +356,27 @@ int Collect(short* wav, int n, espeak_EVENT*) {
 
 void EspeakThread() {
   TEspeakService& s = Espeak();
+  const std::string unloaded = LoadEspeak();
   // Without its data the library would end the whole program by default.
-  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+  const int rate = unloaded.empty()
+                       ? EspeakLib.Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT)
+                       : 0;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.usable = rate > 0;
-    if (!s.usable) {
+    if (!unloaded.empty()) {
+      s.problem = W("a biblioteca do espeak-ng não pôde ser carregada (") + unloaded + ")";
+    } else if (!s.usable) {
       const char* path = std::getenv("ESPEAK_DATA_PATH");
       s.problem = W("espeak-ng não encontrou os seus dados") +
                   (path ? " (ESPEAK_DATA_PATH=" + cp1252::FromUtf8(path) + ")" : std::string());
     }
     if (s.usable) {
-      espeak_SetSynthCallback(Collect);
+      EspeakLib.SetSynthCallback(Collect);
       // Brazilian Portuguese first, then the other Portuguese voices, then
       // the rest in the library's order.
       std::vector<TMode> br, pt, other;
-      for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
+      for (const espeak_VOICE** v = EspeakLib.ListVoices(nullptr); v && *v; ++v) {
         TMode m{(*v)->name ? (*v)->name : "", (*v)->identifier ? (*v)->identifier : "",
                 (*v)->languages ? (*v)->languages + 1 : ""};
         (m.language.rfind("pt-br", 0) == 0 ? br : m.language.rfind("pt", 0) == 0 ? pt : other).push_back(m);
@@ -370,15 +398,15 @@ void EspeakThread() {
     lock.unlock();
     TJob* job = reinterpret_cast<TJob*>(r.job);
     if (usable) {
-      if (espeak_SetVoiceByName(r.voice.c_str()) != EE_OK)
+      if (EspeakLib.SetVoiceByName(r.voice.c_str()) != EE_OK)
         job->problem = W("espeak-ng não conseguiu carregar a voz ") + cp1252::FromUtf8(r.voice);
       // Speed and pitch 1..10-ish as the settings give them, on espeak-ng's
       // words-per-minute and 0..100 scales; 0 keeps the voice's own.
-      espeak_SetParameter(espeakRATE, r.rate > 0 ? std::clamp(80 + r.rate * 20, 80, 450) : espeakRATE_NORMAL, 0);
-      espeak_SetParameter(espeakPITCH, r.pitch > 0 ? std::clamp(r.pitch * 5, 0, 100) : 50, 0);
+      EspeakLib.SetParameter(espeakRATE, r.rate > 0 ? std::clamp(80 + r.rate * 20, 80, 450) : espeakRATE_NORMAL, 0);
+      EspeakLib.SetParameter(espeakPITCH, r.pitch > 0 ? std::clamp(r.pitch * 5, 0, 100) : 50, 0);
       s.collecting = &job->samples;
       if (job->problem.empty() &&
-          espeak_Synth(r.text.c_str(), r.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_8BIT, nullptr, nullptr) !=
+          EspeakLib.Synth(r.text.c_str(), r.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_8BIT, nullptr, nullptr) !=
               EE_OK)
         job->problem = W("espeak-ng não conseguiu sintetizar o texto");
       s.collecting = nullptr;

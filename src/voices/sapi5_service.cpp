@@ -6,6 +6,7 @@
 #include "voices/sapi5_objects.h"
 
 #include "platform/cp1252.h"
+#include "platform/platform.h"
 #include "voices/voice_player.h"
 
 #ifndef _WIN32
@@ -73,6 +74,38 @@ class Tokens final : public ISpeechObjectTokens {
 #ifndef _WIN32
 // ------------------------------------------------------ speech-dispatcher
 
+// The library, opened when the voice is first chosen: most runs never
+// speak through it.
+struct TSpeechdLibrary {
+  decltype(&spd_open2) open2;
+  decltype(&spd_close) close;
+  decltype(&spd_say) say;
+  decltype(&spd_cancel_all) cancel_all;
+  decltype(&spd_set_notification_on) set_notification_on;
+  decltype(&spd_set_synthesis_voice) set_synthesis_voice;
+  decltype(&spd_set_voice_rate) set_voice_rate;
+  decltype(&spd_list_synthesis_voices) list_synthesis_voices;
+  decltype(&free_spd_voices) free_voices;
+};
+TSpeechdLibrary SpdLib;
+
+// Why the library cannot be used; empty once it is loaded.
+const std::string& SpeechdUnloaded() {
+  static const std::string why = [] {
+    TSpeechdLibrary& l = SpdLib;
+    return plat::LoadSystemLibrary("libspeechd.so.2", "TECLORA_SPEECHD_LIB", {{"spd_open2", reinterpret_cast<void**>(&l.open2)},
+{"spd_close", reinterpret_cast<void**>(&l.close)},
+{"spd_say", reinterpret_cast<void**>(&l.say)},
+{"spd_cancel_all", reinterpret_cast<void**>(&l.cancel_all)},
+{"spd_set_notification_on", reinterpret_cast<void**>(&l.set_notification_on)},
+{"spd_set_synthesis_voice", reinterpret_cast<void**>(&l.set_synthesis_voice)},
+{"spd_set_voice_rate", reinterpret_cast<void**>(&l.set_voice_rate)},
+{"spd_list_synthesis_voices", reinterpret_cast<void**>(&l.list_synthesis_voices)},
+{"free_spd_voices", reinterpret_cast<void**>(&l.free_voices)}});
+  }();
+  return why;
+}
+
 class DispatcherVoice;
 
 // The connection's state, shared with the library's event thread under
@@ -98,9 +131,9 @@ class DispatcherVoice final : public ISpeechVoice {
     connection_->callback_begin = OnEvent;
     connection_->callback_end = OnEvent;
     connection_->callback_cancel = OnEvent;
-    spd_set_notification_on(connection_, SPD_BEGIN);
-    spd_set_notification_on(connection_, SPD_END);
-    spd_set_notification_on(connection_, SPD_CANCEL);
+    SpdLib.set_notification_on(connection_, SPD_BEGIN);
+    SpdLib.set_notification_on(connection_, SPD_END);
+    SpdLib.set_notification_on(connection_, SPD_CANCEL);
   }
   HResult SetEventInterests(long) override { return Ok; }
   HResult GetVoices(const std::string&, const std::string&, ISpeechObjectTokens*& tokens) override {
@@ -111,11 +144,11 @@ class DispatcherVoice final : public ISpeechVoice {
   HResult SetVoice(ISpeechObjectToken* token) override {
     std::string name;
     if (!token || Failed(token->GetAttribute("Name", name))) return Fail;
-    return spd_set_synthesis_voice(connection_, cp1252::ToUtf8(name).c_str()) == 0 ? Ok : Fail;
+    return SpdLib.set_synthesis_voice(connection_, cp1252::ToUtf8(name).c_str()) == 0 ? Ok : Fail;
   }
   HResult SetRate(long rate) override {
     // The voice's rate runs -10..10; the service's -100..100.
-    return spd_set_voice_rate(connection_, static_cast<int>(std::clamp(rate, -10L, 10L) * 10)) == 0 ? Ok : Fail;
+    return SpdLib.set_voice_rate(connection_, static_cast<int>(std::clamp(rate, -10L, 10L) * 10)) == 0 ? Ok : Fail;
   }
   HResult SpeakCompleteEvent(plat::EventHandle& event) override {
     event = done_;
@@ -130,7 +163,7 @@ class DispatcherVoice final : public ISpeechVoice {
         speaking = outstanding_ > 0;
         seen = endings_;
       }
-      spd_cancel_all(connection_);
+      SpdLib.cancel_all(connection_);
       // Returns once the service says it has fallen silent (a cancel or end
       // event), or after half a second if it says nothing; in real time,
       // whatever clock the program runs on.
@@ -157,7 +190,7 @@ class DispatcherVoice final : public ISpeechVoice {
       plat::SetEvent(done_);
       return Fail;
     }
-    const int id = spd_say(connection_, SPD_TEXT, cp1252::ToUtf8(text).c_str());
+    const int id = SpdLib.say(connection_, SPD_TEXT, cp1252::ToUtf8(text).c_str());
     if (id < 0) {
       std::lock_guard<std::mutex> lock(Spd.mutex);
       if (--outstanding_ <= 0) {
@@ -185,7 +218,7 @@ class DispatcherVoice final : public ISpeechVoice {
       std::lock_guard<std::mutex> lock(Spd.mutex);
       if (Spd.speaking == this) Spd.speaking = nullptr;
     }
-    spd_close(connection_);
+    SpdLib.close(connection_);
     plat::CloseEvent(done_);
     delete this;
   }
@@ -223,13 +256,13 @@ class DispatcherVoice final : public ISpeechVoice {
 // Voices with Portuguese ones first, the rest in the service's order.
 std::vector<std::string> ListVoices(SPDConnection* c) {
   std::vector<std::string> pt, other;
-  if (SPDVoice** voices = spd_list_synthesis_voices(c)) {
+  if (SPDVoice** voices = SpdLib.list_synthesis_voices(c)) {
     for (SPDVoice** v = voices; *v; ++v) {
       if (!(*v)->name) continue;
       const std::string language = (*v)->language ? (*v)->language : "";
       (language.rfind("pt", 0) == 0 ? pt : other).push_back(cp1252::FromUtf8((*v)->name));
     }
-    free_spd_voices(voices);
+    SpdLib.free_voices(voices);
   }
   pt.insert(pt.end(), other.begin(), other.end());
   return pt;
@@ -255,9 +288,13 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
   // A service that dies under a text must not end the program with its
   // socket's signal: the write fails instead, and the voice is found gone.
   std::signal(SIGPIPE, SIG_IGN);
+  if (!SpeechdUnloaded().empty()) {
+    State.Problem = W("a biblioteca do speech-dispatcher não pôde ser carregada (") + SpeechdUnloaded() + ")";
+    return Fail;
+  }
   std::thread([opening] {
     char* error = nullptr;
-    SPDConnection* c = spd_open2("teclora", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+    SPDConnection* c = SpdLib.open2("teclora", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
     if (!c) {
       std::lock_guard<std::mutex> lock(opening->mutex);
       opening->error = error ? cp1252::FromUtf8(error) : std::string();
@@ -276,7 +313,7 @@ HResult DispatcherCreate(ISpeechVoice*& voice) {
     }
     std::lock_guard<std::mutex> lock(opening->mutex);
     if (opening->abandoned) {
-      if (c) spd_close(c);
+      if (c) SpdLib.close(c);
       return;
     }
     opening->connection = c;

@@ -148,4 +148,34 @@ TEST_F(SdlFont, WildSizesAreKeptInBounds) {
   DeleteFont(huge);
 }
 
+// A font found ahead stands for the one then asked for with the same
+// arguments, and only for it: whatever was prepared, the font made is the
+// one CreateFont alone makes.
+TEST_F(SdlFont, AFontFoundAheadIsTheOneAskedFor) {
+  struct Ask {
+    const char* face;
+    int height, width, weight;
+  };
+  const Ask asks[] = {{"Lucida Console", 22, 9, 700}, {"DejaVu Serif", -18, 0, 400}, {"DejaVu Sans Mono", 30, 20, 400}};
+  for (const Ask& prepared : asks) {
+    for (const Ask& asked : asks) {
+      SCOPED_TRACE(std::string(prepared.face) + " prepared, " + asked.face + " asked for");
+      FontHandle alone = CreateFont(asked.face, asked.height, asked.width, asked.weight);
+      ASSERT_NE(alone, 0);
+      const Ink want = Draw(alone, "Mg");
+      PrepareFont(prepared.face, prepared.height, prepared.width, prepared.weight);
+      FontHandle f = CreateFont(asked.face, asked.height, asked.width, asked.weight);
+      ASSERT_NE(f, 0);
+      EXPECT_EQ(sdlvideo::FontFile(f), sdlvideo::FontFile(alone));
+      EXPECT_EQ(GetFontMetrics(f).height, GetFontMetrics(alone).height);
+      EXPECT_EQ(GetFontMetrics(f).avgCharWidth, GetFontMetrics(alone).avgCharWidth);
+      const Ink got = Draw(f, "Mg");
+      EXPECT_EQ(got.pixels, want.pixels);
+      EXPECT_EQ(got.right, want.right);
+      DeleteFont(f);
+      DeleteFont(alone);
+    }
+  }
+}
+
 }  // namespace

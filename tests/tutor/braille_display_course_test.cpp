@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The course with a Braille display asked for and no server to drive it:
-// said once, on the screen and by voice, then the course goes on.
+// The course with a Braille display asked for and no server, or no library,
+// to drive it: said once, on the screen and by voice, then the course goes on.
 #include <filesystem>
 #include <unistd.h>
 
@@ -19,8 +19,18 @@
 
 namespace {
 
-TEST(BrailleDisplayCourse, NoServerIsSaidOnceAndTheCourseGoesOn) {
-  const std::string dir = ::testing::TempDir() + "/braille_display_course-" + std::to_string(getpid());
+struct Case {
+  const char* name;
+  const char* environment;
+  const char* why;  // in the account on standard error
+};
+
+class BrailleDisplayCourse : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BrailleDisplayCourse, IsSaidOnceAndTheCourseGoesOn) {
+  const Case& c = GetParam();
+  const std::string dir =
+      ::testing::TempDir() + "/braille_display_course-" + std::to_string(getpid()) + "-" + c.name;
   ASSERT_TRUE(MakeSilentVoice(dir));
   std::ofstream(dir + "/config/KORAVI.INI", std::ios::binary)
       << "[TRADUTOR]\nDIRLETRAS=" << dir << "/letras/\nDIRDIFONES=" << dir << "/difones\nVELOCIDADE=3\n"
@@ -28,8 +38,7 @@ TEST(BrailleDisplayCourse, NoServerIsSaidOnceAndTheCourseGoesOn) {
   const std::string keyFile = dir + "/keys.txt", events = dir + "/events.txt", out = dir + "/out.txt",
                     err = dir + "/err.txt";
   std::ofstream(keyFile, std::ios::binary) << "Esc\n";
-  // A loopback port no server listens on: the display cannot be found.
-  const std::string cmd = "cd '" + std::string(TECLORA_BUILD_DIR) + "' && BRLAPI_HOST=127.0.0.1:50 TECLORA_CONFIG_DIR='" + dir +
+  const std::string cmd = "cd '" + std::string(TECLORA_BUILD_DIR) + "' && " + c.environment + " TECLORA_CONFIG_DIR='" + dir +
         "/config' '" + TECLORA_BUILD_DIR + "/teclora' --headless '" + keyFile + "' --events '" + events + "' > '" +
         out + "' 2> '" + err + "'";
   const int status = std::system(cmd.c_str());
@@ -50,9 +59,20 @@ TEST(BrailleDisplayCourse, NoServerIsSaidOnceAndTheCourseGoesOn) {
   const std::vector<std::string> screen = Lines(ReadFile(out));
   EXPECT_NE(std::find(screen.begin(), screen.end(), "Vexilor agradece!"), screen.end());
   // What failed is named for whoever helps the user.
-  EXPECT_NE(ReadFile(err).find("teclora: linha braille (BrlAPI): "), std::string::npos) << ReadFile(err);
+  EXPECT_NE(ReadFile(err).find(std::string("teclora: linha braille (BrlAPI): ") + c.why), std::string::npos)
+      << ReadFile(err);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
+
+const Case Cases[] = {
+    // A loopback port no server listens on: the display cannot be found.
+    {"NoServer", "BRLAPI_HOST=127.0.0.1:50", ""},
+    // The library is opened only when a display is asked for.
+    {"NoLibrary", "TECLORA_BRLAPI_LIB=/nowhere/libbrlapi.so.0.8", "/nowhere/libbrlapi.so.0.8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Displays, BrailleDisplayCourse, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

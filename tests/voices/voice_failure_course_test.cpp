@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, headless, with each system voice chosen and broken the
-// ways a user's machine breaks it: the service missing, its data missing,
-// the service dying part way through the course. The built-in voice always
+// ways a user's machine breaks it: the service or its library missing, its
+// data missing, the service dying part way through the course. The built-in voice always
 // speaks the lines that follow, and the screen and standard error say once
 // which voice failed and why.
 // Linux only: the services are espeak-ng and speech-dispatcher there.
@@ -34,7 +34,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-enum class Break { ServiceMissing, DataMissing, DiesMidCourse, NeverFinishes };
+enum class Break { ServiceMissing, DataMissing, DiesMidCourse, NeverFinishes, LibraryMissing };
 
 struct Case {
   const char* name;
@@ -123,7 +123,14 @@ TEST_P(VoiceFailureCourse, TheBuiltInVoiceSpeaksOnAndTheFailureIsToldOnce) {
       env = "ESPEAK_DATA_PATH='" + (dir_ / "empty").string() + "'";
       break;
     case 41: env = "ESPEAK_DATA_PATH='" + EspeakDataWithoutDictionary().string() + "'"; break;
+    case 44:
+      // The library is opened only when the voice is chosen: a machine
+      // without it, or with another library under its name, still runs.
+      env = c.why[0] == '/' ? std::string("TECLORA_ESPEAK_LIB=") + c.why
+                            : std::string("TECLORA_ESPEAK_LIB='") + FAKE_MBROLA + "'";
+      break;
     case 50: env = "SPEECHD_ADDRESS=unix_socket:" + (dir_ / "nowhere.sock").string(); break;
+    case 54: env = std::string("TECLORA_SPEECHD_LIB=") + c.why; break;
     case 51:
       service = std::make_unique<FakeSpeechd>(socket, FakeSpeechd::Mode::Speaks, 0, std::vector<std::string>{});
       env = "SPEECHD_ADDRESS=unix_socket:" + socket;
@@ -172,10 +179,13 @@ const Case Cases[] = {
     {"EngineLibraryBreaks", 3, Break::DiesMidCourse, "biblioteca"},
     {"EspeakDataMissing", 4, Break::ServiceMissing, "espeak-ng não encontrou os seus dados"},
     {"EspeakDictionaryMissing", 4, Break::DataMissing, "espeak-ng não produziu som com a voz"},
+    {"EspeakLibraryMissing", 4, Break::LibraryMissing, "/nowhere/libespeak-ng.so.1"},
+    {"EspeakLibraryLacksAFunction", 4, Break::LibraryMissing, "falta a função espeak_Initialize"},
     {"SpeechdMissing", 5, Break::ServiceMissing, "não pôde ser contatado"},
     {"SpeechdWithoutVoices", 5, Break::DataMissing, "nenhuma voz"},
     {"SpeechdDies", 5, Break::DiesMidCourse, "fechou a conexão"},
     {"SpeechdNeverFinishes", 5, Break::NeverFinishes, "não o terminou de falar"},
+    {"SpeechdLibraryMissing", 5, Break::LibraryMissing, "/nowhere/libspeechd.so.2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Voices, VoiceFailureCourse, ::testing::ValuesIn(Cases),

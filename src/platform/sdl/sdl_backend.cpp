@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -308,6 +309,34 @@ bool ClipboardGet(std::string& text, bool& hasText) {
   return true;
 }
 
+// SDL looks for the desktop's session bus as it starts. With none named in
+// the environment or at its usual place, the bus library forks dbus-launch
+// to start one, a fork of this whole process that stalls its other threads
+// (the fonts being read) for a millisecond or two, and that SDL has no use
+// for: what it asks of the bus (input methods, the screen saver) is not on
+// a bus just started. The bus is then named as one that cannot be reached,
+// for SDL only: programs started from here get the environment as it was.
+constexpr const char* kNoBus = "DBUS_SESSION_BUS_ADDRESS=disabled:";
+
+void NoBusLaunch() {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (bus && *bus) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  if (runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0) return;
+  putenv(const_cast<char*>(kNoBus));
+}
+
+// The environment for a program started from here, without the bus we
+// named for SDL (putenv placed that very string there).
+std::vector<char*> ChildEnvironment() {
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (*e != kNoBus) env.push_back(*e);
+  env.push_back(nullptr);
+  return env;
+}
+
 // Starts args[0] with the other args as its arguments: no shell sees them.
 // The grandchild is adopted by init, so nothing is left to reap, and a pipe
 // closed on exec tells whether the program could be started at all (or the
@@ -318,6 +347,7 @@ bool Spawn(const std::vector<std::string>& args, const std::string& directory) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> env = ChildEnvironment();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   pid_t child = fork();
@@ -331,7 +361,7 @@ bool Spawn(const std::vector<std::string>& args, const std::string& directory) {
     setsid();
     pid_t grandchild = fork();
     if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
-    if (directory.empty() || chdir(directory.c_str()) == 0) execvp(argv[0], argv.data());
+    if (directory.empty() || chdir(directory.c_str()) == 0) execvpe(argv[0], argv.data(), env.data());
     int err = errno;
     ssize_t ignored = write(fds[1], &err, sizeof err);
     (void)ignored;
@@ -432,6 +462,7 @@ BackendOps MakeOps() {
   o.metrics = sdlvideo::Metrics;
   o.present = Present;
   o.createFont = sdlvideo::CreateFont;
+  o.prepareFont = sdlvideo::PrepareFont;
   o.deleteFont = sdlvideo::DeleteFont;
   o.fontMetrics = sdlvideo::FontMetrics;
   o.drawText = DrawTextOp;
@@ -468,6 +499,7 @@ const BackendOps* SdlBackend(const StartOptions&) {
   // GL context, and a software GL one costs a tenth of a second and tens of
   // megabytes. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  NoBusLaunch();  // before any thread of ours reads the environment
   // The font configuration is read beside SDL's own start.
   sdlvideo::StartFonts();
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {

@@ -14,9 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace sdlvideo {
 
@@ -73,6 +77,17 @@ struct TState {
   Font* fixed = nullptr;  // the always-present fixed-pitch font
   PendingWindow pending;
   SizeLimits limits;
+  // A font asked for ahead (PrepareFont), found on the font thread: the ask
+  // is handed over under fontMutex, the font written there and read once
+  // that thread is joined.
+  struct Prepared {
+    bool asked = false;
+    std::string face;
+    int height = 0, avgWidth = 0, weight = 0;
+    Font* font = nullptr;
+  } prepared;
+  std::mutex fontMutex;
+  bool fontThreadTakes = false;  // the font thread still takes an ask when fontconfig is read
   // Written by the display thread: displayDone as it finishes, the others
   // before it.
   std::atomic<bool> displayDone{false};
@@ -97,6 +112,7 @@ void Reset() {
   S.fixed = nullptr;
   S.pending = PendingWindow{};
   S.limits = SizeLimits{};
+  S.prepared = TState::Prepared{};
   S.displayDone = false;
   S.displayOk = false;
   S.displayJoined = false;
@@ -206,14 +222,16 @@ Font* OpenFont(const FontFileMatch& match, int height, bool bold) {
   return f;
 }
 
+// The file of the face, or of the first fallback fontconfig has.
+bool FindFontFile(const std::string& face, const FontWish& wish, FontFileMatch& m) {
+  return (!face.empty() && MatchFont(face, wish, false, true, m)) ||
+         MatchFont("DejaVu Sans Mono", wish, false, true, m) || MatchFont("monospace", wish, true, false, m) ||
+         MatchFont("monospace", wish, false, false, m);
+}
+
 Font* FindFont(const std::string& face, int height, const FontWish& wish) {
   FontFileMatch m;
-  const bool bold = wish.weight >= 600;
-  if ((!face.empty() && MatchFont(face, wish, false, true, m)) ||
-      MatchFont("DejaVu Sans Mono", wish, false, true, m) ||
-      MatchFont("monospace", wish, true, false, m) || MatchFont("monospace", wish, false, false, m))
-    return OpenFont(m, height, bold);
-  return nullptr;
+  return FindFontFile(face, wish, m) ? OpenFont(m, height, wish.weight >= 600) : nullptr;
 }
 
 void FreeFont(Font* f);
@@ -234,10 +252,11 @@ Font* FindFontOfWidth(const std::string& face, int height, FontWish wish, int wi
   Font* f = FindFont(face, height, wish);
   if (!f || width <= 0 || f->advance == width) return f;
   wish.widthClass = WidthClass(static_cast<double>(width) / f->advance);
-  if (wish.widthClass != 100) {
-    Font* other = FindFont(face, height, wish);
-    if (other && other->file != f->file &&
-        std::abs(other->advance - width) < std::abs(f->advance - width)) {
+  FontFileMatch m;
+  // The same file again is the face already open: it is not opened twice.
+  if (wish.widthClass != 100 && FindFontFile(face, wish, m) && m.file != f->file) {
+    Font* other = OpenFont(m, height, wish.weight >= 600);
+    if (other && std::abs(other->advance - width) < std::abs(f->advance - width)) {
       FreeFont(f);
       f = other;
     } else {
@@ -256,6 +275,7 @@ void FreeFont(Font* f) {
 }
 
 Font* Get(FontHandle h) {
+  AwaitFonts();  // FreeType's library is not to be used from two threads at once
   if (h == plat::FixedFont) {
     if (!S.fixed && S.ttf) S.fixed = FindFont("", kFixedHeight, FontWish{});
     return S.fixed;
@@ -335,14 +355,55 @@ void InvertRect(SDL_Surface* s, SDL_Rect r) {
 
 }  // namespace
 
+namespace {
+// Set on the font thread, which finds fonts itself once fontconfig is up.
+thread_local bool OnFontThread = false;
+
+Font* FindFontAsked(const std::string& face, int height, int avgWidth, int weight);
+
+// A thread just made is queued on the CPU of the thread that made it, and
+// on a busy machine waits there until that one sleeps or the scheduler
+// moves it, milliseconds later; meanwhile the two share one CPU. The font
+// thread is wanted beside the program's start at once: it is kept off this
+// CPU (it ends once the fonts are found).
+void KeepOffThisCpu(std::thread& t) {
+  cpu_set_t others;
+  const int here = sched_getcpu();
+  if (here < 0 || sched_getaffinity(0, sizeof others, &others) != 0) return;
+  CPU_CLR(here, &others);
+  if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(t.native_handle(), sizeof others, &others);
+}
+
+// On the font thread, fontconfig read: the font asked for ahead, if it was
+// by now. One found before and never taken goes.
+void FindPrepared() {
+  std::unique_lock<std::mutex> lock(S.fontMutex);
+  S.fontThreadTakes = false;
+  if (!S.prepared.asked) return;
+  const TState::Prepared ask = S.prepared;
+  lock.unlock();
+  FreeFont(S.prepared.font);
+  S.prepared.font = FindFontAsked(ask.face, ask.height, ask.avgWidth, ask.weight);
+}
+}  // namespace
+
 void StartFonts() {
   if (S.fontThread.joinable()) return;
-  S.fontThread = std::thread([] { FcInit(); });
+  {
+    std::lock_guard<std::mutex> lock(S.fontMutex);
+    S.fontThreadTakes = true;
+  }
+  S.fontThread = std::thread([] {
+    OnFontThread = true;
+    FcInit();
+    FindPrepared();
+  });
+  KeepOffThisCpu(S.fontThread);
 }
 
 namespace {
 void AwaitFonts() {
-  if (S.fontThread.joinable()) S.fontThread.join();
+  if (!OnFontThread && S.fontThread.joinable()) S.fontThread.join();
 }
 }  // namespace
 
@@ -402,6 +463,8 @@ bool EnsureDisplay() {
 void Quit() {
   if (S.displayThread.joinable()) S.displayThread.join();
   AwaitFonts();
+  FreeFont(S.prepared.font);
+  S.prepared.font = nullptr;
   S.displayJoined = true;
   DestroyWindow();
   for (Font*& f : S.fonts) {
@@ -609,15 +672,56 @@ void Present() {
   SDL_UpdateWindowSurface(S.window);
 }
 
-FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
-  if (!S.ttf) return 0;
+namespace {
+Font* FindFontAsked(const std::string& face, int height, int avgWidth, int weight) {
   if (height == 0) height = kFixedHeight;
   // A settings file may ask for anything; no cell is larger than a screen.
   height = std::clamp(height, -kMaxCell, kMaxCell);
   avgWidth = std::min(avgWidth, kMaxCell);
   FontWish wish;
   if (weight > 0) wish.weight = weight;
-  Font* f = FindFontOfWidth(face, height, wish, avgWidth);
+  return FindFontOfWidth(face, height, wish, avgWidth);
+}
+}  // namespace
+
+// Matching and opening a font takes a few milliseconds, which the program
+// would otherwise spend before its greeting: the font thread does it once
+// fontconfig is read, while the program opens its voice.
+void PrepareFont(const std::string& face, int height, int avgWidth, int weight) {
+  if (!S.ttf) return;
+  {
+    std::lock_guard<std::mutex> lock(S.fontMutex);
+    TState::Prepared& p = S.prepared;
+    p.asked = true;
+    p.face = face;
+    p.height = height;
+    p.avgWidth = avgWidth;
+    p.weight = weight;
+    // Still reading fontconfig: the font thread goes on to find it.
+    if (S.fontThreadTakes) return;
+  }
+  // Past that: a thread of its own, after the one before it.
+  std::thread before = std::move(S.fontThread);
+  S.fontThread = std::thread([before = std::move(before)]() mutable {
+    if (before.joinable()) before.join();
+    OnFontThread = true;
+    FindPrepared();
+  });
+  KeepOffThisCpu(S.fontThread);
+}
+
+FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
+  if (!S.ttf) return 0;
+  AwaitFonts();
+  Font* f = nullptr;
+  const TState::Prepared& p = S.prepared;
+  if (p.asked && p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight) {
+    f = p.font;
+    S.prepared.font = nullptr;
+    S.prepared.asked = false;
+  } else {
+    f = FindFontAsked(face, height, avgWidth, weight);
+  }
   if (!f) return 0;
   for (size_t i = 0; i < S.fonts.size(); ++i) {
     if (!S.fonts[i]) {

@@ -48,6 +48,8 @@ void Resized();
 void Present();
 
 plat::FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight);
+// Starts finding the font CreateFont will soon be asked for with these arguments.
+void PrepareFont(const std::string& face, int height, int avgWidth, int weight);
 void DeleteFont(plat::FontHandle f);
 plat::FontMetrics FontMetrics(plat::FontHandle f);
 // The file the font was loaded from (empty for an invalid handle).
