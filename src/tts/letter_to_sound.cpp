@@ -168,6 +168,12 @@ int FindStressPosition(const std::string& upperWord) {
         break;
       case Q2:
         if (aeo(c)) { result = k; q = End; }
+        else if ((c == 'i' || c == 'u') && k + 1 < n && (w[k] == 'n' || w[k] == 'm') &&
+                 !TtsPlainVowels.Has(w[k + 1])) {
+          // before a nasal and a consonant the i or u is a vowel of its own (ainda, saindo)
+          result = k;
+          q = End;
+        }
         else if (c == 'i' || c == 'u') { result = k; q = Q3; }
         break;
       case Q3:
