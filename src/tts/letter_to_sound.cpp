@@ -194,7 +194,7 @@ int FindStressPosition(const std::string& upperWord) {
         q = End;
         break;
       case Q20:
-        if (aeo(c)) result = k;
+        if (aeo(c)) { result = k; q = End; }  // the falling diphthong (estaduais, herói)
         else if (c == 'u') q = Q21;
         else q = End;
         break;
@@ -212,6 +212,12 @@ int FindStressPosition(const std::string& upperWord) {
         break;
       case Q41:  // a final en, ens is unstressed as -em, -ens (jovens, imagens, hífen)
         if (c == 'e') { result = k; q = Q1; }
+        // and so is the final -son, -lton of borrowed names (jason, nelson, milton)
+        else if (c == 'o' && k + 1 == n && k >= 3 &&
+                 (w[k - 2] == 's' || (w[k - 2] == 't' && w[k - 3] == 'l'))) {
+          result = k;
+          q = Q1;
+        }
         else if (TtsPlainVowels.Has(c)) { result = k; q = End; }
         else q = Q30;
         break;

@@ -22,6 +22,9 @@ TEST(FindStressPosition, AccentScanAndStateMachine) {
       // an i or u before a nasal and a consonant is a vowel of its own
       {"AINDA", 2},  {"SAINDO", 3},  {"INCLUINDO", 6}, {"COIMBRA", 3}, {"QUINTA", 3},
       {"MUITO", 2},  {"CUIDADO", 5},
+      // the falling diphthong after u keeps the stress; borrowed -son, -lton do not
+      {"ESTADUAIS", 7}, {"IGUAIS", 4}, {"JASON", 2}, {"MILTON", 2}, {"BOSTON", 5},
+      {"PARSONS", 5},   {"SON", 2},
   };
   for (auto [word, pos] : cases) EXPECT_EQ(FindStressPosition(W(word)), pos) << word;
 }

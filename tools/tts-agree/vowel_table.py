@@ -87,7 +87,7 @@ def find_stress(word):
             if c in "aeoi": result = k
             q = "End"
         elif q == "Q20":
-            if c in "aeo": result = k
+            if c in "aeo": result, q = k, "End"
             elif c == "u": q = "Q21"
             else: q = "End"
         elif q == "Q21":
@@ -96,6 +96,9 @@ def find_stress(word):
             if c in PLAIN: result, q = k, "End"
         elif q == "Q41":
             if c == "e": result, q = k, "Q1"
+            elif c == "o" and k + 1 == n and k >= 3 and (
+                    w[k - 2] == "s" or (w[k - 2] == "t" and w[k - 3] == "l")):
+                result, q = k, "Q1"
             elif c in PLAIN: result, q = k, "End"
             else: q = "Q30"
         elif q == "Q40":
