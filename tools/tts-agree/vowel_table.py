@@ -37,7 +37,7 @@ MAX_ENDING = 5
 MIN_WORDS = 3      # an ending needs this many words to get a rule
 MIN_SHARE = 0.6    # and this share of their weight for its quality
 REFINE_SHARE = 0.75  # a rule with the letter before the vowel: its share
-REFINE_GAIN = 3      # and how many more words it mends than it spoils
+REFINE_GAIN = 1      # and how many more words it mends than it spoils
 DICTIONARY_RANK = 40000  # a dictionary word weighs as a rare word
 
 PLAIN = set("aeiouwyü")
