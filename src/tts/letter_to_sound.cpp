@@ -168,6 +168,12 @@ int FindStressPosition(const std::string& upperWord) {
         break;
       case Q2:
         if (aeo(c)) { result = k; q = End; }
+        else if ((c == 'i' || c == 'u') && k + 1 < n && (w[k] == 'n' || w[k] == 'm') &&
+                 !TtsPlainVowels.Has(w[k + 1])) {
+          // before a nasal and a consonant the i or u is a vowel of its own (ainda, saindo)
+          result = k;
+          q = End;
+        }
         else if (c == 'i' || c == 'u') { result = k; q = Q3; }
         break;
       case Q3:
@@ -188,7 +194,7 @@ int FindStressPosition(const std::string& upperWord) {
         q = End;
         break;
       case Q20:
-        if (aeo(c)) result = k;
+        if (aeo(c)) { result = k; q = End; }  // the falling diphthong (estaduais, herói)
         else if (c == 'u') q = Q21;
         else q = End;
         break;
@@ -206,6 +212,12 @@ int FindStressPosition(const std::string& upperWord) {
         break;
       case Q41:  // a final en, ens is unstressed as -em, -ens (jovens, imagens, hífen)
         if (c == 'e') { result = k; q = Q1; }
+        // and so is the final -son, -lton of borrowed names (jason, nelson, milton)
+        else if (c == 'o' && k + 1 == n && k >= 3 &&
+                 (w[k - 2] == 's' || (w[k - 2] == 't' && w[k - 3] == 'l'))) {
+          result = k;
+          q = Q1;
+        }
         else if (TtsPlainVowels.Has(c)) { result = k; q = End; }
         else q = Q30;
         break;

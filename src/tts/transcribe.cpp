@@ -116,6 +116,14 @@ bool RightHolds(const std::string& ctx, int p) {
   return true;
 }
 
+bool IsVowelPhoneme(const std::string& p) {
+  static const char* const vowels[] = {"a", "E", "e", "i", "O", "o", "u", "@", "I",
+                                       "U", "an", "en", "in", "on", "un"};
+  for (const char* v : vowels)
+    if (p == v) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsUnstressedWord(const std::string& w) {
@@ -131,6 +139,7 @@ void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& l
   State.Word = word;
   int stress = stressPosition < 1 ? 0 : stressPosition;
   State.StressedLetter = stress;
+  const size_t first = list.size();
   std::string current;
   int p = 1;
   while (p <= WordLength()) {
@@ -166,6 +175,17 @@ void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& l
     p += static_cast<int>(applied->match.size());
   }
   list.push_back(current);
+  // A stressed letter said as a glide (the u of muito) gives its stress to
+  // the vowel after it.
+  static const std::string gliding = std::string(1, StressMark) + "w";
+  const bool stressedU = stressPosition >= 1 && TtsUpperChar(WordAt(stressPosition)) == 'U';
+  for (size_t i = first; stressedU && i + 1 < list.size(); ++i) {
+    if (list[i] == gliding && IsVowelPhoneme(list[i + 1])) {
+      list[i] = "w";
+      list[i + 1] = std::string(1, StressMark) + list[i + 1];
+      break;
+    }
+  }
 }
 
 TPhonemeList TranscribeTokens(const std::vector<std::string>& tokens) {

@@ -22,7 +22,8 @@ BUILD = None
 # words they get right, with made-up ranks.
 WORDS = ["pode", "modo", "controle", "aquele", "máximo", "lixeira", "desce", "espere", "eleva",
          "correta", "interno", "externo", "forma", "posso", "borda", "fotos", "casa", "mesa",
-         "janela", "porta", "novo", "novos", "guerra", "chefe", "breve", "resto"]
+         "janela", "porta", "novo", "novos", "guerra", "chefe", "breve", "resto", "ideia",
+         "cabelo", "mulher", "garotas"]
 
 
 def read_bytes(path):

@@ -13,12 +13,18 @@ TEST(FindStressPosition, AccentScanAndStateMachine) {
   const std::pair<const char*, int> cases[] = {
       {"CASA", 2},   {"CASAS", 2}, {"PAPEL", 4},   {"ANIMAL", 5}, {"CAFÉ", 4},
       {"PARQUE", 2}, {"AQUI", 4},  {"HOMEM", 2},   {"JARDIM", 5}, {"DIA", 2},
-      {"CAIXA", 2},  {"VIDA", 2},  {"RUIVO", 2},   {"SEGUIDA", 5}, {"RAINHA", 2},
+      {"CAIXA", 2},  {"VIDA", 2},  {"RUIVO", 2},   {"SEGUIDA", 5}, {"RAINHA", 3},
       {"PST", 0},    {"ÔNIBUS", 1}, {"LÂMPADA", 2}, {"caneta", 4},  {"TATU", 4},
       {"JUIZ", 3},   {"FALAM", 2},  {"", 0},
       // a final en, ens is unstressed as -em, -ens; other vowels before n keep it
       {"JOVENS", 2}, {"IMAGENS", 3}, {"HOMENS", 2}, {"GOLDEN", 2}, {"JARDINS", 5},
       {"BONS", 2},   {"KEVIN", 4},   {"SUSAN", 4},  {"FALARN", 4},
+      // an i or u before a nasal and a consonant is a vowel of its own
+      {"AINDA", 2},  {"SAINDO", 3},  {"INCLUINDO", 6}, {"COIMBRA", 3}, {"QUINTA", 3},
+      {"MUITO", 2},  {"CUIDADO", 5},
+      // the falling diphthong after u keeps the stress; borrowed -son, -lton do not
+      {"ESTADUAIS", 7}, {"IGUAIS", 4}, {"JASON", 2}, {"MILTON", 2}, {"BOSTON", 5},
+      {"PARSONS", 5},   {"SON", 2},
   };
   for (auto [word, pos] : cases) EXPECT_EQ(FindStressPosition(W(word)), pos) << word;
 }
