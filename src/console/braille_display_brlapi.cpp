@@ -52,19 +52,20 @@ TBrlapiLibrary Brl;
 const std::string& BrlapiUnloaded() {
   static const std::string why = [] {
     TBrlapiLibrary& l = Brl;
-    return plat::LoadSystemLibrary("libbrlapi.so.0.8", "TECLORA_BRLAPI_LIB", {{"brlapi_readKey", reinterpret_cast<void**>(&l.readKey)},
-{"brlapi_strerror", reinterpret_cast<void**>(&l.strerror)},
-{"brlapi_error_location", reinterpret_cast<void**>(&l.error_location)},
-{"brlapi_strexception", reinterpret_cast<void**>(&l.strexception)},
-{"brlapi_setExceptionHandler", reinterpret_cast<void**>(&l.setExceptionHandler)},
-{"brlapi_openConnection", reinterpret_cast<void**>(&l.openConnection)},
-{"brlapi_getDisplaySize", reinterpret_cast<void**>(&l.getDisplaySize)},
-{"brlapi_closeConnection", reinterpret_cast<void**>(&l.closeConnection)},
-{"brlapi_enterTtyModeWithPath", reinterpret_cast<void**>(&l.enterTtyModeWithPath)},
-{"brlapi_ignoreKeys", reinterpret_cast<void**>(&l.ignoreKeys)},
-{"brlapi_acceptKeys", reinterpret_cast<void**>(&l.acceptKeys)},
-{"brlapi_leaveTtyMode", reinterpret_cast<void**>(&l.leaveTtyMode)},
-{"brlapi_write", reinterpret_cast<void**>(&l.write)}});
+    return plat::LoadSystemLibrary("libbrlapi.so.0.8", "TECLORA_BRLAPI_LIB",
+                                   {plat::Symbol("brlapi_readKey", l.readKey),
+                                    plat::Symbol("brlapi_strerror", l.strerror),
+                                    plat::Symbol("brlapi_error_location", l.error_location),
+                                    plat::Symbol("brlapi_strexception", l.strexception),
+                                    plat::Symbol("brlapi_setExceptionHandler", l.setExceptionHandler),
+                                    plat::Symbol("brlapi_openConnection", l.openConnection),
+                                    plat::Symbol("brlapi_getDisplaySize", l.getDisplaySize),
+                                    plat::Symbol("brlapi_closeConnection", l.closeConnection),
+                                    plat::Symbol("brlapi_enterTtyModeWithPath", l.enterTtyModeWithPath),
+                                    plat::Symbol("brlapi_ignoreKeys", l.ignoreKeys),
+                                    plat::Symbol("brlapi_acceptKeys", l.acceptKeys),
+                                    plat::Symbol("brlapi_leaveTtyMode", l.leaveTtyMode),
+                                    plat::Symbol("brlapi_write", l.write)});
   }();
   return why;
 }

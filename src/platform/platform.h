@@ -342,6 +342,11 @@ struct SystemSymbol {
 };
 std::string LoadSystemLibrary(const char* file, const char* overrideVariable,
                               std::initializer_list<SystemSymbol> symbols);
+// One slot: the function pointer the named symbol fills.
+template <class F>
+SystemSymbol Symbol(const char* name, F*& function) {
+  return {name, reinterpret_cast<void**>(&function)};
+}
 #endif
 
 // ----------------------------------------------------------------- registry

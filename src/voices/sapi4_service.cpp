@@ -336,12 +336,12 @@ TEspeakLibrary EspeakLib;
 std::string LoadEspeak() {
   TEspeakLibrary& l = EspeakLib;
   return plat::LoadSystemLibrary("libespeak-ng.so.1", "TECLORA_ESPEAK_LIB",
-                                 {{"espeak_Initialize", reinterpret_cast<void**>(&l.Initialize)},
-                                  {"espeak_SetSynthCallback", reinterpret_cast<void**>(&l.SetSynthCallback)},
-                                  {"espeak_ListVoices", reinterpret_cast<void**>(&l.ListVoices)},
-                                  {"espeak_SetVoiceByName", reinterpret_cast<void**>(&l.SetVoiceByName)},
-                                  {"espeak_SetParameter", reinterpret_cast<void**>(&l.SetParameter)},
-                                  {"espeak_Synth", reinterpret_cast<void**>(&l.Synth)}});
+                                 {plat::Symbol("espeak_Initialize", l.Initialize),
+                                  plat::Symbol("espeak_SetSynthCallback", l.SetSynthCallback),
+                                  plat::Symbol("espeak_ListVoices", l.ListVoices),
+                                  plat::Symbol("espeak_SetVoiceByName", l.SetVoiceByName),
+                                  plat::Symbol("espeak_SetParameter", l.SetParameter),
+                                  plat::Symbol("espeak_Synth", l.Synth)});
 }
 
 TEspeakService& Espeak() {

@@ -93,15 +93,16 @@ TSpeechdLibrary SpdLib;
 const std::string& SpeechdUnloaded() {
   static const std::string why = [] {
     TSpeechdLibrary& l = SpdLib;
-    return plat::LoadSystemLibrary("libspeechd.so.2", "TECLORA_SPEECHD_LIB", {{"spd_open2", reinterpret_cast<void**>(&l.open2)},
-{"spd_close", reinterpret_cast<void**>(&l.close)},
-{"spd_say", reinterpret_cast<void**>(&l.say)},
-{"spd_cancel_all", reinterpret_cast<void**>(&l.cancel_all)},
-{"spd_set_notification_on", reinterpret_cast<void**>(&l.set_notification_on)},
-{"spd_set_synthesis_voice", reinterpret_cast<void**>(&l.set_synthesis_voice)},
-{"spd_set_voice_rate", reinterpret_cast<void**>(&l.set_voice_rate)},
-{"spd_list_synthesis_voices", reinterpret_cast<void**>(&l.list_synthesis_voices)},
-{"free_spd_voices", reinterpret_cast<void**>(&l.free_voices)}});
+    return plat::LoadSystemLibrary("libspeechd.so.2", "TECLORA_SPEECHD_LIB",
+                                   {plat::Symbol("spd_open2", l.open2),
+                                    plat::Symbol("spd_close", l.close),
+                                    plat::Symbol("spd_say", l.say),
+                                    plat::Symbol("spd_cancel_all", l.cancel_all),
+                                    plat::Symbol("spd_set_notification_on", l.set_notification_on),
+                                    plat::Symbol("spd_set_synthesis_voice", l.set_synthesis_voice),
+                                    plat::Symbol("spd_set_voice_rate", l.set_voice_rate),
+                                    plat::Symbol("spd_list_synthesis_voices", l.list_synthesis_voices),
+                                    plat::Symbol("free_spd_voices", l.free_voices)});
   }();
   return why;
 }
