@@ -116,6 +116,8 @@ bool RightHolds(const std::string& ctx, int p) {
   return true;
 }
 
+}  // namespace
+
 bool IsVowelPhoneme(const std::string& p) {
   static const char* const vowels[] = {"a", "E", "e", "i", "O", "o", "u", "@", "I",
                                        "U", "an", "en", "in", "on", "un"};
@@ -123,8 +125,6 @@ bool IsVowelPhoneme(const std::string& p) {
     if (p == v) return true;
   return false;
 }
-
-}  // namespace
 
 bool IsUnstressedWord(const std::string& w) {
   if (w.size() <= 2) return true;

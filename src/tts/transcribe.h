@@ -22,6 +22,8 @@ TPhonemeList TranscribeTokens(const std::vector<std::string>& tokens);
 // Appends the phonemes of an upper-case word and the empty line ending it.
 void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& list);
 bool IsUnstressedWord(const std::string& upperWord);
+// A vowel of the engine's phoneme set, oral or nasal, without stress mark.
+bool IsVowelPhoneme(const std::string& phoneme);
 void PunctuationPhoneme(char c, TPhonemeList& list);
 // A final r2 or s2 before a word starting with an unstressed vowel becomes
 // r or z.

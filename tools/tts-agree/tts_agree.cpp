@@ -27,14 +27,6 @@ struct TTranscription {
   int stressed = -1;  // index into phonemes, -1 for none
 };
 
-bool IsVowel(const std::string& p) {
-  static const char* const vowels[] = {"a", "E", "e", "i", "O", "o", "u", "@", "I",
-                                       "U", "an", "en", "in", "on", "un"};
-  for (const char* v : vowels)
-    if (p == v) return true;
-  return false;
-}
-
 std::string Nasal(const std::string& v) {
   if (v == "a" || v == "@" || v == "an") return "an";
   if (v == "e" || v == "E" || v == "en") return "en";
@@ -49,19 +41,19 @@ TTranscription FromEspeak(const std::string& s) {
   TTranscription t;
   bool stressNext = false;
   auto push = [&](const std::string& p) {
-    if (stressNext && IsVowel(p)) {
+    if (stressNext && IsVowelPhoneme(p)) {
       t.stressed = static_cast<int>(t.phonemes.size());
       stressNext = false;
     }
     t.phonemes.push_back(p);
   };
   bool syllableBreak = false;
-  auto afterVowel = [&] { return !syllableBreak && !t.phonemes.empty() && IsVowel(t.phonemes.back()); };
+  auto afterVowel = [&] { return !syllableBreak && !t.phonemes.empty() && IsVowelPhoneme(t.phonemes.back()); };
   // A nasal mark or coda nasalises the vowel before it (past a glide).
   auto nasalise = [&] {
     size_t k = t.phonemes.size();
     while (k > 0 && (t.phonemes[k - 1] == "y" || t.phonemes[k - 1] == "w")) --k;
-    if (k > 0 && IsVowel(t.phonemes[k - 1])) t.phonemes[k - 1] = Nasal(t.phonemes[k - 1]);
+    if (k > 0 && IsVowelPhoneme(t.phonemes[k - 1])) t.phonemes[k - 1] = Nasal(t.phonemes[k - 1]);
   };
   auto isConsonantAt = [&](size_t k) {
     return k < s.size() && std::string("pbtdkgfvszSZmnlrxR*").find(s[k]) != std::string::npos;
@@ -133,7 +125,7 @@ TTranscription FromEngine(const std::string& utf8Word) {
 int StressFromEnd(const TTranscription& t) {
   int vowelsAfter = 0, total = 0;
   for (size_t i = 0; i < t.phonemes.size(); ++i) {
-    if (!IsVowel(t.phonemes[i])) continue;
+    if (!IsVowelPhoneme(t.phonemes[i])) continue;
     ++total;
     if (t.stressed >= 0 && static_cast<int>(i) > t.stressed) ++vowelsAfter;
   }
@@ -141,7 +133,7 @@ int StressFromEnd(const TTranscription& t) {
   // A stressed glide belongs to the vowel before it; a stressed consonant
   // to the vowel after it.
   const std::string& p = t.phonemes[static_cast<size_t>(t.stressed)];
-  if (!IsVowel(p) && p != "y" && p != "w") --vowelsAfter;
+  if (!IsVowelPhoneme(p) && p != "y" && p != "w") --vowelsAfter;
   return vowelsAfter;
 }
 
@@ -173,7 +165,7 @@ void VocalizeCodaL(TTranscription& t) {
     if (t.phonemes[i] != "l") continue;
     // before a vowel, or before the glide w (concluiu), the l starts a syllable
     const bool beforeVowel = i + 1 < t.phonemes.size() &&
-                             (IsVowel(t.phonemes[i + 1]) || t.phonemes[i + 1] == "w");
+                             (IsVowelPhoneme(t.phonemes[i + 1]) || t.phonemes[i + 1] == "w");
     if (!beforeVowel) t.phonemes[i] = "w";
   }
 }
