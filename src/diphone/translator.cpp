@@ -389,9 +389,12 @@ void MarkStress() {
         else if (c == 'i' || c == 'u') state = S3;
         break;
       case S5:
-        // the u of a final que or gue is silent: choque, sangue, toquem
+        // the u of a final que or gue is silent (choque, sangue, toquem), but
+        // not before a consonant: segundo, segure
         if (c == 'a' || c == 'e' || c == 'o') stressAt = 6;
-        else if ((c == 'i' || c == 'u') && !(c == 'u' && isGuQu(k))) state = S8;
+        else if ((c == 'i' || c == 'u') && !(c == 'u' && isGuQu(k) && std::strchr("ei", State.Word[k + 1]) &&
+                                            State.Word[k + 1]))
+          state = S8;
         break;
       case S8:
         if (In(Consonants, c) || (c == 'u' && isGuQu(k))) {

@@ -58,6 +58,8 @@ TEST_F(Translator, StressMarksWordsWithoutWrittenAccent) {
       // the u of a final que or gue is no vowel of its own
       {"choque", "[c/h/O/q/u/e]"},   {"sangue", "[s/A/n/g/u/e]"},      {"toquem", "[t/O/q/u/e/m]"},
       {"bosques", "[b/O/s/q/u/e/s]"}, {"fiquei", "[f/i/q/u/E/i]"},
+      // but a u after g or q before a consonant is one
+      {"segundo", "[s/e/g/U/n/d/o]"}, {"segure", "[s/e/g/U/r/e]"},   {"iguais", "[i/g/u/A/i/s]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(word), expected) << word;
 }

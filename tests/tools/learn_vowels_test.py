@@ -41,7 +41,8 @@ class Learner(unittest.TestCase):
         words = ["casa", "papel", "sol", "mar", "ele", "ainda", "aqui", "rainha", "cadeira", "falam",
                  "bombom", "lapis", "tatu", "rainhas", "saia", "aguentar", "guia", "bairro",
                  "moinho", "saiba", "janela", "escola", "famosos", "querem", "melhor", "item",
-                 "choque", "sangue", "toquem", "bosques", "aqui", "fiquei"]
+                 "choque", "sangue", "toquem", "bosques", "aqui", "fiquei",
+                 "segundo", "segure", "iguais"]
         ours = translate(identity, words)
         for w in words:
             with self.subTest(w):

@@ -89,7 +89,7 @@ def stressed_at(w):
         elif state == 5:
             if c in "aeo":
                 at = k
-            elif c in "iu" and not (c == "u" and gq):
+            elif c in "iu" and not (c == "u" and gq and k + 1 < n and w[k + 1] in "ei"):
                 state = 8
         elif state == 8:
             if c in CONSONANTS or (c == "u" and gq):
