@@ -368,7 +368,9 @@ void MarkStress() {
       case S0:
         if (c == 'a' || c == 'e' || c == 'o') state = S5;
         else if (c == 'i' || c == 'u') state = S3;
-        else if (std::strchr("lnrxz", c) && c) state = S1;
+        // a loan ending in another consonant is stressed on its last vowel:
+        // internet, closet
+        else if (std::strchr("lnrxzbcdfgjkpqtv", c) && c) state = S1;
         else if (c == 'm') state = S2;
         else if (c == 's') state = S4;
         break;

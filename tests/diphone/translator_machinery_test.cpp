@@ -60,6 +60,8 @@ TEST_F(Translator, StressMarksWordsWithoutWrittenAccent) {
       {"bosques", "[b/O/s/q/u/e/s]"}, {"fiquei", "[f/i/q/u/E/i]"},
       // but a u after g or q before a consonant is one
       {"segundo", "[s/e/g/U/n/d/o]"}, {"segure", "[s/e/g/U/r/e]"},   {"iguais", "[i/g/u/A/i/s]"},
+      // a loan ending in a consonant the native words do not end in
+      {"internet", "[i/n/t/e/r/n/E/t]"}, {"closet", "[c/l/o/s/E/t]"},  {"joseph", "[j/o/s/E/p/h]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(word), expected) << word;
 }

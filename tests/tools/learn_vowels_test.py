@@ -42,7 +42,7 @@ class Learner(unittest.TestCase):
                  "bombom", "lapis", "tatu", "rainhas", "saia", "aguentar", "guia", "bairro",
                  "moinho", "saiba", "janela", "escola", "famosos", "querem", "melhor", "item",
                  "choque", "sangue", "toquem", "bosques", "aqui", "fiquei",
-                 "segundo", "segure", "iguais"]
+                 "segundo", "segure", "iguais", "internet", "closet", "joseph"]
         ours = translate(identity, words)
         for w in words:
             with self.subTest(w):

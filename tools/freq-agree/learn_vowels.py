@@ -68,7 +68,7 @@ def stressed_at(w):
         at = None
         if state == 0:
             state = {"a": 5, "e": 5, "o": 5, "i": 3, "u": 3, "m": 2, "s": 4}.get(
-                c, 1 if c in "lnrxz" else 0)
+                c, 1 if c in "lnrxzbcdfgjkpqtv" else 0)
         elif state == 1:
             if c in VOWELS:
                 at = k
