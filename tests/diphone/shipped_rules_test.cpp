@@ -132,6 +132,17 @@ TEST_F(ShippedRules, StressedEAndOAreOpenOrClosedAsInBrazil) {
       // an unstressed e or o is closed, whatever the letters after it
       {"número", "[n/U/m/e^/r/u]"},
       {"sequestro", "[s/e^/kw/E/s/t/r/u]"},
+      // the strong past stems open the e; a regular verb keeps it closed
+      {"fizer", "[f/i/z/E/r]"},
+      {"souber", "[s/o^/w/b/E/r]"},
+      {"tiveram", "[tch/i/v/E/r/a~w]"},
+      {"pudesse", "[p/u/d/E/s/i]"},
+      {"viesse", "[v/i/E/s/i]"},
+      {"dizer", "[dj/i/z/E^/r]"},
+      {"beberam", "[b/e^/b/E^/r/a~w]"},
+      {"volte", "[v/O/w/tch/i]"},
+      {"novos", "[n/O/v/us]"},
+      {"próximo", "[p/r/O/s/i/m/u]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
 }
@@ -141,7 +152,9 @@ TEST_F(ShippedRules, NamesAndLoansAsEspeakReadsThem) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"jack", "[j/a/k]"},      {"bell", "[b/E/w]"},          {"flash", "[f/l/a/x]"},
       {"kevin", "[k/e^/v/In]"}, {"hífen", "[/I/f/e~y]"},      {"aguentar", "[a/gw/e~/t/A/r]"},
-      {"pinguim", "[p/i~/gw/I~]"},
+      {"pinguim", "[p/i~/gw/I~]"},     {"sequência", "[s/e^/kw/E~/s/i/a]"},
+      // a final consonant Portuguese words do not end in takes the stress
+      {"internet", "[i~/t/e^/r/n/E/tch]"}, {"closet", "[k/l/o^/z/E/tch]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
 }

@@ -47,6 +47,7 @@ SPLIT_PLURAL = True
 STRESS_CHECK = True
 MAX_RIGHT = 4   # letters of an open-ended right context
 MAX_LEFT = 3
+MAX_ANCHORED = 4  # letters after the vowel (plural s aside) of a context tied to the word's end
 VOWELS = set("aeiouAEIOU")
 CONSONANTS = set("bcdfghjklmnpqrstvwxyz")
 MARKS = set("'^`~")
@@ -194,7 +195,7 @@ def chain(w, at):
     nodes = [("", "")]
     for k in range(1, min(len(core), MAX_RIGHT) + 1):
         nodes.append(("", rest[:k].upper()))
-    if len(core) > 3:
+    if len(core) > MAX_ANCHORED:
         return nodes
     anchored = core.upper() + "\\%"
     if SPLIT_PLURAL and w[at] == "o" and core.endswith("o"):
