@@ -143,6 +143,11 @@ TEST_F(ShippedRules, StressedEAndOAreOpenOrClosedAsInBrazil) {
       {"volte", "[v/O/w/tch/i]"},
       {"novos", "[n/O/v/us]"},
       {"próximo", "[p/r/O/s/i/m/u]"},
+      // a plural in -eres or -ores keeps the closed vowel of its singular
+      {"poderes", "[p/o^/d/E^/r/is]"},
+      {"flores", "[f/l/O^/r/is]"},
+      {"mulheres", "[m/u/lh/E/r/is]"},
+      {"piores", "[p/i/O/r/is]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
 }
