@@ -160,6 +160,9 @@ TEST_F(ShippedRules, NamesAndLoansAsEspeakReadsThem) {
       {"pinguim", "[p/i~/gw/I~]"},     {"sequência", "[s/e^/kw/E~/s/i/a]"},
       // a final consonant Portuguese words do not end in takes the stress
       {"internet", "[i~/t/e^/r/n/E/tch]"}, {"closet", "[k/l/o^/z/E/tch]"},
+      // English ee and oo, and the tch and nn of names
+      {"street", "[s/t/r/I/tch]"},    {"book", "[b/U/k]"},          {"tchau", "[tch/A/w]"},
+      {"johnny", "[j/o^//n/I]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
 }
