@@ -39,8 +39,9 @@ MIN_WORDS = 1
 # vote (a dictionary word 1), so that the patterns of the words met most win
 # their context.  A context of a single word still serves the unseen words
 # that share it: on a fold of the tuning words not learned from (folds.py),
-# MIN_WORDS 1 did better than 2 and 3.
-WEIGHT_K = 300.0
+# MIN_WORDS 1 did better than 2 and 3, and WEIGHT_K 3000 better than 300 and
+# 10000.
+WEIGHT_K = 3000.0
 SPLIT_PLURAL = True
 # a word whose stress espeak-ng puts elsewhere than the translator does is
 # left out of the vote
