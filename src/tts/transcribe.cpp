@@ -156,8 +156,10 @@ void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& l
       continue;
     }
     const std::string out = applied->output.substr(0, UsedOutputLength);
+    // a match that holds the stressed letter (the u of ou) carries the stress
+    const int last = p + static_cast<int>(applied->match.size()) - 1;
     for (char c : out) {
-      if (stress > 0 && p >= stress) {
+      if (stress > 0 && last >= stress) {
         current += StressMark;
         stress = 0;
       }

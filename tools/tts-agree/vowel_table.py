@@ -49,8 +49,13 @@ def find_stress(word):
     w = word.lower()
     n = len(w)
     for k in range(n, 0, -1):
-        if w[k - 1] in ACCENT:
+        if w[k - 1] in ACCENT and w[k - 1] not in "ãõà":
             return k
+    for k in range(n, 0, -1):
+        if w[k - 1] in "ãõ":
+            if all(c in "aeiosmn" for c in w[k:]):
+                return k
+            break
     if not any(c in PLAIN for c in w):
         return 0
     q, result = "Q0", 0
@@ -62,7 +67,7 @@ def find_stress(word):
             elif c == "u": result, q = k, "Q10"
             elif c == "i": result, q = k, "Q20"
             elif c == "s": pass
-            elif c == "m": q = "Q40"
+            elif c == "m": q = "Q30" if k < n else "Q40"
             elif c == "n": q = "Q41"
             else: q = "Q30"
         elif q == "Q1":
@@ -71,9 +76,9 @@ def find_stress(word):
             else: q = "Q2"
         elif q == "Q2":
             if c in "aeo": result, q = k, "End"
-            elif c in "iu" and k + 1 < n and w[k] in "nm" and w[k + 1] not in PLAIN:
+            elif c in "iu" and k + 1 < n and w[k] in "nmr" and w[k + 1] not in PLAIN:
                 result, q = k, "End"
-            elif c in "iu": result, q = k, "Q3"
+            elif c in "iuy": result, q = k, "Q3"
         elif q == "Q3":
             if c in "aeo": result, q = k, "End"
             elif c == "u": q = "Q5"
