@@ -74,6 +74,16 @@ TEST_F(Transcribe, EmptyOutputPassesTheStressOn) {
   EXPECT_EQ(Word("QA", 1), (TPhonemeList{">kw", "", "@", ""}));
 }
 
+// A rule whose match holds the stressed letter past its first one (the u of
+// ou) puts the stress on its first phoneme, not on the next rule's.
+TEST_F(Transcribe, StressInsideAMatch) {
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("ou.nrl", "(OU)=o&w|\n(P)=p|\n(G)=g|\n(R)=r|\n"),
+                                WriteFile("ou.exc", "KKKK=KKKK\n")));
+  EXPECT_EQ(Word("GROUP", 4), (TPhonemeList{"g", "r", ">o", "w", "p", ""}));
+  EXPECT_EQ(Word("GROUP", 3), (TPhonemeList{"g", "r", ">o", "w", "p", ""}));
+  EXPECT_EQ(Word("GROUP", 5), (TPhonemeList{"g", "r", "o", "w", ">p", ""}));
+}
+
 TEST_F(Transcribe, ContextSymbols) {
   struct Case {
     const char* rules;
