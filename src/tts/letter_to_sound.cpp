@@ -177,6 +177,8 @@ int FindStressPosition(const std::string& upperWord) {
         if (aeo(c)) { result = k; q = Q1; }
         else if (c == 'u') { result = k; q = Q10; }
         else if (c == 'i') { result = k; q = Q20; }
+        // a final -ss is a consonant, not a plural (business, access)
+        else if (c == 's' && k == n && n >= 2 && w[n - 2] == 's') q = Q30;
         else if (c == 's') {}
         // a final -ms is borrowed (adams, worms) and stressed as a final consonant
         else if (c == 'm') q = k < n ? Q30 : Q40;
@@ -235,6 +237,17 @@ int FindStressPosition(const std::string& upperWord) {
         break;
       case Q41:  // a final en, ens is unstressed as -em, -ens (jovens, imagens, hífen)
         if (c == 'e') { result = k; q = Q1; }
+        // a borrowed -ation, -ction is stressed on the vowel before it (nation,
+        // direction); espeak-ng reads -ition, -ution as Portuguese
+        else if (c == 'o' && k + 1 == n && k >= 4 && w[k - 2] == 'i' && w[k - 3] == 't' &&
+                 (w[k - 4] == 'a' || w[k - 4] == 'c')) {
+          for (int j = k - 3; j >= 1; --j)
+            if (std::string("aeiou").find(w[j - 1]) != std::string::npos) {
+              result = j;
+              break;
+            }
+          q = End;
+        }
         // and so is the final -son, -lton of borrowed names (jason, nelson, milton)
         else if (c == 'o' && k + 1 == n && k >= 3 &&
                  (w[k - 2] == 's' || (w[k - 2] == 't' && w[k - 3] == 'l'))) {

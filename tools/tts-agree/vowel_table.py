@@ -66,6 +66,7 @@ def find_stress(word):
             if c in "aeo": result, q = k, "Q1"
             elif c == "u": result, q = k, "Q10"
             elif c == "i": result, q = k, "Q20"
+            elif c == "s" and k == n and n >= 2 and w[n - 2] == "s": q = "Q30"
             elif c == "s": pass
             elif c == "m": q = "Q30" if k < n else "Q40"
             elif c == "n": q = "Q41"
@@ -101,6 +102,10 @@ def find_stress(word):
             if c in PLAIN: result, q = k, "End"
         elif q == "Q41":
             if c == "e": result, q = k, "Q1"
+            elif (c == "o" and k + 1 == n and k >= 4 and w[k - 2] == "i" and w[k - 3] == "t"
+                  and w[k - 4] in "ac"):
+                result = next((j for j in range(k - 3, 0, -1) if w[j - 1] in "aeiou"), result)
+                q = "End"
             elif c == "o" and k + 1 == n and k >= 3 and (
                     w[k - 2] == "s" or (w[k - 2] == "t" and w[k - 3] == "l")):
                 result, q = k, "Q1"
