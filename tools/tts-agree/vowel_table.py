@@ -34,7 +34,7 @@ END = "; End of the generated rules for {}"
 # A right context holds at most 5 characters: 4 letters and the word end,
 # or 5 letters.
 MAX_ENDING = 5
-MIN_WORDS = 1      # an ending needs this many words to get a rule (one: fold B gains)
+MIN_WORDS = 1      # an ending needs this many words to get a rule (one word does best on fold B)
 MIN_SHARE = 0.6    # and this share of their weight for its quality
 REFINE_SHARE = 0.75  # a rule with the letter before the vowel: its share
 REFINE_GAIN = 1      # and how many more words it mends than it spoils
