@@ -91,7 +91,7 @@ bool RightHolds(const std::string& ctx, int p) {
       case '*': {
         if (p > n) return false;
         char c = TtsUpperChar(WordAt(p));
-        if (!TtsConsonants.Has(c) || c == 'L' || c == 'R') return false;
+        if (!TtsConsonants.Has(c) || c == 'L' || c == 'R' || c == 'Y') return false;
         break;
       }
       case '+':
@@ -101,7 +101,7 @@ bool RightHolds(const std::string& ctx, int p) {
       case '[':
         if (p <= n) {
           char c = TtsUpperChar(WordAt(p));
-          if (!TtsConsonants.Has(c) || c == 'H') return false;
+          if (!TtsConsonants.Has(c) || c == 'H' || c == 'Y') return false;
         }
         break;
       case '\\':

@@ -100,6 +100,9 @@ TEST_F(Transcribe, ContextSymbols) {
       {"(B)*=1|\n(B)=2|\n(L)=l|\n(T)=t|\n", "BTBL", {"1", "t", "2", "l", ""}},
       {"(B)+=1|\n(B)=2|\n(Ê)=e|\n(É)=E|\n", "BÉBÊ", {"1", "E", "2", "e", ""}},
       {"(B)[=1|\n(B)=2|\n(H)=h|\n(A)=a|\n", "BHBAB", {"2", "h", "2", "a", "1", ""}},
+      // y is read as a vowel there (many, weekly), not as a consonant
+      {"(B)[=1|\n(B)=2|\n(Y)=y|\n", "BYB", {"2", "y", "1", ""}},
+      {"(B)*=1|\n(B)=2|\n(Y)=y|\n(T)=t|\n", "BYBT", {"2", "y", "1", "t", ""}},
       {"(B)\\%=1|\n(B)=2|\n(S)=s|\n", "BSB", {"2", "s", "1", ""}},
       {"(B)\\%=1|\n(S)=s|\n", "BS", {"1", "s", ""}},
       {"(B)A=1|\n(B)=2|\n(A)=a|\n", "BAB", {"1", "a", "2", ""}},
