@@ -188,6 +188,16 @@ void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& l
       break;
     }
   }
+  // A stressed i said as a glide after a vowel (boia, ideia) gives its
+  // stress to that vowel, the syllable's own.
+  static const std::string stressedY = std::string(1, StressMark) + "y";
+  for (size_t i = first + 1; i < list.size(); ++i) {
+    if (list[i] == stressedY && IsVowelPhoneme(list[i - 1])) {
+      list[i] = "y";
+      list[i - 1] = std::string(1, StressMark) + list[i - 1];
+      break;
+    }
+  }
 }
 
 TPhonemeList TranscribeTokens(const std::vector<std::string>& tokens) {
