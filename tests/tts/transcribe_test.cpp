@@ -84,6 +84,15 @@ TEST_F(Transcribe, StressInsideAMatch) {
   EXPECT_EQ(Word("GROUP", 5), (TPhonemeList{"g", "r", "o", "w", ">p", ""}));
 }
 
+// A stressed i said as a glide after a vowel (boia) gives the stress to that
+// vowel; a stressed i that is a vowel keeps it (dia).
+TEST_F(Transcribe, StressedGlideGivesItsStressToTheVowelBefore) {
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("gl.nrl", "(O)=o|\n#(I)#=y|\n(I)=i|\n(A)=a|\n(B)=b|\n(D)=d|\n"),
+                                WriteFile("gl.exc", "KKKK=KKKK\n")));
+  EXPECT_EQ(Word("BOIA", 3), (TPhonemeList{"b", ">o", "y", "a", ""}));
+  EXPECT_EQ(Word("DIA", 2), (TPhonemeList{"d", ">i", "a", ""}));
+}
+
 TEST_F(Transcribe, ContextSymbols) {
   struct Case {
     const char* rules;
