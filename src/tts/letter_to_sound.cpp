@@ -138,11 +138,32 @@ void ApplyEngineExceptions(std::string& word) {
   }
 }
 
+namespace {
+bool IsTildeVowel(char c) {
+  static const char a = W("ã")[0], o = W("õ")[0];
+  return c == a || c == o;
+}
+bool IsGraveVowel(char c) {
+  static const char a = W("à")[0];
+  return c == a;
+}
+}  // namespace
+
 int FindStressPosition(const std::string& upperWord) {
   const std::string w = TtsLower(upperWord);
   const int n = static_cast<int>(w.size());
+  // An acute or circumflex marks the stress; a tilde only in the last
+  // syllable (órgão, sótão, cãozinho); a grave never (àquele).
   for (int k = n; k >= 1; --k)
-    if (TtsAccentVowels.Has(w[k - 1])) return k;
+    if (TtsAccentVowels.Has(w[k - 1]) && !IsTildeVowel(w[k - 1]) && !IsGraveVowel(w[k - 1]))
+      return k;
+  for (int k = n; k >= 1; --k) {
+    if (!IsTildeVowel(w[k - 1])) continue;
+    if (std::all_of(w.begin() + k, w.end(),
+                    [](char c) { return std::string("aeiosmn").find(c) != std::string::npos; }))
+      return k;
+    break;
+  }
   if (std::none_of(w.begin(), w.end(), [](char c) { return TtsPlainVowels.Has(c); })) return 0;
 
   enum { Q0, Q1, Q2, Q3, Q4, Q5, Q10, Q20, Q21, Q30, Q40, Q41, End } q = Q0;
@@ -156,8 +177,11 @@ int FindStressPosition(const std::string& upperWord) {
         if (aeo(c)) { result = k; q = Q1; }
         else if (c == 'u') { result = k; q = Q10; }
         else if (c == 'i') { result = k; q = Q20; }
+        // a final -ss is a consonant, not a plural (business, access)
+        else if (c == 's' && k == n && n >= 2 && w[n - 2] == 's') q = Q30;
         else if (c == 's') {}
-        else if (c == 'm') q = Q40;
+        // a final -ms is borrowed (adams, worms) and stressed as a final consonant
+        else if (c == 'm') q = k < n ? Q30 : Q40;
         else if (c == 'n') q = Q41;
         else q = Q30;
         break;
@@ -168,13 +192,14 @@ int FindStressPosition(const std::string& upperWord) {
         break;
       case Q2:
         if (aeo(c)) { result = k; q = End; }
-        else if ((c == 'i' || c == 'u') && k + 1 < n && (w[k] == 'n' || w[k] == 'm') &&
-                 !TtsPlainVowels.Has(w[k + 1])) {
-          // before a nasal and a consonant the i or u is a vowel of its own (ainda, saindo)
+        else if ((c == 'i' || c == 'u') && k + 1 < n &&
+                 (w[k] == 'n' || w[k] == 'm' || w[k] == 'r') && !TtsPlainVowels.Has(w[k + 1])) {
+          // before a nasal or r and a consonant the i or u is a vowel of its own
+          // (ainda, saindo, cairmos)
           result = k;
           q = End;
         }
-        else if (c == 'i' || c == 'u') { result = k; q = Q3; }
+        else if (c == 'i' || c == 'u' || c == 'y') { result = k; q = Q3; }  // y as i (kyle, type)
         break;
       case Q3:
         if (aeo(c)) { result = k; q = End; }
@@ -212,6 +237,17 @@ int FindStressPosition(const std::string& upperWord) {
         break;
       case Q41:  // a final en, ens is unstressed as -em, -ens (jovens, imagens, hífen)
         if (c == 'e') { result = k; q = Q1; }
+        // a borrowed -ation, -ction is stressed on the vowel before it (nation,
+        // direction); espeak-ng reads -ition, -ution as Portuguese
+        else if (c == 'o' && k + 1 == n && k >= 4 && w[k - 2] == 'i' && w[k - 3] == 't' &&
+                 (w[k - 4] == 'a' || w[k - 4] == 'c')) {
+          for (int j = k - 3; j >= 1; --j)
+            if (std::string("aeiou").find(w[j - 1]) != std::string::npos) {
+              result = j;
+              break;
+            }
+          q = End;
+        }
         // and so is the final -son, -lton of borrowed names (jason, nelson, milton)
         else if (c == 'o' && k + 1 == n && k >= 3 &&
                  (w[k - 2] == 's' || (w[k - 2] == 't' && w[k - 3] == 'l'))) {

@@ -91,7 +91,7 @@ bool RightHolds(const std::string& ctx, int p) {
       case '*': {
         if (p > n) return false;
         char c = TtsUpperChar(WordAt(p));
-        if (!TtsConsonants.Has(c) || c == 'L' || c == 'R') return false;
+        if (!TtsConsonants.Has(c) || c == 'L' || c == 'R' || c == 'Y') return false;
         break;
       }
       case '+':
@@ -101,7 +101,7 @@ bool RightHolds(const std::string& ctx, int p) {
       case '[':
         if (p <= n) {
           char c = TtsUpperChar(WordAt(p));
-          if (!TtsConsonants.Has(c) || c == 'H') return false;
+          if (!TtsConsonants.Has(c) || c == 'H' || c == 'Y') return false;
         }
         break;
       case '\\':
@@ -156,8 +156,10 @@ void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& l
       continue;
     }
     const std::string out = applied->output.substr(0, UsedOutputLength);
+    // a match that holds the stressed letter (the u of ou) carries the stress
+    const int last = p + static_cast<int>(applied->match.size()) - 1;
     for (char c : out) {
-      if (stress > 0 && p >= stress) {
+      if (stress > 0 && last >= stress) {
         current += StressMark;
         stress = 0;
       }
@@ -183,6 +185,16 @@ void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& l
     if (list[i] == gliding && IsVowelPhoneme(list[i + 1])) {
       list[i] = "w";
       list[i + 1] = std::string(1, StressMark) + list[i + 1];
+      break;
+    }
+  }
+  // A stressed i said as a glide after a vowel (boia, ideia) gives its
+  // stress to that vowel, the syllable's own.
+  static const std::string stressedY = std::string(1, StressMark) + "y";
+  for (size_t i = first + 1; i < list.size(); ++i) {
+    if (list[i] == stressedY && IsVowelPhoneme(list[i - 1])) {
+      list[i] = "y";
+      list[i - 1] = std::string(1, StressMark) + list[i - 1];
       break;
     }
   }

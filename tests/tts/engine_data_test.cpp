@@ -89,6 +89,17 @@ TEST_F(EngineData, WordsComeOutAsBrazilianPortuguese) {
       {"abotoe", "a b o t >o y"},          {"acentuávamos", "a s en t w >a v @ m U s2"},
   };
   for (auto [word, phonemes] : more) EXPECT_EQ(Phonemes(word), phonemes) << word;
+  // The accent that marks the stress, borrowed spellings, glides by pattern.
+  const std::pair<const char*, const char*> patterns[] = {
+      {"órgãos", ">O r2 g an w s2"},     {"cãozinho", "k an w z >i J U"},
+      {"business", "b u z i n >E s"},    {"nation", "n >e y S an"},
+      {"toyota", "t O y >O t @"},        {"boia", "b >O y @"},
+      {"street", "s t r >i tS"},         {"food", "f >U d"},
+      {"tcheca", "tS >E k @"},           {"christina", "k r i s tS >i n @"},
+      {"nancy", "n >an s i"},            {"tyson", "t >i z on"},
+      {"luxuoso", "l u S w >o z U"},     {"arruinar", "a x u i n >a r2"},
+  };
+  for (auto [word, phonemes] : patterns) EXPECT_EQ(Phonemes(word), phonemes) << word;
 }
 
 TEST_F(EngineData, BlankTextGivesNoLines) { EXPECT_TRUE(TextToPhonemeLines("  ", 1.0, 1.0).empty()); }

@@ -25,6 +25,13 @@ TEST(FindStressPosition, AccentScanAndStateMachine) {
       // the falling diphthong after u keeps the stress; borrowed -son, -lton do not
       {"ESTADUAIS", 7}, {"IGUAIS", 4}, {"JASON", 2}, {"MILTON", 2}, {"BOSTON", 5},
       {"PARSONS", 5},   {"SON", 2},
+      // an acute or circumflex wins over a tilde, which counts only in the
+      // last syllable; a grave never marks the stress
+      {"ÓRGÃOS", 1}, {"SÓTÃO", 2}, {"BÊNÇÃO", 2}, {"CÃOZINHO", 5}, {"IRMÃS", 4},
+      {"PÕE", 2},    {"ÀQUELE", 4},
+      // a final -ms is a final consonant; y before a consonant is a vowel;
+      // an i before r and a consonant is one
+      {"ADAMS", 3}, {"WORMS", 2}, {"KYLE", 2}, {"CAIRMOS", 3},
   };
   for (auto [word, pos] : cases) EXPECT_EQ(FindStressPosition(W(word)), pos) << word;
 }

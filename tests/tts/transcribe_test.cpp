@@ -74,6 +74,25 @@ TEST_F(Transcribe, EmptyOutputPassesTheStressOn) {
   EXPECT_EQ(Word("QA", 1), (TPhonemeList{">kw", "", "@", ""}));
 }
 
+// A rule whose match holds the stressed letter past its first one (the u of
+// ou) puts the stress on its first phoneme, not on the next rule's.
+TEST_F(Transcribe, StressInsideAMatch) {
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("ou.nrl", "(OU)=o&w|\n(P)=p|\n(G)=g|\n(R)=r|\n"),
+                                WriteFile("ou.exc", "KKKK=KKKK\n")));
+  EXPECT_EQ(Word("GROUP", 4), (TPhonemeList{"g", "r", ">o", "w", "p", ""}));
+  EXPECT_EQ(Word("GROUP", 3), (TPhonemeList{"g", "r", ">o", "w", "p", ""}));
+  EXPECT_EQ(Word("GROUP", 5), (TPhonemeList{"g", "r", "o", "w", ">p", ""}));
+}
+
+// A stressed i said as a glide after a vowel (boia) gives the stress to that
+// vowel; a stressed i that is a vowel keeps it (dia).
+TEST_F(Transcribe, StressedGlideGivesItsStressToTheVowelBefore) {
+  ASSERT_TRUE(LoadLetterToSound(WriteFile("gl.nrl", "(O)=o|\n#(I)#=y|\n(I)=i|\n(A)=a|\n(B)=b|\n(D)=d|\n"),
+                                WriteFile("gl.exc", "KKKK=KKKK\n")));
+  EXPECT_EQ(Word("BOIA", 3), (TPhonemeList{"b", ">o", "y", "a", ""}));
+  EXPECT_EQ(Word("DIA", 2), (TPhonemeList{"d", ">i", "a", ""}));
+}
+
 TEST_F(Transcribe, ContextSymbols) {
   struct Case {
     const char* rules;
@@ -90,6 +109,9 @@ TEST_F(Transcribe, ContextSymbols) {
       {"(B)*=1|\n(B)=2|\n(L)=l|\n(T)=t|\n", "BTBL", {"1", "t", "2", "l", ""}},
       {"(B)+=1|\n(B)=2|\n(Ê)=e|\n(É)=E|\n", "BÉBÊ", {"1", "E", "2", "e", ""}},
       {"(B)[=1|\n(B)=2|\n(H)=h|\n(A)=a|\n", "BHBAB", {"2", "h", "2", "a", "1", ""}},
+      // y is read as a vowel there (many, weekly), not as a consonant
+      {"(B)[=1|\n(B)=2|\n(Y)=y|\n", "BYB", {"2", "y", "1", ""}},
+      {"(B)*=1|\n(B)=2|\n(Y)=y|\n(T)=t|\n", "BYBT", {"2", "y", "1", "t", ""}},
       {"(B)\\%=1|\n(B)=2|\n(S)=s|\n", "BSB", {"2", "s", "1", ""}},
       {"(B)\\%=1|\n(S)=s|\n", "BS", {"1", "s", ""}},
       {"(B)A=1|\n(B)=2|\n(A)=a|\n", "BAB", {"1", "a", "2", ""}},

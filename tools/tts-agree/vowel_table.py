@@ -34,7 +34,7 @@ END = "; End of the generated rules for {}"
 # A right context holds at most 5 characters: 4 letters and the word end,
 # or 5 letters.
 MAX_ENDING = 5
-MIN_WORDS = 3      # an ending needs this many words to get a rule
+MIN_WORDS = 1      # an ending needs this many words to get a rule (one word does best on fold B)
 MIN_SHARE = 0.6    # and this share of their weight for its quality
 REFINE_SHARE = 0.75  # a rule with the letter before the vowel: its share
 REFINE_GAIN = 1      # and how many more words it mends than it spoils
@@ -49,8 +49,13 @@ def find_stress(word):
     w = word.lower()
     n = len(w)
     for k in range(n, 0, -1):
-        if w[k - 1] in ACCENT:
+        if w[k - 1] in ACCENT and w[k - 1] not in "ãõà":
             return k
+    for k in range(n, 0, -1):
+        if w[k - 1] in "ãõ":
+            if all(c in "aeiosmn" for c in w[k:]):
+                return k
+            break
     if not any(c in PLAIN for c in w):
         return 0
     q, result = "Q0", 0
@@ -61,8 +66,9 @@ def find_stress(word):
             if c in "aeo": result, q = k, "Q1"
             elif c == "u": result, q = k, "Q10"
             elif c == "i": result, q = k, "Q20"
+            elif c == "s" and k == n and n >= 2 and w[n - 2] == "s": q = "Q30"
             elif c == "s": pass
-            elif c == "m": q = "Q40"
+            elif c == "m": q = "Q30" if k < n else "Q40"
             elif c == "n": q = "Q41"
             else: q = "Q30"
         elif q == "Q1":
@@ -71,9 +77,9 @@ def find_stress(word):
             else: q = "Q2"
         elif q == "Q2":
             if c in "aeo": result, q = k, "End"
-            elif c in "iu" and k + 1 < n and w[k] in "nm" and w[k + 1] not in PLAIN:
+            elif c in "iu" and k + 1 < n and w[k] in "nmr" and w[k + 1] not in PLAIN:
                 result, q = k, "End"
-            elif c in "iu": result, q = k, "Q3"
+            elif c in "iuy": result, q = k, "Q3"
         elif q == "Q3":
             if c in "aeo": result, q = k, "End"
             elif c == "u": q = "Q5"
@@ -96,6 +102,10 @@ def find_stress(word):
             if c in PLAIN: result, q = k, "End"
         elif q == "Q41":
             if c == "e": result, q = k, "Q1"
+            elif (c == "o" and k + 1 == n and k >= 4 and w[k - 2] == "i" and w[k - 3] == "t"
+                  and w[k - 4] in "ac"):
+                result = next((j for j in range(k - 3, 0, -1) if w[j - 1] in "aeiou"), result)
+                q = "End"
             elif c == "o" and k + 1 == n and k >= 3 and (
                     w[k - 2] == "s" or (w[k - 2] == "t" and w[k - 3] == "l")):
                 result, q = k, "Q1"
