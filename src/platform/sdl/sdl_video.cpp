@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/sdl/sdl_video.h"
 
+#include "platform/sdl/font_cache.h"
+
 #include "platform/cp1252.h"
 #include "platform/platform.h"
 #include "platform/text_bytes.h"
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +91,22 @@ struct TState {
     Font* font = nullptr;
   } prepared;
   std::mutex fontMutex;
+  std::condition_variable fontWake;
   bool fontThreadTakes = false;  // the font thread still takes an ask when fontconfig is read
+  // Under fontMutex: the font threads still to use FreeType (to find the
+  // prepared font); someone waiting for them sets awaited.
+  int freeTypeUsers = 0;
+  bool awaited = false;
+  // The font thread's own until it is joined: the answers of the last start
+  // (when every file they name is still there), whether fontconfig is read,
+  // and the questions this start asked with their answers.
+  std::vector<fontcache::Entry> cached;
+  bool fontconfigRead = false;
+  std::vector<fontcache::Entry> asked;
+  // Why the font libraries could not be used (written by the font thread
+  // before it lets FreeType go), and whether that was told.
+  std::string fontProblem;
+  bool fontProblemTold = false;
   // Written by the display thread: displayDone as it finishes, the others
   // before it.
   std::atomic<bool> displayDone{false};
@@ -113,10 +132,86 @@ void Reset() {
   S.pending = PendingWindow{};
   S.limits = SizeLimits{};
   S.prepared = TState::Prepared{};
+  S.fontThreadTakes = false;
+  S.freeTypeUsers = 0;
+  S.awaited = false;
+  S.cached.clear();
+  S.fontconfigRead = false;
+  S.asked.clear();
+  S.fontProblem.clear();
+  S.fontProblemTold = false;
   S.displayDone = false;
   S.displayOk = false;
   S.displayJoined = false;
   S.displayError.clear();
+}
+
+// The font libraries, opened on the font thread: loading them (with
+// FreeType, HarfBuzz and GLib behind them) would otherwise delay every
+// start before the program runs at all.
+struct TFontLibrary {
+  decltype(&::TTF_Init) TTF_Init = nullptr;
+  decltype(&::TTF_Quit) TTF_Quit = nullptr;
+  decltype(&::TTF_OpenFontIndex) TTF_OpenFontIndex = nullptr;
+  decltype(&::TTF_CloseFont) TTF_CloseFont = nullptr;
+  decltype(&::TTF_FontAscent) TTF_FontAscent = nullptr;
+  decltype(&::TTF_FontHeight) TTF_FontHeight = nullptr;
+  decltype(&::TTF_GlyphIsProvided32) TTF_GlyphIsProvided32 = nullptr;
+  decltype(&::TTF_GlyphMetrics32) TTF_GlyphMetrics32 = nullptr;
+  decltype(&::TTF_RenderGlyph32_Blended) TTF_RenderGlyph32_Blended = nullptr;
+  decltype(&::TTF_SetFontKerning) TTF_SetFontKerning = nullptr;
+  decltype(&::TTF_SetFontSize) TTF_SetFontSize = nullptr;
+  decltype(&::TTF_SetFontStyle) TTF_SetFontStyle = nullptr;
+  decltype(&::FcInit) FcInit = nullptr;
+  decltype(&::FcPatternCreate) FcPatternCreate = nullptr;
+  decltype(&::FcPatternDestroy) FcPatternDestroy = nullptr;
+  decltype(&::FcPatternAddString) FcPatternAddString = nullptr;
+  decltype(&::FcPatternAddInteger) FcPatternAddInteger = nullptr;
+  decltype(&::FcPatternAddBool) FcPatternAddBool = nullptr;
+  decltype(&::FcPatternGetString) FcPatternGetString = nullptr;
+  decltype(&::FcPatternGetInteger) FcPatternGetInteger = nullptr;
+  decltype(&::FcPatternGetBool) FcPatternGetBool = nullptr;
+  decltype(&::FcWeightFromOpenType) FcWeightFromOpenType = nullptr;
+  decltype(&::FcConfigSubstitute) FcConfigSubstitute = nullptr;
+  decltype(&::FcDefaultSubstitute) FcDefaultSubstitute = nullptr;
+  decltype(&::FcFontMatch) FcFontMatch = nullptr;
+};
+TFontLibrary Lib;
+
+// Empty when both libraries are loaded and FreeType started, else why not.
+std::string LoadFontLibraries() {
+  TFontLibrary& l = Lib;
+  std::string why = plat::LoadSystemLibrary("libSDL2_ttf-2.0.so.0", "TECLORA_SDL2_TTF_LIB", {
+      plat::Symbol("TTF_Init", l.TTF_Init),
+      plat::Symbol("TTF_Quit", l.TTF_Quit),
+      plat::Symbol("TTF_OpenFontIndex", l.TTF_OpenFontIndex),
+      plat::Symbol("TTF_CloseFont", l.TTF_CloseFont),
+      plat::Symbol("TTF_FontAscent", l.TTF_FontAscent),
+      plat::Symbol("TTF_FontHeight", l.TTF_FontHeight),
+      plat::Symbol("TTF_GlyphIsProvided32", l.TTF_GlyphIsProvided32),
+      plat::Symbol("TTF_GlyphMetrics32", l.TTF_GlyphMetrics32),
+      plat::Symbol("TTF_RenderGlyph32_Blended", l.TTF_RenderGlyph32_Blended),
+      plat::Symbol("TTF_SetFontKerning", l.TTF_SetFontKerning),
+      plat::Symbol("TTF_SetFontSize", l.TTF_SetFontSize),
+      plat::Symbol("TTF_SetFontStyle", l.TTF_SetFontStyle)});
+  if (why.empty())
+    why = plat::LoadSystemLibrary("libfontconfig.so.1", "TECLORA_FONTCONFIG_LIB", {
+        plat::Symbol("FcInit", l.FcInit),
+        plat::Symbol("FcPatternCreate", l.FcPatternCreate),
+        plat::Symbol("FcPatternDestroy", l.FcPatternDestroy),
+        plat::Symbol("FcPatternAddString", l.FcPatternAddString),
+        plat::Symbol("FcPatternAddInteger", l.FcPatternAddInteger),
+        plat::Symbol("FcPatternAddBool", l.FcPatternAddBool),
+        plat::Symbol("FcPatternGetString", l.FcPatternGetString),
+        plat::Symbol("FcPatternGetInteger", l.FcPatternGetInteger),
+        plat::Symbol("FcPatternGetBool", l.FcPatternGetBool),
+        plat::Symbol("FcWeightFromOpenType", l.FcWeightFromOpenType),
+        plat::Symbol("FcConfigSubstitute", l.FcConfigSubstitute),
+        plat::Symbol("FcDefaultSubstitute", l.FcDefaultSubstitute),
+        plat::Symbol("FcFontMatch", l.FcFontMatch)});
+  if (why.empty() && l.TTF_Init() != 0) why = TTF_GetError();
+  if (!why.empty()) l = TFontLibrary{};
+  return why;
 }
 
 constexpr int kFixedHeight = 16;
@@ -138,87 +233,146 @@ struct FontWish {
 
 void AwaitFonts();
 
+// Set on the font thread, which finds fonts itself once fontconfig is up.
+thread_local bool OnFontThread = false;
+
+void ReadFontconfig() {
+  if (S.fontconfigRead || !Lib.FcInit) return;
+  Lib.FcInit();
+  S.fontconfigRead = true;
+}
+
 // Asks fontconfig for a face. With exact set only a font of that very
 // family counts (fontconfig otherwise always offers something).
-bool MatchFont(const std::string& family, const FontWish& wish, bool mono, bool exact,
-               FontFileMatch& out) {
-  AwaitFonts();
-  FcPattern* p = FcPatternCreate();
+bool AskFontconfig(const std::string& family, const FontWish& wish, bool mono, bool exact,
+                   FontFileMatch& out) {
+  if (!Lib.FcPatternCreate) return false;
+  FcPattern* p = Lib.FcPatternCreate();
   if (!p) return false;
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(std::clamp(wish.weight, 1, 1000)));
-  if (wish.widthClass > 0) FcPatternAddInteger(p, FC_WIDTH, wish.widthClass);
-  FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ROMAN);
-  if (mono) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
-  FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
-  FcDefaultSubstitute(p);
+  Lib.FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  Lib.FcPatternAddInteger(p, FC_WEIGHT, Lib.FcWeightFromOpenType(std::clamp(wish.weight, 1, 1000)));
+  if (wish.widthClass > 0) Lib.FcPatternAddInteger(p, FC_WIDTH, wish.widthClass);
+  Lib.FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ROMAN);
+  if (mono) Lib.FcPatternAddInteger(p, FC_SPACING, FC_MONO);
+  Lib.FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+  Lib.FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  Lib.FcDefaultSubstitute(p);
   FcResult result;
-  FcPattern* m = FcFontMatch(nullptr, p, &result);
-  FcPatternDestroy(p);
+  FcPattern* m = Lib.FcFontMatch(nullptr, p, &result);
+  Lib.FcPatternDestroy(p);
   if (!m) return false;
   bool ok = false;
   FcChar8* file = nullptr;
   FcChar8* fam = nullptr;
   FcBool scalable = FcFalse;
-  if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch &&
-      FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch &&
-      (FcPatternGetBool(m, FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable)) {
+  if (Lib.FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch &&
+      Lib.FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch &&
+      (Lib.FcPatternGetBool(m, FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable)) {
     ok = !exact || Lower(reinterpret_cast<const char*>(fam)) == Lower(family);
     if (mono && ok) {
       int spacing = FC_PROPORTIONAL;
-      ok = FcPatternGetInteger(m, FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_MONO;
+      ok = Lib.FcPatternGetInteger(m, FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_MONO;
     }
     if (ok) {
       out.file = reinterpret_cast<const char*>(file);
       int index = 0, weight = FC_WEIGHT_REGULAR;
-      if (FcPatternGetInteger(m, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-      if (FcPatternGetInteger(m, FC_WEIGHT, 0, &weight) == FcResultMatch)
+      if (Lib.FcPatternGetInteger(m, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+      if (Lib.FcPatternGetInteger(m, FC_WEIGHT, 0, &weight) == FcResultMatch)
         out.bold = weight >= FC_WEIGHT_DEMIBOLD;
     }
   }
-  FcPatternDestroy(m);
+  Lib.FcPatternDestroy(m);
   return ok;
+}
+
+fontcache::Entry Question(const std::string& family, const FontWish& wish, bool mono, bool exact) {
+  fontcache::Entry q;
+  q.family = family;
+  q.weight = wish.weight;
+  q.widthClass = wish.widthClass;
+  q.mono = mono;
+  q.exact = exact;
+  return q;
+}
+
+void Answer(fontcache::Entry& e, bool found, const FontFileMatch& m) {
+  e.found = found;
+  e.file = found ? m.file : std::string();
+  e.index = found ? m.index : 0;
+  e.bold = found && m.bold;
+}
+
+// The font thread answers from the last start's answers until fontconfig
+// is read, and keeps every question for the next start.
+bool MatchFont(const std::string& family, const FontWish& wish, bool mono, bool exact,
+               FontFileMatch& out) {
+  if (!OnFontThread) {
+    AwaitFonts();
+    return AskFontconfig(family, wish, mono, exact, out);
+  }
+  fontcache::Entry q = Question(family, wish, mono, exact);
+  bool found = false;
+  const fontcache::Entry* known = nullptr;
+  if (!S.fontconfigRead)
+    for (const fontcache::Entry& e : S.cached)
+      if (fontcache::SameQuestion(e, q)) known = &e;
+  if (known) {
+    found = known->found;
+    if (found) {
+      out.file = known->file;
+      out.index = known->index;
+      out.bold = known->bold;
+    }
+  } else {
+    ReadFontconfig();
+    found = AskFontconfig(family, wish, mono, exact, out);
+  }
+  Answer(q, found, out);
+  bool seen = false;
+  for (const fontcache::Entry& e : S.asked) seen = seen || fontcache::SameQuestion(e, q);
+  if (!seen) S.asked.push_back(q);
+  return found;
 }
 
 // Opens the face at the largest size whose glyph box fits the cell height,
 // or, with a negative height, at that character (em) size with the cell as
 // high as its glyph box.
 Font* OpenFont(const FontFileMatch& match, int height, bool bold) {
+  if (!Lib.TTF_OpenFontIndex) return nullptr;
   const int em = height < 0 ? -height : 0;
-  TTF_Font* ttf = TTF_OpenFontIndex(match.file.c_str(), em > 0 ? em : height, match.index);
+  TTF_Font* ttf = Lib.TTF_OpenFontIndex(match.file.c_str(), em > 0 ? em : height, match.index);
   if (!ttf) return nullptr;
   int cellHeight = height;
   if (em > 0) {
-    cellHeight = std::max(1, TTF_FontHeight(ttf));
+    cellHeight = std::max(1, Lib.TTF_FontHeight(ttf));
   } else {
     int lo = 1, hi = cellHeight * 2, best = 1;
     while (lo <= hi) {
       int mid = (lo + hi) / 2;
-      if (TTF_SetFontSize(ttf, mid) == 0 && TTF_FontHeight(ttf) <= cellHeight) {
+      if (Lib.TTF_SetFontSize(ttf, mid) == 0 && Lib.TTF_FontHeight(ttf) <= cellHeight) {
         best = mid;
         lo = mid + 1;
       } else {
         hi = mid - 1;
       }
     }
-    TTF_SetFontSize(ttf, best);
+    Lib.TTF_SetFontSize(ttf, best);
   }
-  TTF_SetFontKerning(ttf, 0);
-  if (bold && !match.bold) TTF_SetFontStyle(ttf, TTF_STYLE_BOLD);
+  Lib.TTF_SetFontKerning(ttf, 0);
+  if (bold && !match.bold) Lib.TTF_SetFontStyle(ttf, TTF_STYLE_BOLD);
   auto* f = new Font;
   f->ttf = ttf;
   f->file = match.file;
   int minx, maxx, miny, maxy, advance = 0;
-  if (TTF_GlyphMetrics32(ttf, 'M', &minx, &maxx, &miny, &maxy, &advance) != 0 || advance <= 0)
+  if (Lib.TTF_GlyphMetrics32(ttf, 'M', &minx, &maxx, &miny, &maxy, &advance) != 0 || advance <= 0)
     advance = std::max(1, cellHeight / 2);
-  f->glyphTop = std::max(0, (cellHeight - TTF_FontHeight(ttf)) / 2);
+  f->glyphTop = std::max(0, (cellHeight - Lib.TTF_FontHeight(ttf)) / 2);
   f->advance = advance;
   f->metrics.avgCharWidth = advance;
   f->metrics.height = cellHeight;
   f->metrics.externalLeading = 0;
   f->metrics.overhang = 0;
-  f->metrics.ascent = f->glyphTop + TTF_FontAscent(ttf);
+  f->metrics.ascent = f->glyphTop + Lib.TTF_FontAscent(ttf);
   return f;
 }
 
@@ -270,12 +424,14 @@ Font* FindFontOfWidth(const std::string& face, int height, FontWish wish, int wi
 void FreeFont(Font* f) {
   if (!f) return;
   for (auto& [key, s] : f->glyphs) SDL_FreeSurface(s);
-  if (f->ttf) TTF_CloseFont(f->ttf);
+  if (f->ttf) Lib.TTF_CloseFont(f->ttf);
   delete f;
 }
 
+void AwaitFreeType();
+
 Font* Get(FontHandle h) {
-  AwaitFonts();  // FreeType's library is not to be used from two threads at once
+  AwaitFreeType();  // FreeType's library is not to be used from two threads at once
   if (h == plat::FixedFont) {
     if (!S.fixed && S.ttf) S.fixed = FindFont("", kFixedHeight, FontWish{});
     return S.fixed;
@@ -321,8 +477,8 @@ SDL_Surface* Glyph(Font& f, uint32_t cp, Rgb fg) {
     for (auto& [k, s] : f.glyphs) SDL_FreeSurface(s);
     f.glyphs.clear();
   }
-  if (!TTF_GlyphIsProvided32(f.ttf, cp)) cp = '?';
-  SDL_Surface* s = TTF_RenderGlyph32_Blended(f.ttf, cp, SDL_Color{fg.r, fg.g, fg.b, 255});
+  if (!Lib.TTF_GlyphIsProvided32(f.ttf, cp)) cp = '?';
+  SDL_Surface* s = Lib.TTF_RenderGlyph32_Blended(f.ttf, cp, SDL_Color{fg.r, fg.g, fg.b, 255});
   if (s && f.advance > 0 && f.metrics.avgCharWidth != f.advance) s = StretchGlyph(s, f);
   f.glyphs[key] = s;  // a failed rendering is remembered as nothing to draw
   return s;
@@ -356,8 +512,6 @@ void InvertRect(SDL_Surface* s, SDL_Rect r) {
 }  // namespace
 
 namespace {
-// Set on the font thread, which finds fonts itself once fontconfig is up.
-thread_local bool OnFontThread = false;
 
 Font* FindFontAsked(const std::string& face, int height, int avgWidth, int weight);
 
@@ -374,17 +528,41 @@ void KeepOffThisCpu(std::thread& t) {
   if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(t.native_handle(), sizeof others, &others);
 }
 
-// On the font thread, fontconfig read: the font asked for ahead, if it was
-// by now. One found before and never taken goes.
+// On the font thread: the font asked for ahead, if it was by now. One
+// found before and never taken goes. FreeType is then free for the others.
 void FindPrepared() {
   std::unique_lock<std::mutex> lock(S.fontMutex);
   S.fontThreadTakes = false;
-  if (!S.prepared.asked) return;
-  const TState::Prepared ask = S.prepared;
-  lock.unlock();
-  FreeFont(S.prepared.font);
-  S.prepared.font = FindFontAsked(ask.face, ask.height, ask.avgWidth, ask.weight);
+  if (S.prepared.asked) {
+    const TState::Prepared ask = S.prepared;
+    lock.unlock();
+    FreeFont(S.prepared.font);
+    S.prepared.font = FindFontAsked(ask.face, ask.height, ask.avgWidth, ask.weight);
+    lock.lock();
+  }
+  --S.freeTypeUsers;
+  S.fontWake.notify_all();
 }
+
+// On the font thread, last: the questions of this start put to fontconfig
+// again; the cache is rewritten when an answer differs from what it held.
+// This run keeps the fonts it has; the next start gets the new answers.
+void RefreshFontCache() {
+  if (S.asked.empty()) return;
+  ReadFontconfig();
+  std::vector<fontcache::Entry> fresh;
+  for (fontcache::Entry q : S.asked) {
+    FontFileMatch m;
+    Answer(q, AskFontconfig(q.family, FontWish{q.weight, q.widthClass}, q.mono, q.exact, m), m);
+    fresh.push_back(q);
+  }
+  if (fontcache::Format(fresh) != fontcache::Format(S.cached)) fontcache::Write(fontcache::Path(), fresh);
+}
+
+// How long a font thread with the last start's answers waits for the font
+// to be asked for: the program asks at once, so a late ask is found as
+// before, after fontconfig.
+constexpr auto kAskWait = std::chrono::milliseconds(100);
 }  // namespace
 
 void StartFonts() {
@@ -392,18 +570,57 @@ void StartFonts() {
   {
     std::lock_guard<std::mutex> lock(S.fontMutex);
     S.fontThreadTakes = true;
+    ++S.freeTypeUsers;
+    S.awaited = false;
   }
   S.fontThread = std::thread([] {
     OnFontThread = true;
-    FcInit();
+    S.fontProblem = LoadFontLibraries();
+    if (!S.fontProblem.empty()) {
+      std::lock_guard<std::mutex> lock(S.fontMutex);
+      S.fontThreadTakes = false;
+      --S.freeTypeUsers;
+      S.fontWake.notify_all();
+      return;
+    }
+    S.cached = fontcache::Read(fontcache::Path());
+    if (!S.cached.empty()) {
+      std::unique_lock<std::mutex> lock(S.fontMutex);
+      S.fontWake.wait_for(lock, kAskWait, [] { return S.prepared.asked || S.awaited; });
+    } else {
+      ReadFontconfig();
+    }
     FindPrepared();
+    RefreshFontCache();
   });
   KeepOffThisCpu(S.fontThread);
 }
 
 namespace {
+// Everything the font thread does, fontconfig included.
 void AwaitFonts() {
-  if (!OnFontThread && S.fontThread.joinable()) S.fontThread.join();
+  if (OnFontThread || !S.fontThread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(S.fontMutex);
+    S.awaited = true;
+  }
+  S.fontWake.notify_all();
+  S.fontThread.join();
+}
+
+// Only the font thread's use of FreeType: the prepared font found.
+void AwaitFreeType() {
+  if (OnFontThread) return;
+  std::unique_lock<std::mutex> lock(S.fontMutex);
+  S.awaited = true;
+  S.fontWake.notify_all();
+  S.fontWake.wait(lock, [] { return S.freeTypeUsers == 0; });
+  if (S.fontProblem.empty() || S.fontProblemTold) return;
+  S.fontProblemTold = true;
+  lock.unlock();
+  // As when the display cannot open: without letters there is no window.
+  std::fprintf(stderr, "teclora: não consigo iniciar o desenho das letras: %s\n", S.fontProblem.c_str());
+  plat::Exit(1);
 }
 }  // namespace
 
@@ -415,10 +632,8 @@ bool Init() {
     std::fprintf(stderr, "teclora: não consigo abrir a tela: nenhuma tela foi dada (DISPLAY)\n");
     return false;
   }
-  if (TTF_Init() != 0) {
-    std::fprintf(stderr, "teclora: não consigo iniciar o desenho das letras: %s\n", TTF_GetError());
-    return false;
-  }
+  // FreeType starts on the font thread; a failure is told when a font is
+  // first needed.
   S.ttf = true;
   S.displayDone = false;
   S.displayJoined = false;
@@ -472,7 +687,8 @@ void Quit() {
     f = nullptr;
   }
   FreeFont(S.fixed);
-  if (S.ttf) TTF_Quit();
+  if (Lib.TTF_Quit) Lib.TTF_Quit();
+  Lib = TFontLibrary{};
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   Reset();
   // Nothing left to wait for: a late call finds no display.
@@ -697,8 +913,12 @@ void PrepareFont(const std::string& face, int height, int avgWidth, int weight) 
     p.height = height;
     p.avgWidth = avgWidth;
     p.weight = weight;
-    // Still reading fontconfig: the font thread goes on to find it.
-    if (S.fontThreadTakes) return;
+    // The font thread has not yet looked for an ask: it finds this one.
+    if (S.fontThreadTakes) {
+      S.fontWake.notify_all();
+      return;
+    }
+    ++S.freeTypeUsers;
   }
   // Past that: a thread of its own, after the one before it.
   std::thread before = std::move(S.fontThread);
@@ -706,20 +926,27 @@ void PrepareFont(const std::string& face, int height, int avgWidth, int weight) 
     if (before.joinable()) before.join();
     OnFontThread = true;
     FindPrepared();
+    RefreshFontCache();
   });
   KeepOffThisCpu(S.fontThread);
 }
 
 FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
   if (!S.ttf) return 0;
-  AwaitFonts();
+  // The font prepared is taken as soon as it is found; any other needs
+  // fontconfig read.
+  AwaitFreeType();
   Font* f = nullptr;
-  const TState::Prepared& p = S.prepared;
+  TState::Prepared& p = S.prepared;
+  std::unique_lock<std::mutex> lock(S.fontMutex);
   if (p.asked && p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight) {
     f = p.font;
-    S.prepared.font = nullptr;
-    S.prepared.asked = false;
+    p.font = nullptr;
+    p.asked = false;
+    lock.unlock();
   } else {
+    lock.unlock();
+    AwaitFonts();
     f = FindFontAsked(face, height, avgWidth, weight);
   }
   if (!f) return 0;
