@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answers fontconfig gave at the last start, kept in the user's cache
 // folder: a start whose font setup has not changed draws its first letters
 // without waiting for fontconfig to read its configuration.

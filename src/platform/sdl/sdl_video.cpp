@@ -178,7 +178,8 @@ struct TFontLibrary {
 };
 TFontLibrary Lib;
 
-// Empty when both libraries are loaded and FreeType started, else why not.
+// Empty when both libraries are loaded and FreeType started, else why not
+// (Windows-1252, as the other libraries' failures are).
 std::string LoadFontLibraries() {
   TFontLibrary& l = Lib;
   std::string why = plat::LoadSystemLibrary("libSDL2_ttf-2.0.so.0", "TECLORA_SDL2_TTF_LIB", {
@@ -209,7 +210,7 @@ std::string LoadFontLibraries() {
         plat::Symbol("FcConfigSubstitute", l.FcConfigSubstitute),
         plat::Symbol("FcDefaultSubstitute", l.FcDefaultSubstitute),
         plat::Symbol("FcFontMatch", l.FcFontMatch)});
-  if (why.empty() && l.TTF_Init() != 0) why = TTF_GetError();
+  if (why.empty() && l.TTF_Init() != 0) why = cp1252::FromUtf8(TTF_GetError());
   if (!why.empty()) l = TFontLibrary{};
   return why;
 }
@@ -619,7 +620,8 @@ void AwaitFreeType() {
   S.fontProblemTold = true;
   lock.unlock();
   // As when the display cannot open: without letters there is no window.
-  std::fprintf(stderr, "teclora: não consigo iniciar o desenho das letras: %s\n", S.fontProblem.c_str());
+  std::fprintf(stderr, "teclora: não consigo iniciar o desenho das letras: %s\n",
+               cp1252::ToUtf8(S.fontProblem).c_str());
   plat::Exit(1);
 }
 }  // namespace
