@@ -101,6 +101,8 @@ struct TState {
   // (when every file they name is still there), whether fontconfig is read,
   // and the questions this start asked with their answers.
   std::vector<fontcache::Entry> cached;
+  bool cacheRead = false;
+  bool threadsMade = false;  // the threads of SDL's start are made (Init)
   bool fontconfigRead = false;
   std::vector<fontcache::Entry> asked;
   // Why the font libraries could not be used (written by the font thread
@@ -136,6 +138,8 @@ void Reset() {
   S.freeTypeUsers = 0;
   S.awaited = false;
   S.cached.clear();
+  S.cacheRead = false;
+  S.threadsMade = false;
   S.fontconfigRead = false;
   S.asked.clear();
   S.fontProblem.clear();
@@ -568,6 +572,15 @@ constexpr auto kAskWait = std::chrono::milliseconds(100);
 
 void StartFonts() {
   if (S.fontThread.joinable()) return;
+  if (!S.cacheRead) {
+    S.cached = fontcache::Read(fontcache::Path());
+    S.cacheRead = true;
+  }
+  // A thread made while the loader loads the font libraries waits for it:
+  // with the last start's answers the font is found in less time than the
+  // rest of the start takes, so the thread starts after SDL's (Init); without
+  // them reading fontconfig takes longest, and it starts at once.
+  if (!S.cached.empty() && !S.threadsMade) return;
   {
     std::lock_guard<std::mutex> lock(S.fontMutex);
     S.fontThreadTakes = true;
@@ -584,7 +597,6 @@ void StartFonts() {
       S.fontWake.notify_all();
       return;
     }
-    S.cached = fontcache::Read(fontcache::Path());
     if (!S.cached.empty()) {
       std::unique_lock<std::mutex> lock(S.fontMutex);
       S.fontWake.wait_for(lock, kAskWait, [] { return S.prepared.asked || S.awaited; });
@@ -598,6 +610,7 @@ void StartFonts() {
 }
 
 namespace {
+
 // Everything the font thread does, fontconfig included.
 void AwaitFonts() {
   if (OnFontThread || !S.fontThread.joinable()) return;
@@ -645,7 +658,7 @@ bool Init() {
     if (!S.displayOk) S.displayError = SDL_GetError();
     S.displayDone = true;
   });
-  // Started by the backend before SDL itself; here for callers that did not.
+  S.threadsMade = true;
   StartFonts();
   return true;
 }
