@@ -83,13 +83,24 @@ struct TState {
   SizeLimits limits;
   // A font asked for ahead (PrepareFont), found on the font thread: the ask
   // is handed over under fontMutex, the font written there and read once
-  // that thread is joined.
+  // that thread lets FreeType go. When the last start made a font of the
+  // same ask, its cell is known at once: the font is made of it (sized
+  // while the font thread is still to give it its face), and may be taken
+  // before.
   struct Prepared {
     bool asked = false;
     std::string face;
     int height = 0, avgWidth = 0, weight = 0;
     Font* font = nullptr;
+    bool sized = false;
   } prepared;
+  // The fonts made of the last start's cells, each with its ask, for the
+  // font thread to give their faces (under fontMutex).
+  struct Unfilled {
+    Font* font;
+    fontcache::Face ask;
+  };
+  std::vector<Unfilled> unfilled;
   std::mutex fontMutex;
   std::condition_variable fontWake;
   bool fontThreadTakes = false;  // the font thread still takes an ask when fontconfig is read
@@ -100,11 +111,12 @@ struct TState {
   // The font thread's own until it is joined: the answers of the last start
   // (when every file they name is still there), whether fontconfig is read,
   // and the questions this start asked with their answers.
-  std::vector<fontcache::Entry> cached;
+  fontcache::Cache cached;
   bool cacheRead = false;
   bool threadsMade = false;  // the threads of SDL's start are made (Init)
   bool fontconfigRead = false;
   std::vector<fontcache::Entry> asked;
+  std::vector<fontcache::Face> made;  // the fonts prepared this start
   // Why the font libraries could not be used (written by the font thread
   // before it lets FreeType go), and whether that was told.
   std::string fontProblem;
@@ -134,10 +146,12 @@ void Reset() {
   S.pending = PendingWindow{};
   S.limits = SizeLimits{};
   S.prepared = TState::Prepared{};
+  S.unfilled.clear();
   S.fontThreadTakes = false;
   S.freeTypeUsers = 0;
   S.awaited = false;
-  S.cached.clear();
+  S.cached = fontcache::Cache{};
+  S.made.clear();
   S.cacheRead = false;
   S.threadsMade = false;
   S.fontconfigRead = false;
@@ -319,7 +333,7 @@ bool MatchFont(const std::string& family, const FontWish& wish, bool mono, bool 
   bool found = false;
   const fontcache::Entry* known = nullptr;
   if (!S.fontconfigRead)
-    for (const fontcache::Entry& e : S.cached)
+    for (const fontcache::Entry& e : S.cached.matches)
       if (fontcache::SameQuestion(e, q)) known = &e;
   if (known) {
     found = known->found;
@@ -435,6 +449,12 @@ void FreeFont(Font* f) {
 
 void AwaitFreeType();
 
+// A font's cell without waiting: it never changes once the font is made.
+Font* Peek(FontHandle h) {
+  if (h <= 0 || static_cast<size_t>(h) > S.fonts.size()) return nullptr;
+  return S.fonts[static_cast<size_t>(h) - 1];
+}
+
 Font* Get(FontHandle h) {
   AwaitFreeType();  // FreeType's library is not to be used from two threads at once
   if (h == plat::FixedFont) {
@@ -482,6 +502,7 @@ SDL_Surface* Glyph(Font& f, uint32_t cp, Rgb fg) {
     for (auto& [k, s] : f.glyphs) SDL_FreeSurface(s);
     f.glyphs.clear();
   }
+  if (!f.ttf) return nullptr;  // the face could not be opened: cells only
   if (!Lib.TTF_GlyphIsProvided32(f.ttf, cp)) cp = '?';
   SDL_Surface* s = Lib.TTF_RenderGlyph32_Blended(f.ttf, cp, SDL_Color{fg.r, fg.g, fg.b, 255});
   if (s && f.advance > 0 && f.metrics.avgCharWidth != f.advance) s = StretchGlyph(s, f);
@@ -533,18 +554,61 @@ void KeepOffThisCpu(std::thread& t) {
   if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(t.native_handle(), sizeof others, &others);
 }
 
+fontcache::Face Made(const std::string& face, int height, int avgWidth, int weight, const Font& f) {
+  fontcache::Face m{face, height, avgWidth, weight};
+  m.file = f.file;
+  m.cellHeight = f.metrics.height;
+  m.cellWidth = f.metrics.avgCharWidth;
+  m.ascent = f.metrics.ascent;
+  m.glyphTop = f.glyphTop;
+  m.advance = f.advance;
+  return m;
+}
+
+// A font of the cell the last start made for the ask, without its face yet.
+Font* SizedFont(const fontcache::Face& m) {
+  auto* f = new Font;
+  f->file = m.file;
+  f->metrics.height = m.cellHeight;
+  f->metrics.avgCharWidth = m.cellWidth;
+  f->metrics.ascent = m.ascent;
+  f->glyphTop = m.glyphTop;
+  f->advance = m.advance;
+  return f;
+}
+
 // On the font thread: the font asked for ahead, if it was by now. One
-// found before and never taken goes. FreeType is then free for the others.
+// found before and never taken goes; one made of the last start's cell gets
+// the face found (which may be taken and drawn with meanwhile, but not its
+// glyphs). FreeType is then free for the others.
 void FindPrepared() {
   std::unique_lock<std::mutex> lock(S.fontMutex);
   S.fontThreadTakes = false;
-  if (S.prepared.asked) {
+  const std::vector<TState::Unfilled> unfilled = std::move(S.unfilled);
+  S.unfilled.clear();
+  if (S.prepared.asked && !S.prepared.sized) {
     const TState::Prepared ask = S.prepared;
     lock.unlock();
-    FreeFont(S.prepared.font);
-    S.prepared.font = FindFontAsked(ask.face, ask.height, ask.avgWidth, ask.weight);
+    FreeFont(ask.font);
+    Font* found = FindFontAsked(ask.face, ask.height, ask.avgWidth, ask.weight);
+    if (found) S.made.push_back(Made(ask.face, ask.height, ask.avgWidth, ask.weight, *found));
     lock.lock();
+    S.prepared.font = found;
   }
+  lock.unlock();
+  for (const TState::Unfilled& u : unfilled) {
+    const fontcache::Face& a = u.ask;
+    Font* found = FindFontAsked(a.face, a.height, a.avgWidth, a.weight);
+    if (!found) continue;
+    S.made.push_back(Made(a.face, a.height, a.avgWidth, a.weight, *found));
+    // This run keeps the cell it has: a changed one is the next start's.
+    std::swap(u.font->ttf, found->ttf);
+    u.font->glyphTop = found->glyphTop;
+    u.font->advance = found->advance;
+    FreeFont(found);
+  }
+  lock.lock();
+  S.prepared.sized = false;
   --S.freeTypeUsers;
   S.fontWake.notify_all();
 }
@@ -555,12 +619,17 @@ void FindPrepared() {
 void RefreshFontCache() {
   if (S.asked.empty()) return;
   ReadFontconfig();
-  std::vector<fontcache::Entry> fresh;
+  fontcache::Cache fresh;
+  bool answersKept = true;
   for (fontcache::Entry q : S.asked) {
     FontFileMatch m;
+    const fontcache::Entry asked = q;
     Answer(q, AskFontconfig(q.family, FontWish{q.weight, q.widthClass}, q.mono, q.exact, m), m);
-    fresh.push_back(q);
+    answersKept = answersKept && fontcache::Format({{asked}, {}}) == fontcache::Format({{q}, {}});
+    fresh.matches.push_back(q);
   }
+  // A font made of answers that fontconfig now gives otherwise is not kept.
+  if (answersKept) fresh.faces = S.made;
   if (fontcache::Format(fresh) != fontcache::Format(S.cached)) fontcache::Write(fontcache::Path(), fresh);
 }
 
@@ -580,7 +649,7 @@ void StartFonts() {
   // with the last start's answers the font is found in less time than the
   // rest of the start takes, so the thread starts after SDL's (Init); without
   // them reading fontconfig takes longest, and it starts at once.
-  if (!S.cached.empty() && !S.threadsMade) return;
+  if (!S.cached.matches.empty() && !S.threadsMade) return;
   {
     std::lock_guard<std::mutex> lock(S.fontMutex);
     S.fontThreadTakes = true;
@@ -597,7 +666,7 @@ void StartFonts() {
       S.fontWake.notify_all();
       return;
     }
-    if (!S.cached.empty()) {
+    if (!S.cached.matches.empty()) {
       std::unique_lock<std::mutex> lock(S.fontMutex);
       S.fontWake.wait_for(lock, kAskWait, [] { return S.prepared.asked || S.awaited; });
     } else {
@@ -930,9 +999,27 @@ void PrepareFont(const std::string& face, int height, int avgWidth, int weight) 
     p.weight = weight;
     // The font thread has not yet looked for an ask: it finds this one.
     if (S.fontThreadTakes) {
+      // Only a font made here of the cache, not taken, can be waiting.
+      if (p.font) {
+        std::erase_if(S.unfilled, [&](const TState::Unfilled& u) { return u.font == p.font; });
+        FreeFont(p.font);
+      }
+      p.font = nullptr;
+      p.sized = false;
+      const fontcache::Face ask{face, height, avgWidth, weight};
+      for (const fontcache::Face& m : S.cached.faces) {
+        if (fontcache::SameAsk(m, ask)) {
+          p.font = SizedFont(m);
+          p.sized = true;
+          S.unfilled.push_back({p.font, ask});
+          break;
+        }
+      }
       S.fontWake.notify_all();
       return;
     }
+    // Not to be taken before the thread that fills it is done.
+    p.sized = false;
     ++S.freeTypeUsers;
   }
   // Past that: a thread of its own, after the one before it.
@@ -948,13 +1035,21 @@ void PrepareFont(const std::string& face, int height, int avgWidth, int weight) 
 
 FontHandle CreateFont(const std::string& face, int height, int avgWidth, int weight) {
   if (!S.ttf) return 0;
-  // The font prepared is taken as soon as it is found; any other needs
-  // fontconfig read.
-  AwaitFreeType();
-  Font* f = nullptr;
+  // The font prepared is taken as soon as it is found, or at once when made
+  // of the last start's cell; any other needs fontconfig read.
   TState::Prepared& p = S.prepared;
+  const auto same = [&] {
+    return p.asked && p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight;
+  };
+  bool now = false;
+  {
+    std::lock_guard<std::mutex> lock(S.fontMutex);
+    now = same() && p.sized;
+  }
+  if (!now) AwaitFreeType();
+  Font* f = nullptr;
   std::unique_lock<std::mutex> lock(S.fontMutex);
-  if (p.asked && p.font && p.face == face && p.height == height && p.avgWidth == avgWidth && p.weight == weight) {
+  if (same()) {
     f = p.font;
     p.font = nullptr;
     p.asked = false;
@@ -977,23 +1072,26 @@ FontHandle CreateFont(const std::string& face, int height, int avgWidth, int wei
 
 void DeleteFont(FontHandle h) {
   if (h <= 0 || static_cast<size_t>(h) > S.fonts.size()) return;
+  AwaitFreeType();  // a sized font may still be getting its face
   FreeFont(S.fonts[static_cast<size_t>(h) - 1]);
   S.fonts[static_cast<size_t>(h) - 1] = nullptr;
 }
 
 plat::FontMetrics FontMetrics(FontHandle h) {
-  Font* f = Get(h);
+  Font* f = h == plat::FixedFont ? Get(h) : Peek(h);
   return f ? f->metrics : plat::FontMetrics{};
 }
 
 std::string FontFile(FontHandle h) {
-  Font* f = Get(h);
+  Font* f = h == plat::FixedFont ? Get(h) : Peek(h);
   return f ? f->file : std::string();
 }
 
 void DrawText(FontHandle h, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
   if (!S.canvas || text.empty()) return;
-  Font* f = Get(h);
+  // Blanks are only their cells: they need no face.
+  const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+  Font* f = blank && h != plat::FixedFont ? Peek(h) : Get(h);
   if (!f) f = Get(plat::FixedFont);
   if (!f) return;
   const int cw = f->metrics.avgCharWidth, ch = f->metrics.height;

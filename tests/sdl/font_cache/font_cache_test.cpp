@@ -19,15 +19,22 @@ namespace fs = std::filesystem;
 struct Drawn {
   std::string file;
   plat::FontMetrics metrics;
+  int ink = 0;  // pixels lit by a few letters
 };
 
-// The console's font as a start asks for it: prepared, then made.
+// The console's font as a start asks for it: prepared, then made, a blank
+// line drawn with it (which needs only its cell) and then letters.
 Drawn StartAndDraw(const char* face = "Lucida Console", int height = 22, int width = 9, int weight = 700) {
   sdlvideo::StartFonts();
   EXPECT_TRUE(sdlvideo::Init());
   sdlvideo::PrepareFont(face, height, width, weight);
   const plat::FontHandle f = sdlvideo::CreateFont(face, height, width, weight);
   Drawn d{sdlvideo::FontFile(f), sdlvideo::FontMetrics(f)};
+  EXPECT_TRUE(sdlvideo::CreateWindow("t", 300, 80));
+  sdlvideo::DrawText(f, 0, 0, "          ", plat::Rgb{255, 255, 255}, plat::Rgb{0, 0, 0});
+  sdlvideo::DrawText(f, 0, 0, "Mg#", plat::Rgb{255, 255, 255}, plat::Rgb{0, 0, 0});
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 300; ++x) d.ink += (sdlvideo::CanvasPixel(x, y) & 0x808080) != 0;
   sdlvideo::Quit();  // the font thread is done: the cache is written
   return d;
 }
@@ -83,6 +90,8 @@ TEST_F(FontCache, AWarmStartDrawsWhatAColdOneDid) {
   EXPECT_EQ(warm.metrics.height, cold.metrics.height);
   EXPECT_EQ(warm.metrics.avgCharWidth, cold.metrics.avgCharWidth);
   EXPECT_EQ(warm.metrics.ascent, cold.metrics.ascent);
+  EXPECT_GT(cold.ink, 50);
+  EXPECT_EQ(warm.ink, cold.ink);
   EXPECT_EQ(ReadFile(cache_), written);  // nothing changed: not rewritten
 }
 
@@ -93,18 +102,48 @@ TEST_F(FontCache, WithoutXdgCacheHomeItIsInTheHomesCacheFolder) {
   EXPECT_FALSE(fs::exists(dir_ / "cache"));
 }
 
-// The cache answers the first font; fontconfig, read after, corrects it for
-// the next start. An answer that still names a font is drawn meanwhile.
-TEST_F(FontCache, AChangedAnswerIsDrawnOnceThenCorrected) {
+// The cache answers the first font and gives its cell; fontconfig and
+// FreeType, read after, correct it for the next start. An answer that still
+// names a font is used meanwhile.
+TEST_F(FontCache, AChangedAnswerIsUsedOnceThenCorrected) {
   const char* mono = "DejaVu Sans Mono";  // of its own width: one question
   const std::string serif = StartAndDraw("DejaVu Serif", 22, 0, 400).file;
   const Drawn cold = StartAndDraw(mono, 22, 0, 400);
   ASSERT_NE(serif, cold.file);
   const std::string answers = ReadFile(cache_);
-  WriteFile(cache_, Replaced(answers, cold.file, serif));
-  EXPECT_EQ(StartAndDraw(mono, 22, 0, 400).file, serif);
-  EXPECT_EQ(ReadFile(cache_), answers);
-  EXPECT_EQ(StartAndDraw(mono, 22, 0, 400).file, cold.file);
+  const std::string cell = "\t" + std::to_string(cold.metrics.height) + "\t" +
+                           std::to_string(cold.metrics.avgCharWidth) + "\t";
+  ASSERT_NE(answers.find(cold.file + cell), std::string::npos) << answers;
+  const int wider = cold.metrics.avgCharWidth + 2;
+  const struct {
+    const char* what;
+    std::string edited;
+    std::string file;
+    int width;
+  } cases[] = {
+      {"fontconfig answers otherwise", Replaced(answers, cold.file, serif), serif, cold.metrics.avgCharWidth},
+      {"the face makes another cell",
+       Replaced(answers, cold.file + cell,
+                cold.file + "\t" + std::to_string(cold.metrics.height) + "\t" + std::to_string(wider) + "\t"),
+       cold.file, wider},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(cache_, c.edited);
+    const Drawn warm = StartAndDraw(mono, 22, 0, 400);
+    EXPECT_EQ(warm.file, c.file);
+    EXPECT_EQ(warm.metrics.avgCharWidth, c.width);
+    EXPECT_GT(warm.ink, 0);  // its letters are drawn all the same
+    const std::string corrected = ReadFile(cache_);
+    EXPECT_EQ(corrected.find(serif), std::string::npos) << corrected;
+    EXPECT_EQ(corrected.find(cold.file + "\t22\t" + std::to_string(wider)), std::string::npos) << corrected;
+    const Drawn next = StartAndDraw(mono, 22, 0, 400);
+    EXPECT_EQ(next.file, cold.file);
+    EXPECT_EQ(next.metrics.avgCharWidth, cold.metrics.avgCharWidth);
+    EXPECT_EQ(next.ink, cold.ink);
+    StartAndDraw(mono, 22, 0, 400);
+    EXPECT_EQ(ReadFile(cache_), answers);
+  }
 }
 
 TEST_F(FontCache, ABrokenCacheIsAColdStartAndIsRewritten) {
@@ -122,6 +161,11 @@ TEST_F(FontCache, ABrokenCacheIsAColdStartAndIsRewritten) {
       {"cut short", good.substr(0, good.size() - 5)},
       {"a field too few", Replaced(good, "\t0\t0\n", "\t0\n")},
       {"a number that is not", Replaced(good, "\t700\t", "\tseven\t")},
+      {"a line of no known kind", good + "face\tDejaVu Sans Mono\n"},
+      {"a cell of no width",
+       Replaced(good, cold.file + "\t" + std::to_string(cold.metrics.height) + "\t" +
+                          std::to_string(cold.metrics.avgCharWidth) + "\t",
+                cold.file + "\t" + std::to_string(cold.metrics.height) + "\t0\t")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
