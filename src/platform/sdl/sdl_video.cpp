@@ -25,6 +25,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 
 namespace sdlvideo {
 
@@ -467,11 +468,26 @@ Font* Get(FontHandle h) {
 
 Uint32 MapRgb(Rgb c) { return SDL_MapRGB(S.canvas->format, c.r, c.g, c.b); }
 
+// A canvas's pixels are mapped whole at once: touched page by page, as a
+// fresh surface's are, they cost a fault each, about a millisecond of the
+// start for a window's worth. Mapped memory comes zeroed: black here.
 SDL_Surface* NewCanvas(int w, int h) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32,
-                                                  SDL_PIXELFORMAT_RGB888);
-  if (s) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+  w = std::max(1, w);
+  h = std::max(1, h);
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (pixels == MAP_FAILED) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
+  if (!s) munmap(pixels, bytes);
   return s;
+}
+
+void FreeCanvas(SDL_Surface* s) {
+  if (!s) return;
+  void* pixels = s->pixels;
+  const size_t bytes = static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
+  SDL_FreeSurface(s);
+  munmap(pixels, bytes);
 }
 
 // A glyph of a face whose own advance is not the cell width, stretched
@@ -751,7 +767,7 @@ bool EnsureDisplay() {
       S.canvas = nullptr;
       if (!CreateWindow(p.title, p.width, p.height, p.limits)) plat::Exit(1);
       SDL_BlitSurface(drawn, nullptr, S.canvas, nullptr);
-      SDL_FreeSurface(drawn);
+      FreeCanvas(drawn);
       if (p.shown) Show(p.mode);
       Present();
     }
@@ -846,7 +862,7 @@ bool CreateWindow(const std::string& title, int width, int height, const SizeLim
 
 void DestroyWindow() {
   ReleaseCaptured();
-  if (S.canvas) SDL_FreeSurface(S.canvas);
+  FreeCanvas(S.canvas);
   S.canvas = nullptr;
   if (S.window) SDL_DestroyWindow(S.window);
   S.window = nullptr;
@@ -953,7 +969,7 @@ void Resized() {
   SDL_Surface* next = NewCanvas(w, h);
   if (!next) return;
   SDL_BlitSurface(S.canvas, nullptr, next, nullptr);
-  SDL_FreeSurface(S.canvas);
+  FreeCanvas(S.canvas);
   S.canvas = next;
 }
 
@@ -1162,7 +1178,7 @@ void StretchCaptured(const Rect& src, const Rect& dst) {
 }
 
 void ReleaseCaptured() {
-  if (S.captured) SDL_FreeSurface(S.captured);
+  FreeCanvas(S.captured);
   S.captured = nullptr;
 }
 
