@@ -74,6 +74,15 @@ bool Storable(const std::string& s) { return s.find_first_of("\t\n\r") == std::s
 
 }  // namespace
 
+Face Ask(const std::string& face, int height, int avgWidth, int weight) {
+  Face f;
+  f.face = face;
+  f.height = height;
+  f.avgWidth = avgWidth;
+  f.weight = weight;
+  return f;
+}
+
 bool SameQuestion(const Entry& a, const Entry& b) {
   return a.family == b.family && a.weight == b.weight && a.widthClass == b.widthClass && a.mono == b.mono &&
          a.exact == b.exact;

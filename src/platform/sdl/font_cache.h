@@ -36,6 +36,9 @@ struct Cache {
   std::vector<Face> faces;
 };
 
+// A face record of an ask alone, its answer still to find.
+Face Ask(const std::string& face, int height, int avgWidth, int weight);
+
 bool SameQuestion(const Entry& a, const Entry& b);
 bool SameAsk(const Face& a, const Face& b);
 

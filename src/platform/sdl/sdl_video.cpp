@@ -571,7 +571,7 @@ void KeepOffThisCpu(std::thread& t) {
 }
 
 fontcache::Face Made(const std::string& face, int height, int avgWidth, int weight, const Font& f) {
-  fontcache::Face m{face, height, avgWidth, weight};
+  fontcache::Face m = fontcache::Ask(face, height, avgWidth, weight);
   m.file = f.file;
   m.cellHeight = f.metrics.height;
   m.cellWidth = f.metrics.avgCharWidth;
@@ -1022,7 +1022,7 @@ void PrepareFont(const std::string& face, int height, int avgWidth, int weight) 
       }
       p.font = nullptr;
       p.sized = false;
-      const fontcache::Face ask{face, height, avgWidth, weight};
+      const fontcache::Face ask = fontcache::Ask(face, height, avgWidth, weight);
       for (const fontcache::Face& m : S.cached.faces) {
         if (fontcache::SameAsk(m, ask)) {
           p.font = SizedFont(m);
