@@ -129,7 +129,11 @@ Cache Read(const std::string& path) {
 
 std::string Format(const Cache& cache) {
   std::string out = std::string(kHeader) + "\n";
-  const auto n = [](int v) { return "\t" + std::to_string(v); };
+  const auto n = [](int v) {
+    std::string field(1, '\t');
+    field += std::to_string(v);
+    return field;
+  };
   const auto flag = [](bool b) { return std::string(b ? "\t1" : "\t0"); };
   for (const Entry& e : cache.matches) {
     if (!Storable(e.family) || !Storable(e.file)) continue;
