@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font matches kept from one start for the next, and the font libraries
 // opened on the font thread: each start here is a whole start and end of the
 // window's fonts (on SDL's off-screen video driver), so this program has its
