@@ -47,6 +47,7 @@ struct Font {
   plat::FontMetrics metrics;
   int glyphTop = 0;  // the glyph box sits this far below the cell top
   int advance = 0;   // the face's own advance; glyphs are stretched to the cell width
+  bool faceToCome = false;  // made of a cached cell, its face still to be opened (under fontMutex)
   std::unordered_map<uint64_t, SDL_Surface*> glyphs;
 };
 
@@ -102,6 +103,15 @@ struct TState {
     fontcache::Face ask;
   };
   std::vector<Unfilled> unfilled;
+  // Text drawn while its font's face is still to come: drawn in order once it
+  // has come, before anything else is drawn or shown.
+  struct OwedText {
+    FontHandle font;
+    int x, y;
+    std::string text;
+    Rgb fg, bg;
+  };
+  std::vector<OwedText> owedText;
   std::mutex fontMutex;
   std::condition_variable fontWake;
   bool fontThreadTakes = false;  // the font thread still takes an ask when fontconfig is read
@@ -148,6 +158,7 @@ void Reset() {
   S.limits = SizeLimits{};
   S.prepared = TState::Prepared{};
   S.unfilled.clear();
+  S.owedText.clear();
   S.fontThreadTakes = false;
   S.freeTypeUsers = 0;
   S.awaited = false;
@@ -252,6 +263,7 @@ struct FontWish {
 };
 
 void AwaitFonts();
+void DrawOwedText();
 
 // Set on the font thread, which finds fonts itself once fontconfig is up.
 thread_local bool OnFontThread = false;
@@ -590,6 +602,7 @@ Font* SizedFont(const fontcache::Face& m) {
   f->metrics.ascent = m.ascent;
   f->glyphTop = m.glyphTop;
   f->advance = m.advance;
+  f->faceToCome = true;
   return f;
 }
 
@@ -624,6 +637,7 @@ void FindPrepared() {
     FreeFont(found);
   }
   lock.lock();
+  for (const TState::Unfilled& u : unfilled) u.font->faceToCome = false;
   S.prepared.sized = false;
   --S.freeTypeUsers;
   S.fontWake.notify_all();
@@ -763,6 +777,7 @@ bool EnsureDisplay() {
     if (S.pending.wanted) {
       PendingWindow p = S.pending;
       S.pending = PendingWindow{};
+      DrawOwedText();
       SDL_Surface* drawn = S.canvas;
       S.canvas = nullptr;
       if (!CreateWindow(p.title, p.width, p.height, p.limits)) plat::Exit(1);
@@ -861,6 +876,7 @@ bool CreateWindow(const std::string& title, int width, int height, const SizeLim
 }
 
 void DestroyWindow() {
+  S.owedText.clear();
   ReleaseCaptured();
   FreeCanvas(S.canvas);
   S.canvas = nullptr;
@@ -954,6 +970,7 @@ plat::SystemMetrics Metrics() {
 
 void Resized() {
   if (!S.window || !S.canvas) return;
+  DrawOwedText();
   int w = 0, h = 0;
   SDL_GetWindowSize(S.window, &w, &h);
   // Grown past its cells from outside (a resize that ignored the window's
@@ -974,8 +991,10 @@ void Resized() {
 }
 
 void Present() {
+  if (S.pending.wanted && !DisplayAnswered()) return;  // nothing is shown yet
+  DrawOwedText();
   // Drawn before the display answered: shown when it has.
-  if (S.pending.wanted && DisplayAnswered()) {
+  if (S.pending.wanted) {
     EnsureDisplay();
     return;
   }
@@ -1088,6 +1107,7 @@ FontHandle CreateFont(const std::string& face, int height, int avgWidth, int wei
 
 void DeleteFont(FontHandle h) {
   if (h <= 0 || static_cast<size_t>(h) > S.fonts.size()) return;
+  DrawOwedText();
   AwaitFreeType();  // a sized font may still be getting its face
   FreeFont(S.fonts[static_cast<size_t>(h) - 1]);
   S.fonts[static_cast<size_t>(h) - 1] = nullptr;
@@ -1103,8 +1123,41 @@ std::string FontFile(FontHandle h) {
   return f ? f->file : std::string();
 }
 
+namespace {
+void DrawTextNow(FontHandle h, int x, int y, const std::string& text, Rgb fg, Rgb bg);
+
+bool FaceToCome(FontHandle h) {
+  Font* f = h == plat::FixedFont ? nullptr : Peek(h);
+  if (!f) return false;
+  std::lock_guard<std::mutex> lock(S.fontMutex);
+  return f->faceToCome;
+}
+
+// Before the canvas is drawn on otherwise, copied or shown.
+void DrawOwedText() {
+  if (S.owedText.empty()) return;
+  AwaitFreeType();
+  std::vector<TState::OwedText> owed = std::move(S.owedText);
+  S.owedText.clear();
+  for (const TState::OwedText& t : owed) DrawTextNow(t.font, t.x, t.y, t.text, t.fg, t.bg);
+}
+}  // namespace
+
+// The greeting's words are written before they are said: while the font's
+// face is still being opened they wait, and the voice does not.
 void DrawText(FontHandle h, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
   if (!S.canvas || text.empty()) return;
+  const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+  if (!S.owedText.empty() || (!blank && FaceToCome(h))) {
+    S.owedText.push_back({h, x, y, text, fg, bg});
+    return;
+  }
+  DrawTextNow(h, x, y, text, fg, bg);
+}
+
+namespace {
+void DrawTextNow(FontHandle h, int x, int y, const std::string& text, Rgb fg, Rgb bg) {
+  if (!S.canvas) return;
   // Blanks are only their cells: they need no face.
   const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
   Font* f = blank && h != plat::FixedFont ? Peek(h) : Get(h);
@@ -1127,8 +1180,11 @@ void DrawText(FontHandle h, int x, int y, const std::string& text, Rgb fg, Rgb b
   }
 }
 
+}  // namespace
+
 void FillRect(const Rect& r, Rgb colour) {
   if (!S.canvas) return;
+  DrawOwedText();
   SDL_Rect s{r.left, r.top, r.right - r.left, r.bottom - r.top};
   if (s.w <= 0 || s.h <= 0) return;
   SDL_FillRect(S.canvas, &s, MapRgb(colour));
@@ -1136,6 +1192,7 @@ void FillRect(const Rect& r, Rgb colour) {
 
 void CopyPixels(const Rect& src, int dstX, int dstY) {
   if (!S.canvas) return;
+  DrawOwedText();
   SDL_Rect s{src.left, src.top, src.right - src.left, src.bottom - src.top};
   if (s.w <= 0 || s.h <= 0) return;
   // Clip source and destination together so the copy keeps its offset.
@@ -1159,6 +1216,7 @@ void CopyPixels(const Rect& src, int dstX, int dstY) {
 }
 
 void CaptureClient(int width, int height) {
+  DrawOwedText();
   if (!S.canvas) return;
   ReleaseCaptured();
   S.captured = NewCanvas(width, height);
@@ -1188,6 +1246,7 @@ void Caret(bool visible, int x, int y, int width, int height) {
 }
 
 uint32_t CanvasPixel(int x, int y) {
+  DrawOwedText();
   if (!S.canvas || x < 0 || y < 0 || x >= S.canvas->w || y >= S.canvas->h) return 0;
   auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(S.canvas->pixels) + y * S.canvas->pitch);
   Uint8 r, g, b;

@@ -34,8 +34,15 @@ Drawn StartAndDraw(const char* face = "Lucida Console", int height = 22, int wid
   EXPECT_TRUE(sdlvideo::CreateWindow("t", 300, 80));
   sdlvideo::DrawText(f, 0, 0, "          ", plat::Rgb{255, 255, 255}, plat::Rgb{0, 0, 0});
   sdlvideo::DrawText(f, 0, 0, "Mg#", plat::Rgb{255, 255, 255}, plat::Rgb{0, 0, 0});
+  // Letters then blanks over them: drawn in that order, whenever the face comes.
+  sdlvideo::DrawText(f, 0, 40, "WWW", plat::Rgb{255, 255, 255}, plat::Rgb{0, 0, 0});
+  sdlvideo::DrawText(f, 0, 40, "   ", plat::Rgb{255, 255, 255}, plat::Rgb{0, 0, 0});
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 300; ++x) d.ink += (sdlvideo::CanvasPixel(x, y) & 0x808080) != 0;
+  int blanked = 0;  // lit where the blanks went over the letters
+  for (int y = 40; y < 80; ++y)
+    for (int x = 0; x < 300; ++x) blanked += (sdlvideo::CanvasPixel(x, y) & 0x808080) != 0;
+  EXPECT_EQ(blanked, 0);
   sdlvideo::Quit();  // the font thread is done: the cache is written
   return d;
 }
