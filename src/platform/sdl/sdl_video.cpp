@@ -698,7 +698,9 @@ void StartFonts() {
     }
     if (!S.cached.matches.empty()) {
       std::unique_lock<std::mutex> lock(S.fontMutex);
-      S.fontWake.wait_for(lock, kAskWait, [] { return S.prepared.asked || S.awaited; });
+      // A font made of the cache and taken at once is asked for no more.
+      S.fontWake.wait_for(lock, kAskWait,
+                          [] { return S.prepared.asked || !S.unfilled.empty() || S.awaited; });
     } else {
       ReadFontconfig();
     }
