@@ -119,9 +119,10 @@ struct TState {
   // prepared font); someone waiting for them sets awaited.
   int freeTypeUsers = 0;
   bool awaited = false;
-  // The font thread's own until it is joined: the answers of the last start
-  // (when every file they name is still there), whether fontconfig is read,
-  // and the questions this start asked with their answers.
+  // The answers of the last start (when every file they name is still
+  // there), read before the font thread starts and never changed after.
+  // The font thread's own until it is joined: whether fontconfig is read,
+  // the questions this start asked with their answers, the fonts it made.
   fontcache::Cache cached;
   bool cacheRead = false;
   bool threadsMade = false;  // the threads of SDL's start are made (Init)
