@@ -125,19 +125,29 @@ void SetWord(const std::string& w) {
 
 std::string WordText() { return std::string(State.Word + 1, State.WordLength); }
 
-// Strips the line end (LF, CR LF or a lone CR at the end).
-bool ReadLine(FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+// A file's lines, read whole at once: byte by byte through the stream's
+// lock it took a millisecond of the start.
+struct TLines {
+  std::string text;
+  size_t at = 0;
+  bool failed = false;
+  explicit TLines(FILE* f) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    failed = std::ferror(f) != 0;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
+  // Strips the line end (LF, CR LF or a lone CR at the end).
+  bool Next(std::string& line) {
+    if (at >= text.size()) return false;
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    line.assign(text, at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+};
 
 void FreeRules() {
   for (TTranslationRule*& head : State.RuleLists) {
@@ -469,9 +479,11 @@ bool LoadTranslatorRules(const std::string& path) {
   State.LoadReport = {};
   FILE* f = plat::OpenRegularFile(plat::MapPath(path));
   if (!f) return false;
+  TLines lines(f);
+  std::fclose(f);
   std::string line;
   TTranslationRule* previous = nullptr;
-  while (ReadLine(f, line)) {
+  while (lines.Next(line)) {
     TTranslationRule parsed = ParseRule(line);
     // An empty match would never move on, and a key outside the table has no
     // list: such lines (comments among them) hold no rule.
@@ -493,8 +505,7 @@ bool LoadTranslatorRules(const std::string& path) {
     previous = rule;
     ++State.LoadReport.rules;
   }
-  const bool readFailed = std::ferror(f) != 0;
-  std::fclose(f);
+  const bool readFailed = lines.failed;
   // A file that could not be read to its end, or that holds no rule, would
   // spell out every word letter by letter: it fails as a missing one does.
   if (readFailed || State.LoadReport.rules == 0) {
@@ -509,8 +520,10 @@ bool LoadWordExceptions(const std::string& path) {
   FILE* f = plat::OpenRegularFile(plat::MapPath(path));
   if (!f) return false;
   size_t usable = 0;
+  TLines lines(f);
+  std::fclose(f);
   std::string line;
-  while (static_cast<int>(State.Exceptions.size()) < MaxExceptions && ReadLine(f, line)) {
+  while (static_cast<int>(State.Exceptions.size()) < MaxExceptions && lines.Next(line)) {
     if (line.size() > MaxExceptionLine) line.resize(MaxExceptionLine);
     if (line.empty()) continue;
     palavra_alias e;
@@ -526,8 +539,7 @@ bool LoadWordExceptions(const std::string& path) {
     }
     State.Exceptions.push_back(std::move(e));
   }
-  const bool readFailed = std::ferror(f) != 0;
-  std::fclose(f);
+  const bool readFailed = lines.failed;
   if (readFailed || usable == 0) {
     State.Exceptions.clear();
     return false;

@@ -26,6 +26,14 @@ void FreeLibrary(LibraryHandle library) {
   if (library) dlclose(library);
 }
 
+namespace {
+// The loader keeps its last error for the thread until asked twice: a
+// thread that ends (the font thread) would otherwise leave it behind.
+void ForgetLoaderError() {
+  if (dlerror()) dlerror();
+}
+}  // namespace
+
 std::string LoadSystemLibrary(const char* file, const char* overrideVariable,
                               std::initializer_list<SystemSymbol> symbols) {
   const char* env = overrideVariable ? std::getenv(overrideVariable) : nullptr;
@@ -36,11 +44,14 @@ std::string LoadSystemLibrary(const char* file, const char* overrideVariable,
   void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();  // names the file
-    return why ? cp1252::FromUtf8(why) : name + W(": não pôde ser carregada");
+    const std::string told = why ? cp1252::FromUtf8(why) : name + W(": não pôde ser carregada");
+    ForgetLoaderError();
+    return told;
   }
   for (const SystemSymbol& s : symbols) {
     if (!(*s.slot = dlsym(handle, s.name))) {
       for (const SystemSymbol& t : symbols) *t.slot = nullptr;
+      ForgetLoaderError();
       dlclose(handle);
       return name + W(": falta a função ") + s.name;
     }

@@ -500,7 +500,8 @@ const BackendOps* SdlBackend(const StartOptions&) {
   // megabytes. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   NoBusLaunch();  // before any thread of ours reads the environment
-  // The font configuration is read beside SDL's own start.
+  // Without the last start's font answers, fontconfig is read beside SDL's
+  // own start; with them, the font thread waits for SDL's threads (Init).
   sdlvideo::StartFonts();
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "teclora: não consigo iniciar o SDL: %s\n", SDL_GetError());

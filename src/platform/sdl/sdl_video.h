@@ -11,12 +11,15 @@
 
 namespace sdlvideo {
 
-// Reads the font configuration on a thread of its own (it takes longer than
-// the rest of the start before the first sound); the first font looked up
-// waits for it. Init starts it when nobody did.
+// Loads the font libraries and finds the prepared font on a thread of its
+// own, from the last start's answers when they still hold (see
+// font_cache.h), and reads the font configuration; a font looked up waits
+// for the part it needs. Init starts it when nobody did.
 void StartFonts();
-// The font renderer, and the display opening in the background; false (with
-// a message) when either is unavailable.
+// The display opening in the background and the fonts (StartFonts); false
+// (with a message) when there is no display to open. Font libraries that
+// cannot be loaded are told, and end the program, when a font is first
+// needed.
 bool Init();
 void Quit();
 // True once the display has answered (opened or failed).
