@@ -10,14 +10,21 @@
 
 namespace plat {
 
-std::string UserDataDirectory() {
-  // A relative XDG_DATA_HOME is to be ignored, as a relative XDG_CONFIG_HOME is.
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+namespace {
+// $variable/teclora, else ~/underHome/teclora; a relative $variable is to be
+// ignored, as a relative XDG_CONFIG_HOME is.
+std::string XdgFolder(const char* variable, const char* underHome) {
+  const char* xdg = std::getenv(variable);
   if (xdg && *xdg == '/') return std::string(xdg) + "/teclora";
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/share/teclora";
+  if (home && *home) return std::string(home) + "/" + underHome + "/teclora";
   return std::string();
 }
+}  // namespace
+
+std::string UserDataDirectory() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string UserCacheDirectory() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string SystemWindowsDirectory() {
   const std::string user = UserConfigDirectory();

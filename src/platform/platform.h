@@ -331,6 +331,10 @@ void* GetProcAddress(LibraryHandle library, const std::string& name);
 void FreeLibrary(LibraryHandle library);
 
 #ifndef _WIN32
+// What may be made again from elsewhere ($XDG_CACHE_HOME/teclora, else
+// ~/.cache/teclora); empty when the environment names none.
+std::string UserCacheDirectory();
+
 // A library of the system that only some choices need (a system voice, a
 // Braille display): opened when first chosen rather than with the program,
 // whose start it would slow. The environment variable, when set, names the

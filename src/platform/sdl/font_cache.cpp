@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/sdl/font_cache.h"
 
+#include "platform/platform.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -93,12 +94,8 @@ bool SameAsk(const Face& a, const Face& b) {
 }
 
 std::string Path() {
-  // A relative XDG_CACHE_HOME is to be ignored, as the other XDG folders are.
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/teclora/fonts";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.cache/teclora/fonts";
-  return std::string();
+  const std::string dir = plat::UserCacheDirectory();
+  return dir.empty() ? dir : dir + "/fonts";
 }
 
 Cache Read(const std::string& path) {
