@@ -4,13 +4,13 @@
 // window's fonts (on SDL's off-screen video driver), so this program has its
 // own process.
 #include "platform/sdl/sdl_video.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -45,13 +45,6 @@ Drawn StartAndDraw(const char* face = "Lucida Console", int height = 22, int wid
   EXPECT_EQ(blanked, 0);
   sdlvideo::Quit();  // the font thread is done: the cache is written
   return d;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void WriteFile(const fs::path& p, const std::string& text) {
