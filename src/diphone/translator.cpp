@@ -427,6 +427,8 @@ void MarkStress() {
       return;
     }
   }
+  // the i or u that starts the word is the stressed one: isto, uso, uma
+  if (state == S8) State.Word[1] = Upper(State.Word[1]);
 }
 
 // A word that an empty exception replacement left without characters counts

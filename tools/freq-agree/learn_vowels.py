@@ -104,7 +104,7 @@ def stressed_at(w):
                 at = k + 1 if closed else k
         if at is not None:
             return at if at < n else None
-    return None
+    return 0 if state == 8 else None
 
 
 def target(w):
