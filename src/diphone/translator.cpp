@@ -298,7 +298,9 @@ std::string PrepareText(std::string t) {
     char& c = t[i];
     if (c == 'W' || c == 'w' || c == 'Y' || c == 'y') {
       bool beside = (i > 0 && In(Letters, t[i - 1])) || (i + 1 < n && In(Letters, t[i + 1]));
-      if (beside) c = (c == 'W' || c == 'w') ? 'u' : 'i';
+      // the y of an English oy stays, so that the rules can open its o: boy, royal
+      const bool afterO = (c == 'y' || c == 'Y') && i > 0 && (t[i - 1] == 'o' || t[i - 1] == 'O');
+      if (beside && !afterO) c = (c == 'W' || c == 'w') ? 'u' : 'i';
     }
     unsigned char b = static_cast<unsigned char>(c);
     if (c == '\'' && i > 0 && (t[i - 1] == 'D' || t[i - 1] == 'd')) continue;
