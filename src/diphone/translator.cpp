@@ -300,6 +300,14 @@ std::string PrepareText(std::string t) {
       bool beside = (i > 0 && In(Letters, t[i - 1])) || (i + 1 < n && In(Letters, t[i + 1]));
       // the y of an English oy stays, so that the rules can open its o: boy, royal
       const bool afterO = (c == 'y' || c == 'Y') && i > 0 && (t[i - 1] == 'o' || t[i - 1] == 'O');
+      // a y after a consonant is an i that leaves a t or d before it alone:
+      // city, andy
+      const bool afterConsonant = (c == 'y' || c == 'Y') && i > 0 && In(Consonants, t[i - 1]) &&
+                                  t[i - 1] != 'y' && t[i - 1] != 'Y' && t[i - 1] != 'w' && t[i - 1] != 'W';
+      if (beside && afterConsonant) {
+        out += "i\"";
+        continue;
+      }
       if (beside && !afterO) c = (c == 'W' || c == 'w') ? 'u' : 'i';
     }
     unsigned char b = static_cast<unsigned char>(c);
