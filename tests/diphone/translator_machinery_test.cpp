@@ -60,6 +60,8 @@ TEST_F(Translator, StressMarksWordsWithoutWrittenAccent) {
       {"bosques", "[b/O/s/q/u/e/s]"}, {"fiquei", "[f/i/q/u/E/i]"},
       // but a u after g or q before a consonant is one
       {"segundo", "[s/e/g/U/n/d/o]"}, {"segure", "[s/e/g/U/r/e]"},   {"iguais", "[i/g/u/A/i/s]"},
+      // a word may start with its stressed i or u
+      {"isto", "[I/s/t/o]"},         {"uma", "[U/m/a]"},               {"ursos", "[U/r/s/o/s]"},
       // a loan ending in a consonant the native words do not end in
       {"internet", "[i/n/t/e/r/n/E/t]"}, {"closet", "[c/l/o/s/E/t]"},  {"joseph", "[j/o/s/E/p/h]"},
   };
@@ -93,6 +95,11 @@ TEST_F(Translator, TextPreparation) {
   EXPECT_EQ(TranslateText("www"), "[u/U/u]");
   EXPECT_EQ(TranslateText("w"), "[ /_w]");
   EXPECT_EQ(TranslateText("Yara"), "[i/A/r/a]");
+  // but the y of an oy stays, and one after a consonant is an i with a
+  // diaeresis, so that the rules can tell it from a Portuguese i
+  EXPECT_EQ(TranslateText("boy"), "[b/o/y]");
+  EXPECT_EQ(TranslateText("Royal"), "[r/o/y/A/l]");
+  EXPECT_EQ(TranslateText("city"), "[c/i/t/I/ /_\"]");
   // Consonants only: spelled out letter by letter.
   EXPECT_EQ(TranslateText("BCD"), "[ /_b][ /_c][ /_d]");
   // Bytes without a mapping become a word of the byte 1, spelled out.
