@@ -43,6 +43,9 @@ MIN_WORDS = 1
 # 10000.
 WEIGHT_K = 3000.0
 SPLIT_PLURAL = True
+# the third person plural (podem, fossem) learns with its singular (pode,
+# fosse): a verb keeps the vowel of its stem
+MERGE_M = True
 # a word whose stress espeak-ng puts elsewhere than the translator does is
 # left out of the vote
 STRESS_CHECK = True
@@ -193,6 +196,8 @@ def chain(w, at):
     (left, right) in the rule notation."""
     rest, before = w[at + 1:], w[:at]
     core = rest[:-1] if rest.endswith("s") else rest
+    if MERGE_M and len(rest) >= 2 and rest[-1] == "m" and rest[-2] in "ae":
+        core = rest[:-1]
     nodes = [("", "")]
     for k in range(1, min(len(core), MAX_RIGHT) + 1):
         nodes.append(("", rest[:k].upper()))
@@ -241,8 +246,13 @@ def learn(samples, vowel):
 
     walk(("", ""), None)
     emitted.sort(key=lambda e: (-e[0], e[1]))
-    return [f"{l}({vowel}){r}={open_ if lab == 'open' else closed}|{o} open {c} closed"
-            for _, (l, r), lab, o, c in emitted]
+    lines = []
+    for _, (l, r), lab, o, c in emitted:
+        out = open_ if lab == "open" else closed
+        lines.append(f"{l}({vowel}){r}={out}|{o} open {c} closed")
+        if MERGE_M and r.endswith("\\%") and r[-3:-2] in ("A", "E"):
+            lines.append(f"{l}({vowel}){r[:-2]}M%={out}|")
+    return lines
 
 
 def tuning_words():
