@@ -42,7 +42,8 @@ class Learner(unittest.TestCase):
                  "bombom", "lapis", "tatu", "rainhas", "saia", "aguentar", "guia", "bairro",
                  "moinho", "saiba", "janela", "escola", "famosos", "querem", "melhor", "item",
                  "choque", "sangue", "toquem", "bosques", "aqui", "fiquei",
-                 "segundo", "segure", "iguais", "internet", "closet", "joseph"]
+                 "segundo", "segure", "iguais", "internet", "closet", "joseph",
+                 "isto", "uso", "uma", "ursos"]
         ours = translate(identity, words)
         for w in words:
             with self.subTest(w):
@@ -98,6 +99,11 @@ class Learner(unittest.TestCase):
         self.check("O", [("jogo", 1, "closed", 1.0), ("fogo", 1, "closed", 1.0),
                          ("jogos", 1, "open", 1.0), ("fogos", 1, "open", 1.0)],
                    {"rogo": "O^", "rogos": "O"})
+
+    def test_a_verb_plural_in_m_learns_with_its_singular(self):
+        # fossem teaches fosse, tosse teaches tossem
+        self.check("O", [("fossem", 1, "closed", 2.0), ("tosse", 1, "open", 1.0)],
+                   {"fosse": "O^", "fossem": "O^", "tossem": "O", "tosse": "O"})
 
 
 if __name__ == "__main__":
