@@ -163,6 +163,31 @@ TEST_F(ShippedRules, NamesAndLoansAsEspeakReadsThem) {
       // English ee and oo, and the tch and nn of names
       {"street", "[s/t/r/I/tch]"},    {"book", "[b/U/k]"},          {"tchau", "[tch/A/w]"},
       {"johnny", "[j/o^//n/I]"},
+      // the y of an oy stays a glide after an open o; after a consonant it is
+      // an i that leaves t and d alone
+      {"boy", "[b/o/y]"},             {"royal", "[rr/o/y/A/w]"},    {"city", "[s/i/t/I]"},
+      {"andy", "[a~/d/I]"},           {"daddy", "[d/a/d/I]"},       {"patti", "[p/a/tch/I]"},
+      // e before ll and a final ss is open; a double m or n keeps the nasal
+      // vowel and its consonant; a double l before a consonant is u
+      {"kelly", "[k/e/l/I]"},         {"stress", "[s/t/r/e/s]"},    {"jimmy", "[j/i~/m/m/I]"},
+      {"jenny", "[j/e~y/n/I]"},       {"bills", "[b/i/w/s]"},       {"moon", "[m/U/n]"},
+      {"peer", "[p/I/r]"},            {"xvi", "[s/v/i]"},           {"perón", "[p/e^/r/O/n]"},
+  };
+  for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
+}
+
+TEST_F(ShippedRules, ShortWordsAsTheyAreSaid) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      // a word of one vowel ends in a stressed closed o, but those that lean
+      // on the next word
+      {"so", "[s/O^]"},       {"sos", "[s/O^/s]"},      {"do", "[d/u]"},          {"nos", "[n/us]"},
+      {"o", "[u]"},           {"os", "[us]"},           {"vos", "[v/us]"},        {"pro", "[p/r/u]"},
+      // a word may start with its stressed vowel
+      {"isto", "[I/s/t/u]"},  {"uso", "[U/z/u]"},
+      // the verbs of one syllable, the comparatives, and ok
+      {"ser", "[s/e^/r]"},    {"ter", "[t/e^/r]"},      {"maior", "[m/a/y/O/r]"}, {"ok", "[o/k/E^/y]"},
+      // an unstressed e before a syllable-final l is open; vídeo ends in dio
+      {"selvagem", "[s/E/w/v/A/j/e~y]"}, {"vídeo", "[v/I/dj/i/u]"},
   };
   for (const auto& [word, expected] : cases) EXPECT_EQ(TranslateText(W(word)), expected) << word;
 }
