@@ -198,6 +198,22 @@ void TranscribeWord(const std::string& word, int stressPosition, TPhonemeList& l
       break;
     }
   }
+  // A stressed letter said as a consonant or glide after one (the y of
+  // ilya, tokyo, ryo) gives its stress to the vowel before it, or after it.
+  for (size_t i = first; i < list.size(); ++i) {
+    if (list[i].empty() || list[i][0] != StressMark) continue;
+    if (IsVowelPhoneme(list[i].substr(1))) break;
+    size_t to = i;
+    for (size_t j = i; j > first && to == i; --j)
+      if (IsVowelPhoneme(list[j - 1])) to = j - 1;
+    for (size_t j = i + 1; j < list.size() && to == i; ++j)
+      if (IsVowelPhoneme(list[j])) to = j;
+    if (to != i) {
+      list[i].erase(0, 1);
+      list[to].insert(0, 1, StressMark);
+    }
+    break;
+  }
 }
 
 TPhonemeList TranscribeTokens(const std::vector<std::string>& tokens) {

@@ -98,6 +98,17 @@ TEST_F(EngineData, WordsComeOutAsBrazilianPortuguese) {
       {"tcheca", "tS >E k @"},           {"christina", "k r i s tS >i n @"},
       {"nancy", "n >an s i"},            {"tyson", "t >i z on"},
       {"luxuoso", "l u S w >o z U"},     {"arruinar", "a x u i n >a r2"},
+      // a word of one vowel, an s or x before a consonant at the start
+      {"dna", "d n >a"},                 {"das", "d a s2"},
+      {"sri", "z x >i"},                 {"xbox", "s b >O k s"},
+      // glides before a stressed é or ê and y before a vowel, and where not
+      {"viés", "v y >E s2"},             {"higiênico", "i Z y >e n i k U"},
+      {"triênio", "t r i >e n y U"},     {"neil", "n e >i w"},
+      {"tokyo", "t >o k y U"},           {"ilya", ">i L @"},
+      {"linguiça", "l in g w >i s @"},   {"enguiço", "en g >i s U"},
+      {"sequencial", "s e k w en s i >a w"},
+      // closed o after the stress and in senhor's forms
+      {"âncora", ">an k o r @"},         {"senhores", "s e J >o r I s2"},
   };
   for (auto [word, phonemes] : patterns) EXPECT_EQ(Phonemes(word), phonemes) << word;
 }

@@ -70,8 +70,9 @@ TEST_F(Transcribe, EmptyOutputPassesTheStressOn) {
   EXPECT_EQ(Word("HOMEM", 2), (TPhonemeList{">o", "m", "e", "m", ""}));
   EXPECT_EQ(Word("HOMEM", 1), (TPhonemeList{">o", "m", "e", "m", ""}));
   EXPECT_EQ(Word("CASA", 0), (TPhonemeList{"k", "a", "z", "@", ""}));
-  // "kw&" ends in a separator: it gives the line kw and an empty phoneme text.
-  EXPECT_EQ(Word("QA", 1), (TPhonemeList{">kw", "", "@", ""}));
+  // "kw&" ends in a separator: it gives the line kw and an empty phoneme text;
+  // the stress it got passes on to the vowel.
+  EXPECT_EQ(Word("QA", 1), (TPhonemeList{"kw", "", ">@", ""}));
 }
 
 // A rule whose match holds the stressed letter past its first one (the u of
@@ -81,7 +82,26 @@ TEST_F(Transcribe, StressInsideAMatch) {
                                 WriteFile("ou.exc", "KKKK=KKKK\n")));
   EXPECT_EQ(Word("GROUP", 4), (TPhonemeList{"g", "r", ">o", "w", "p", ""}));
   EXPECT_EQ(Word("GROUP", 3), (TPhonemeList{"g", "r", ">o", "w", "p", ""}));
-  EXPECT_EQ(Word("GROUP", 5), (TPhonemeList{"g", "r", "o", "w", ">p", ""}));
+  EXPECT_EQ(Word("GROUP", 5), (TPhonemeList{"g", "r", ">o", "w", "p", ""}));
+}
+
+// A stressed letter said as a consonant or a glide after one gives its stress
+// to the vowel before it, or else to the one after it.
+TEST_F(Transcribe, StressedConsonantGivesItsStressToAVowel) {
+  ASSERT_TRUE(LoadLetterToSound(
+      WriteFile("cy.nrl", "(LY)#=L|\n(Y)#=y|\n(I)=i|\n(A)=a|\n(O)=o|\n(R)=r|\n(K)=k|\n(T)=t|\n"),
+      WriteFile("cy.exc", "KKKK=KKKK\n")));
+  struct Case {
+    const char* word;
+    int stress;
+    TPhonemeList expected;
+  } cases[] = {
+      {"ILYA", 3, {">i", "L", "a", ""}},
+      {"TOKYO", 4, {"t", ">o", "k", "y", "o", ""}},
+      {"RYO", 2, {"r", "y", ">o", ""}},
+      {"RIA", 2, {"r", ">i", "a", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Word(c.word, c.stress), c.expected) << c.word;
 }
 
 // A stressed i said as a glide after a vowel (boia) gives the stress to that

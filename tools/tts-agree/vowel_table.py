@@ -10,7 +10,9 @@ tuning parts of both frequency lists and of the dictionary sample, finds the
 letter the engine stresses, asks espeak-ng which quality that vowel has, and
 grows a table of word endings: each ending (the letters after the vowel,
 as a right context of the rule machinery) gets a rule when its words say
-otherwise than the shorter ending it extends.  The rules, in portug.nrl's
+otherwise than the shorter ending it extends; then rules that also name
+the one or two letters before the vowel (AB'(E)LOS=e) where they mend
+more words than they spoil.  The rules, in portug.nrl's
 own notation ('(E)LA%=E: the stressed e before a final -la), replace the
 lines between the two pairs of marker lines of the rule file.  The same
 inputs give the same file, byte for byte."""
@@ -38,6 +40,7 @@ MIN_WORDS = 1      # an ending needs this many words to get a rule (one word doe
 MIN_SHARE = 0.6    # and this share of their weight for its quality
 REFINE_SHARE = 0.75  # a rule with the letter before the vowel: its share
 REFINE_GAIN = 1      # and how many more words it mends than it spoils
+LEFT = 2             # letters before the vowel a rule may name
 DICTIONARY_RANK = 40000  # a dictionary word weighs as a rare word
 
 PLAIN = set("aeiouwyü")
@@ -167,7 +170,7 @@ def observations(ranked):
         letter = u[k - 1]
         if q is None or q.lower() != letter.lower():
             continue
-        before = u[k - 2] if k >= 2 else "%"
+        before = ("%" + u[:k - 1])[-LEFT:] if k <= LEFT else u[k - 1 - LEFT:k - 1]
         out[letter].append((before, ending, q.isupper(), 1.0 / rank[w] ** 0.5))
     return out
 
@@ -187,10 +190,19 @@ def decide(rules, default, ending):
     return default
 
 
-def refine(obs, default, rules):
-    """Rules with the letter before the vowel ([(letter, right context, open)])
-    where they mend more words than they spoil."""
-    predicted = [decide(rules, default, e) for _, e, _, _ in obs]
+def refine(obs, default, rules, n=1, first=()):
+    """Rules with the n letters before the vowel ([(letters, right context, open)])
+    where they mend more words than they spoil; the rules `first` (of fewer
+    letters) come before the table's."""
+    def predict(before, e):
+        for b, key, v in first:
+            if before.endswith(b) and e.startswith(key.rstrip("%")) and (
+                    not key.endswith("%") or e == key[:-1]):
+                return v
+        return decide(rules, default, e)
+    obs = [(b[-n:] if len(b) >= n else None, e, o, w) for b, e, o, w in obs]
+    obs = [o for o in obs if o[0] is not None and (n == 1 or len(o[0]) == n)]
+    predicted = [predict(b, e) for b, e, _, _ in obs]
     stats = collections.defaultdict(lambda: [0.0, 0.0, 0, 0, 0])  # closed, open, words, gained if open, if closed
     for (before, ending, is_open, wt), p in zip(obs, predicted):
         for key in ending_keys(ending, 1):
@@ -295,6 +307,8 @@ def main():
     for letter in ("E", "O"):
         default, rules = grow(obs[letter])
         refined = refine(obs[letter], default, rules)
+        for n in range(2, LEFT + 1):
+            refined = refine(obs[letter], default, rules, n, refined) + refined
         block = render(letter, default, rules, obs[letter], refined)
         if args.show:
             print("\n".join(block))
